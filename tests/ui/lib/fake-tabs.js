@@ -1,0 +1,125 @@
+'use strict';
+// The tabs of one custom-chrome window, behaving as the native tab commands do:
+// labels w-tab-home-n / w-tab-site-n numbered from 1, a new tab becomes active,
+// closing the active tab activates its left neighbour (or the new first tab),
+// closing the last tab closes the window. A site tab's address is set at once,
+// as if its page had loaded; a test changes titles and addresses directly.
+
+const { BridgeError } = require('./fake-bridge');
+
+function checkedWebAddress(url) {
+  const text = typeof url === 'string' ? url.trim() : '';
+  if (text === '') throw new BridgeError('No URL was provided.');
+  let parsed;
+  try {
+    parsed = new URL(text);
+  } catch (_) {
+    throw new BridgeError('That is not a valid web address.');
+  }
+  if (parsed.protocol !== 'http:' && parsed.protocol !== 'https:') {
+    throw new BridgeError('Only http and https addresses can be opened.');
+  }
+  return parsed.href;
+}
+
+class FakeTabs {
+  // tabs: [{ kind, title, url, active }], in strip order.
+  constructor({ window = 'browser', tabs = [] } = {}) {
+    this.window = window;
+    this.tabs = [];
+    this.activeLabel = '';
+    this.nextNumber = 1;
+    this.windowClosed = false;
+    for (const tab of tabs) {
+      const label = this.push(tab.kind, tab.title || '', tab.url || '');
+      if (tab.active) this.activeLabel = label;
+    }
+  }
+
+  push(kind, title, url) {
+    const label = `${this.window}-tab-${kind}-${this.nextNumber++}`;
+    this.tabs.push({ label, kind, title, url: kind === 'site' ? url : '' });
+    return label;
+  }
+
+  entries() {
+    return this.tabs.map((t) => ({ ...t, active: t.label === this.activeLabel }));
+  }
+
+  get(label) {
+    return this.tabs.find((t) => t.label === label);
+  }
+
+  active() {
+    return this.get(this.activeLabel) || null;
+  }
+
+  labels() {
+    return this.tabs.map((t) => t.label);
+  }
+
+  requireWindow() {
+    if (this.windowClosed) throw new BridgeError('not a Talvio top-bar window');
+  }
+
+  add(kind, url) {
+    this.requireWindow();
+    if (kind !== 'home' && kind !== 'site') throw new BridgeError('unknown tab kind');
+    if (kind === 'site' && (url === undefined || url === null)) throw new BridgeError('no address');
+    const address = kind === 'site' ? checkedWebAddress(url) : '';
+    this.activeLabel = this.push(kind, '', address);
+    return this.activeLabel;
+  }
+
+  activate(label) {
+    this.requireWindow();
+    if (!this.get(label)) throw new BridgeError('no such tab');
+    this.activeLabel = label;
+    return null;
+  }
+
+  close(label) {
+    this.requireWindow();
+    const index = this.tabs.findIndex((t) => t.label === label);
+    if (index < 0) throw new BridgeError('no such tab');
+    this.tabs.splice(index, 1);
+    if (this.tabs.length === 0) {
+      this.windowClosed = true;
+      this.activeLabel = '';
+    } else if (label === this.activeLabel) {
+      this.activeLabel = this.tabs[Math.max(0, index - 1)].label;
+    }
+    return null;
+  }
+
+  siteNav(action, url) {
+    this.requireWindow();
+    const tab = this.active();
+    if (!tab || tab.kind !== 'site') throw new BridgeError('the active tab is not a website');
+    if (action === 'go') {
+      tab.url = checkedWebAddress(url);
+      tab.title = '';
+    } else if (!['back', 'forward', 'reload'].includes(action)) {
+      throw new BridgeError('unknown action');
+    }
+    return null;
+  }
+
+  // Answers the top bar's commands on `bridge` from this model.
+  install(bridge) {
+    const a = (args) => args || {};
+    bridge.handle('chrome_tabs', () => {
+      this.requireWindow();
+      return this.entries();
+    });
+    bridge.handle('chrome_tab_new', (args) => this.add(a(args).kind, a(args).url));
+    bridge.handle('chrome_tab_activate', (args) => this.activate(a(args).label));
+    bridge.handle('chrome_tab_close', (args) => this.close(a(args).label));
+    bridge.handle('chrome_site_nav', (args) => this.siteNav(a(args).action, a(args).url));
+    bridge.handle('chrome_home', () => null);
+    bridge.handle('open_panel', () => null);
+    return this;
+  }
+}
+
+module.exports = { FakeTabs };

@@ -1,0 +1,31 @@
+'use strict';
+// Opening a shipped page in its own browser context, with whatever the test
+// wants to watch: console output, uncaught page errors, an optional fake
+// bridge and an optional fake clock (timers then run only when the test says).
+
+async function openPage(browser, baseUrl, pagePath, options = {}) {
+  const { bridge = null, viewport = { width: 1400, height: 900 }, scale = 1, fakeClock = false } = options;
+  const context = await browser.newContext({ viewport, deviceScaleFactor: scale });
+  const page = await context.newPage();
+  const logs = [];
+  const errors = [];
+  page.on('console', (message) => logs.push({ type: message.type(), text: message.text() }));
+  page.on('pageerror', (error) => errors.push(error));
+  if (bridge) await bridge.attach(page);
+  if (fakeClock) await page.clock.install();
+  await page.goto(new URL(pagePath, baseUrl).href);
+  return { context, page, logs, errors, close: () => context.close() };
+}
+
+// Polls `check` (may be async) until it returns something truthy; returns that.
+async function waitFor(check, { timeout = 5000, interval = 15, what = 'condition' } = {}) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    const value = await check();
+    if (value) return value;
+    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+}
+
+module.exports = { openPage, waitFor };
