@@ -7,21 +7,23 @@
 
 const BINDING = '__talvioFakeBridge';
 const EMIT = '__talvioFakeBridgeEmit';
-const ANSWERED = '__talvioFakeBridgeAnswered';
+const COUNTS = '__talvioFakeBridgeCounts';
 
 // The built-in window operations a page may use; they answer from `windowState`.
 const WINDOW_OPERATIONS = ['minimize', 'toggleMaximize', 'close', 'startDragging', 'isMaximized'];
 
 // Runs in the page before any of its scripts.
-function installInPage({ binding, emit, answered, windowOperations }) {
+function installInPage({ binding, emit, counts: countsName, windowOperations }) {
   const send = window[binding];
-  let answeredCount = 0;
-  Object.defineProperty(window, answered, { get: () => answeredCount });
-  const call = (name, args) =>
-    send(name, args === undefined ? null : args).then((answer) => {
-      answeredCount += 1;
+  const counts = { sent: 0, answered: 0 };
+  Object.defineProperty(window, countsName, { get: () => ({ ...counts }) });
+  const call = (name, args) => {
+    counts.sent += 1;
+    return send(name, args === undefined ? null : args).then((answer) => {
+      counts.answered += 1;
       return answer.ok ? answer.value : Promise.reject(answer.error);
     });
+  };
 
   const listeners = new Map();
   const listen = (event, handler) => {
@@ -130,20 +132,20 @@ class FakeBridge {
     await target.addInitScript(installInPage, {
       binding: BINDING,
       emit: EMIT,
-      answered: ANSWERED,
+      counts: COUNTS,
       windowOperations: WINDOW_OPERATIONS,
     });
   }
 
-  // Resolves once every call the page has made so far has been answered and the
-  // page has run what it does with the answers (they run in the same task).
+  // Resolves once every call the page has made has been answered and the page
+  // has run what it does with the answers (that runs in the same task).
   async idle(page, { timeout = 5000 } = {}) {
     const deadline = Date.now() + timeout;
     for (;;) {
-      const answered = await page.evaluate((name) => window[name], ANSWERED);
-      if (answered >= this.calls.length) return;
+      const counts = await page.evaluate((name) => window[name], COUNTS);
+      if (!counts || counts.answered === counts.sent) return; // no bridge in this page
       if (Date.now() > deadline) {
-        throw new Error(`fake bridge: ${this.calls.length - answered} call(s) still unanswered`);
+        throw new Error(`fake bridge: ${counts.sent - counts.answered} call(s) unanswered`);
       }
       await new Promise((resolve) => setTimeout(resolve, 10));
     }

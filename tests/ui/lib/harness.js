@@ -9,7 +9,11 @@ async function openPage(browser, baseUrl, pagePath, options = {}) {
   const page = await context.newPage();
   const logs = [];
   const errors = [];
-  page.on('console', (message) => logs.push({ type: message.type(), text: message.text() }));
+  page.on('console', (message) => {
+    // Chromium asks every page for /favicon.ico; the program's web views do not.
+    if (new URL(message.location().url || 'about:blank').pathname === '/favicon.ico') return;
+    logs.push({ type: message.type(), text: message.text() });
+  });
   page.on('pageerror', (error) => errors.push(error));
   if (bridge) await bridge.attach(page);
   if (fakeClock) await page.clock.install();

@@ -1,0 +1,162 @@
+'use strict';
+// The top bar's tab strip: drawing the list it polls, switching and closing
+// tabs, and staying quiet when commands fail or there is no bridge.
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { useChromeBar, LOG_PREFIX } = require('./lib/chrome-bar-fixture');
+
+const openBar = useChromeBar();
+
+test('draws every tab with its shown title, icon and selection', async (t) => {
+  const cases = [
+    { tab: { kind: 'home', title: 'ignored', active: true }, shown: 'Talvio', icon: '⌂' },
+    { tab: { kind: 'site', title: '  Example Domain \t', url: 'https://example.com/' }, shown: 'Example Domain' },
+    { tab: { kind: 'site', title: '', url: 'https://www.example.org/a/b?c' }, shown: 'example.org' },
+    { tab: { kind: 'site', title: '   ', url: 'https://WWW.Shop.example:8443/' }, shown: 'shop.example' },
+    { tab: { kind: 'site', title: '', url: 'https://wwwx.example/' }, shown: 'wwwx.example' },
+    { tab: { kind: 'site', title: '', url: 'https://sub.www.example/' }, shown: 'sub.www.example' },
+    { tab: { kind: 'site', title: '', url: '' }, shown: 'New tab' },
+    { tab: { kind: 'site', title: '', url: 'about:blank' }, shown: 'New tab' },
+    { tab: { kind: 'site', title: '', url: 'not a url' }, shown: 'not a url' },
+    { tab: { kind: 'site', title: '<b>bold</b><img src=x onerror="window.hit=1">', url: 'https://x.example/' },
+      shown: '<b>bold</b><img src=x onerror="window.hit=1">' },
+  ];
+  const bar = await openBar(t, { tabs: cases.map((c) => c.tab) });
+
+  const strip = await bar.strip();
+  assert.deepEqual(strip.map((s) => s.text), cases.map((c) => c.shown));
+  assert.deepEqual(strip.map((s) => s.tooltip), cases.map((c) => c.shown));
+  assert.deepEqual(strip.map((s) => s.icon), cases.map((c) => c.icon || '◉'));
+  assert.deepEqual(strip.map((s) => s.selected), cases.map((c) => String(Boolean(c.tab.active))));
+  assert.ok(strip.every((s) => s.role === 'tab' && s.focusable));
+  assert.deepEqual(strip.map((s) => s.label), bar.model.labels());
+  assert.equal(await bar.page.getAttribute('#tabs', 'role'), 'tablist');
+  // Titles come from websites: they must never become markup.
+  assert.equal(await bar.page.locator('#tabs img, #tabs b').count(), 0);
+  assert.equal(await bar.page.evaluate(() => window.hit), undefined);
+  assert.equal(await bar.page.locator('#tabs .tab.active').count(), 1);
+});
+
+test('an inactive tab is activated by click, Enter or Space, and the strip follows at once', async (t) => {
+  const bar = await openBar(t, {
+    tabs: [{ kind: 'home', active: true }, { kind: 'site', url: 'https://a.example/' },
+      { kind: 'site', url: 'https://b.example/' }],
+  });
+  const [home, a, b] = bar.model.labels();
+  const steps = [
+    { target: a, press: (tab) => tab.click() },
+    { target: b, press: async (tab) => { await tab.focus(); await tab.press('Enter'); } },
+    { target: home, press: async (tab) => { await tab.focus(); await tab.press(' '); } },
+  ];
+  for (const { target, press } of steps) {
+    bar.bridge.clearCalls();
+    await bar.act(() => press(bar.tab(target)));
+    // The poll after the command is the bar's own: the clock did not move.
+    assert.deepEqual(bar.bridge.calls.map((c) => c.name), ['chrome_tab_activate', 'chrome_tabs'], target);
+    assert.deepEqual(bar.bridge.callsOf('chrome_tab_activate'), [{ label: target }]);
+    assert.equal(await bar.tab(target).getAttribute('aria-selected'), 'true', target);
+  }
+});
+
+test('clicking the active tab sends nothing', async (t) => {
+  const bar = await openBar(t);
+  bar.bridge.clearCalls();
+  await bar.act(() => bar.page.click('#tabs .tab.active .tab-title'));
+  assert.deepEqual(bar.bridge.calls, []);
+});
+
+test('a tab close button closes that tab only and never activates it', async (t) => {
+  for (const how of ['click', 'Enter']) {
+    await t.test(how, async (st) => {
+      const bar = await openBar(st);
+      const [home, site, docs] = bar.model.labels();
+      bar.bridge.clearCalls();
+      const close = bar.tab(docs).locator('.tab-close');
+      assert.equal(await close.getAttribute('aria-label'), 'Close tab');
+      await bar.act(() => (how === 'click' ? close.click() : close.press('Enter')));
+      assert.deepEqual(bar.bridge.calls.map((c) => c.name), ['chrome_tab_close', 'chrome_tabs']);
+      assert.deepEqual(bar.bridge.callsOf('chrome_tab_close'), [{ label: docs }]);
+      assert.deepEqual((await bar.strip()).map((s) => s.label), [home, site]);
+      assert.equal(await bar.tab(site).getAttribute('aria-selected'), 'true');
+    });
+  }
+});
+
+test('an unchanged list leaves the strip alone, so the focused tab keeps the focus', async (t) => {
+  const bar = await openBar(t);
+  const docs = bar.model.labels()[2];
+  await bar.tab(docs).focus();
+  await bar.page.evaluate(() => document.querySelectorAll('#tabs .tab').forEach((n) => { n.seen = true; }));
+  const untouched = () => bar.page.evaluate(() => [...document.querySelectorAll('#tabs .tab')].every((n) => n.seen));
+  const focusedLabel = () => bar.page.evaluate(() => document.activeElement.dataset.label);
+
+  await bar.tick();
+  await bar.tick();
+  assert.equal(await untouched(), true);
+  assert.equal(await focusedLabel(), docs);
+
+  // A changed list is redrawn; the keyboard stays on the same tab.
+  bar.model.get(docs).title = 'Docs, chapter 2';
+  await bar.tick();
+  assert.equal(await untouched(), false);
+  assert.equal(await bar.tab(docs).locator('.tab-title').textContent(), 'Docs, chapter 2');
+  assert.equal(await focusedLabel(), docs);
+});
+
+test('answers that are not lists are ignored', async (t) => {
+  const bar = await openBar(t);
+  const before = await bar.strip();
+  for (const value of [null, {}, 'tabs', 42]) {
+    bar.bridge.script('chrome_tabs', { value });
+    await bar.tick();
+    assert.deepEqual(await bar.strip(), before, JSON.stringify(value));
+  }
+  assert.deepEqual(bar.chromeLogs(), []);
+});
+
+test('a rejected command is logged with the bar prefix and shown nowhere', async (t) => {
+  const bar = await openBar(t);
+  const [home, site] = bar.model.labels();
+  const before = await bar.strip();
+  bar.bridge.rejectNext('chrome_tab_activate', 'no such tab');
+  await bar.act(() => bar.tab(home).click());
+  bar.bridge.rejectNext('chrome_tabs', 'chrome state poisoned');
+  await bar.tick();
+  bar.bridge.rejectNext('chrome_tab_close', 'no such tab');
+  await bar.act(() => bar.tab(site).locator('.tab-close').click());
+
+  assert.deepEqual(bar.chromeLogs(), [
+    `${LOG_PREFIX} chrome_tab_activate no such tab`,
+    `${LOG_PREFIX} chrome_tabs chrome state poisoned`,
+    `${LOG_PREFIX} chrome_tab_close no such tab`,
+  ]);
+  assert.ok(bar.logs.filter((l) => l.text.startsWith(LOG_PREFIX)).every((l) => l.type === 'error'));
+  assert.deepEqual(await bar.strip(), before);
+  // The next good poll catches up.
+  bar.model.activate(home);
+  await bar.tick();
+  assert.equal(await bar.tab(home).getAttribute('aria-selected'), 'true');
+});
+
+test('without the bridge the strip stays empty and nothing fails', async (t) => {
+  const bar = await openBar(t, { withBridge: false });
+  await bar.page.clock.runFor(3 * 700);
+  for (const id of ['homeBtn', 'newTab', 'notesBtn', 'minBtn', 'maxBtn', 'closeBtn']) {
+    await bar.page.click('#' + id);
+  }
+  await bar.page.fill('#addr', 'example.com');
+  await bar.page.press('#addr', 'Enter');
+  await bar.page.keyboard.press('Control+t');
+  await bar.page.locator('#logo').dblclick();
+  assert.equal(await bar.page.locator('#tabs > *').count(), 0);
+  assert.deepEqual(bar.logs.filter((l) => l.type === 'error' || l.type === 'warning'), []);
+});
+
+test('closing the only tab with Ctrl+W closes it and with it the window', async (t) => {
+  const bar = await openBar(t, { tabs: [{ kind: 'site', url: 'https://only.example/', active: true }] });
+  const [only] = bar.model.labels();
+  await bar.act((page) => page.keyboard.press('Control+w'));
+  assert.deepEqual(bar.bridge.callsOf('chrome_tab_close'), [{ label: only }]);
+  assert.equal(bar.model.windowClosed, true);
+});

@@ -1,0 +1,117 @@
+'use strict';
+// Opens chrome_bar.html as the top bar of a window "browser" whose tabs live in
+// a FakeTabs model. Timers run on a fake clock: the bar polls again only when a
+// test calls tick(), so every other chrome_tabs call is one the bar made on its
+// own after an action.
+
+const { before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser } = require('./browser');
+const { startStaticServer } = require('./static-server');
+const { FakeBridge } = require('./fake-bridge');
+const { FakeTabs } = require('./fake-tabs');
+const { openPage, waitFor } = require('./harness');
+
+const POLL_MS = 700;
+const LOG_PREFIX = 'Talvio chrome:';
+
+// What the top bar is permitted to call, and nothing else.
+const BAR_CALLS = new Set([
+  'chrome_tabs', 'chrome_tab_new', 'chrome_tab_activate', 'chrome_tab_close',
+  'chrome_site_nav', 'chrome_home', 'open_panel',
+  'window.minimize', 'window.toggleMaximize', 'window.close', 'window.startDragging',
+  'window.isMaximized',
+]);
+
+const THREE_TABS = [
+  { kind: 'home' },
+  { kind: 'site', title: 'Example Domain', url: 'https://example.com/', active: true },
+  { kind: 'site', title: 'Docs', url: 'https://docs.example.org/start' },
+];
+
+function useChromeBar() {
+  const env = {};
+  before(async () => {
+    env.server = await startStaticServer();
+    env.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (env.browser) await env.browser.close();
+    if (env.server) await env.server.close();
+  });
+
+  // t: the running test (the bar is closed and checked when it ends).
+  return async function openBar(t, { tabs = THREE_TABS, width = 1400, withBridge = true } = {}) {
+    const bridge = new FakeBridge();
+    const model = new FakeTabs({ tabs }).install(bridge);
+    const view = await openPage(env.browser, env.server.url, 'chrome_bar.html', {
+      bridge: withBridge ? bridge : null,
+      viewport: { width, height: 44 },
+      fakeClock: true,
+    });
+    const bar = new ChromeBar(view, bridge, model);
+    t.after(async () => {
+      await view.close();
+      assert.deepEqual(view.errors, [], 'uncaught errors in the page');
+      const stray = bridge.names().filter((name) => !BAR_CALLS.has(name));
+      assert.deepEqual(stray, [], 'calls the top bar may not make');
+    });
+    if (withBridge) {
+      await waitFor(() => bridge.countOf('chrome_tabs') > 0, { what: 'the first poll' });
+      await bar.idle();
+    }
+    return bar;
+  };
+}
+
+class ChromeBar {
+  constructor(view, bridge, model) {
+    Object.assign(this, view);
+    this.bridge = bridge;
+    this.model = model;
+  }
+
+  idle() {
+    return this.bridge.idle(this.page);
+  }
+
+  // Lets the poll timer fire once and waits until its answer has been drawn.
+  async tick() {
+    const polls = this.bridge.countOf('chrome_tabs');
+    await this.page.clock.runFor(POLL_MS);
+    await waitFor(() => this.bridge.countOf('chrome_tabs') > polls, { what: 'a timed poll' });
+    await this.idle();
+  }
+
+  // Runs an action on the page and waits until the bar has answered every call it caused.
+  async act(action) {
+    await action(this.page);
+    await this.idle();
+  }
+
+  strip() {
+    return this.page.$$eval('#tabs > *', (items) => items.map((item) => ({
+      label: item.dataset.label,
+      text: item.querySelector('.tab-title').textContent,
+      tooltip: item.title,
+      icon: item.querySelector('.tab-icon').textContent,
+      role: item.getAttribute('role'),
+      selected: item.getAttribute('aria-selected'),
+      focusable: item.tabIndex === 0,
+    })));
+  }
+
+  tab(label) {
+    return this.page.locator(`#tabs [data-label="${label}"]`);
+  }
+
+  chromeLogs() {
+    return this.logs.filter((entry) => entry.text.startsWith(LOG_PREFIX)).map((entry) => entry.text);
+  }
+
+  calls() {
+    return this.bridge.calls.filter((c) => c.name !== 'chrome_tabs');
+  }
+}
+
+module.exports = { useChromeBar, THREE_TABS, LOG_PREFIX, POLL_MS };
