@@ -1,0 +1,232 @@
+// Bad input and failing file systems: each failure gives its text and the last
+// good state file survives.
+#include <errno.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "store/file_ops.h"
+#include "store/state_store.h"
+#include "store/utf8.h"
+#include "store_test_support.h"
+
+namespace talvio::store {
+namespace {
+
+using testing::file_text;
+using testing::put_file;
+using testing::ScratchDir;
+namespace fs = std::filesystem;
+
+const std::string kGood = R"({"favorites":{"AI":[]},"accent":"blue"})";
+const std::string kNext = R"({"favorites":{},"accent":"red"})";
+
+struct Utf8Case {
+  const char* name;
+  std::string bytes;
+  std::optional<std::size_t> invalid_at;
+};
+
+TEST(StoreUtf8, AcceptsExactlyWellFormedText) {
+  const Utf8Case cases[] = {
+      {"Ascii", "{\"a\":1}", std::nullopt},
+      {"TwoThreeFourBytes", "\xc3\xa9 \xe2\x98\x83 \xf0\x9f\x98\x80", std::nullopt},
+      {"HighestCodePoint", "\xf4\x8f\xbf\xbf", std::nullopt},
+      {"ByteFF", "ab\xff", 2},
+      {"LoneContinuation", "a\x80", 1},
+      {"OverlongSlash", "\xc0\xaf", 0},
+      {"OverlongThreeBytes", "x\xe0\x80\xaf", 1},
+      {"Surrogate", "\xed\xa0\x80", 0},
+      {"AboveMaximum", "\xf4\x90\x80\x80", 0},
+      {"TruncatedAtEnd", "ok\xe2\x82", 2},
+      {"BrokenInside", "\xe2\x28\xa1", 0},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(first_invalid_utf8(c.bytes), c.invalid_at) << c.name;
+  }
+}
+
+TEST(StoreFailures, InvalidUtf8FileFailsTheReadAndIsLeftAlone) {
+  ScratchDir dir;
+  const std::string damaged = "{\"favorites\":{},\"notes\":\"caf\xe9\"}";  // Latin-1 é
+  put_file(dir.state_file(), damaged);
+  auto text = StateStore().read(dir.store());
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error(), dir.state_file().string() + " is not valid UTF-8 text (invalid byte at offset 28)");
+  EXPECT_EQ(file_text(dir.state_file()), damaged);
+}
+
+TEST(StoreFailures, StateFileReplacedByAFolder) {
+  ScratchDir dir;
+  fs::create_directories(dir.state_file());
+  StateStore store;
+  auto text = store.read(dir.store());
+  ASSERT_FALSE(text.ok());
+  EXPECT_EQ(text.error(), "could not read " + dir.state_file().string() + ": Is a directory");
+
+  Status status = store.write(dir.store(), kNext, std::nullopt);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error().rfind("could not replace " + dir.state_file().string() + ": ", 0), 0u)
+      << status.error();
+  EXPECT_FALSE(fs::exists(dir.temp_file())) << "a failed rename removes the temporary file";
+  EXPECT_TRUE(fs::is_directory(dir.state_file()));
+
+  Status compared = store.write(dir.store(), kNext, std::string(""));
+  ASSERT_FALSE(compared.ok());
+  EXPECT_EQ(compared.error(), "could not read " + dir.state_file().string() + ": Is a directory");
+}
+
+// Fails one chosen step with a chosen error, as a full disk or a dying drive would.
+enum class Step { create, write, sync, close, rename, sync_dir };
+
+class FailingOps : public PosixFileOps {
+ public:
+  FailingOps(Step step, int err) : step_(step), err_(err) {}
+
+  Result<int> create_truncate(const fs::path& path) override {
+    if (step_ == Step::create) return fail(os_error_text("could not create", path, err_));
+    return PosixFileOps::create_truncate(path);
+  }
+  Status write_all(int fd, std::string_view data, const fs::path& path) override {
+    if (step_ != Step::write) return PosixFileOps::write_all(fd, data, path);
+    (void)PosixFileOps::write_all(fd, data.substr(0, data.size() / 2), path);  // the disk filled up halfway
+    return fail(os_error_text("could not write", path, err_));
+  }
+  Status sync_file(int fd, const fs::path& path) override {
+    if (step_ == Step::sync) return fail(os_error_text("could not flush", path, err_));
+    return PosixFileOps::sync_file(fd, path);
+  }
+  Status close_file(int fd, const fs::path& path) override {
+    Status closed = PosixFileOps::close_file(fd, path);
+    if (step_ == Step::close) return fail(os_error_text("could not close", path, err_));
+    return closed;
+  }
+  Status rename_replace(const fs::path& from, const fs::path& to) override {
+    if (step_ == Step::rename) return fail(os_error_text("could not replace", to, err_));
+    return PosixFileOps::rename_replace(from, to);
+  }
+  Status sync_directory(const fs::path& dir) override {
+    Status synced = PosixFileOps::sync_directory(dir);
+    if (step_ == Step::sync_dir) return fail(os_error_text("could not flush folder", dir, err_));
+    return synced;
+  }
+
+ private:
+  Step step_;
+  int err_;
+};
+
+struct FailingCase {
+  const char* name;
+  Step step;
+  int err;
+  const char* what;        // first words of the message
+  bool temp_file_remains;  // after a failed write or flush the temporary file stays
+  bool file_replaced;      // only a failing folder flush comes after the rename
+};
+
+class StoreWriteFailingStep : public ::testing::TestWithParam<FailingCase> {};
+
+TEST_P(StoreWriteFailingStep, ReportsTheSystemTextAndKeepsTheLastGoodFile) {
+  const FailingCase& c = GetParam();
+  ScratchDir dir;
+  put_file(dir.state_file(), kGood);
+  FailingOps ops(c.step, c.err);
+  StateStore store(ops);
+
+  Status status = store.write(dir.store(), kNext, std::nullopt);
+  ASSERT_FALSE(status.ok());
+  const fs::path named = c.step == Step::rename     ? dir.state_file()
+                         : c.step == Step::sync_dir ? dir.store()
+                                                    : dir.temp_file();
+  EXPECT_EQ(status.error(), os_error_text(c.what, named, c.err));
+  EXPECT_EQ(file_text(dir.state_file()), c.file_replaced ? kNext : kGood);
+  EXPECT_EQ(fs::exists(dir.temp_file()), c.temp_file_remains);
+  EXPECT_FALSE(store.write_lock().is_broken());
+  EXPECT_TRUE(StateStore().write(dir.store(), kNext, std::nullopt).ok()) << "the next write recovers";
+  EXPECT_EQ(file_text(dir.state_file()), kNext);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, StoreWriteFailingStep,
+    ::testing::Values(FailingCase{"ReadOnlyFolder", Step::create, EACCES, "could not create", false, false},
+                      FailingCase{"DiskFull", Step::write, ENOSPC, "could not write", true, false},
+                      FailingCase{"FlushFails", Step::sync, EIO, "could not flush", true, false},
+                      FailingCase{"CloseFails", Step::close, EIO, "could not close", true, false},
+                      FailingCase{"RenameFails", Step::rename, EXDEV, "could not replace", false, false},
+                      FailingCase{"FolderFlushFails", Step::sync_dir, EIO, "could not flush folder", false,
+                                  true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A small tmpfs in a mount namespace of this process only, so nothing leaks
+// when the test dies. Needs mount rights; without them the failing-step cases
+// above cover the same paths.
+class PrivateTmpfs {
+ public:
+  PrivateTmpfs(const fs::path& where, const char* options) : where_(where) {
+    static const bool isolated = ::unshare(CLONE_NEWNS) == 0 &&
+                                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!isolated) return;
+    fs::create_directories(where);
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0;
+  }
+  ~PrivateTmpfs() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  PrivateTmpfs(const PrivateTmpfs&) = delete;
+  PrivateTmpfs& operator=(const PrivateTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+  bool make_read_only() {
+    return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
+};
+
+TEST(StoreFailures, RealDiskFullKeepsTheLastGoodFile) {
+  ScratchDir dir;
+  PrivateTmpfs small(dir.root() / "app-data", "size=64k");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  StateStore store;
+  ASSERT_TRUE(store.write(dir.store(), kGood, std::nullopt).ok());
+
+  const std::string too_big = R"({"favorites":{},"pad":")" + std::string(200 * 1024, 'x') + "\"}";
+  Status status = store.write(dir.store(), too_big, std::nullopt);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), os_error_text("could not write", dir.temp_file(), ENOSPC));
+  EXPECT_EQ(file_text(dir.state_file()), kGood);
+  EXPECT_EQ(store.read(dir.store()).value(), kGood);
+  EXPECT_TRUE(store.write(dir.store(), kNext, std::nullopt).ok()) << "truncating the temporary file frees the space";
+}
+
+TEST(StoreFailures, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
+  ScratchDir dir;
+  const bool privileged = ::geteuid() == 0;  // root ignores folder permissions
+  std::optional<PrivateTmpfs> volume;
+  if (privileged) {
+    volume.emplace(dir.root() / "app-data", "size=1m");
+    if (!volume->mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  }
+  StateStore store;
+  ASSERT_TRUE(store.write(dir.store(), kGood, std::nullopt).ok());
+  if (privileged) {
+    ASSERT_TRUE(volume->make_read_only());
+  } else {
+    fs::permissions(dir.store(), fs::perms::owner_read | fs::perms::owner_exec);
+  }
+  Status status = store.write(dir.store(), kNext, std::nullopt);
+  ASSERT_FALSE(status.ok());
+  EXPECT_EQ(status.error(), os_error_text("could not create", dir.temp_file(), privileged ? EROFS : EACCES));
+  EXPECT_EQ(file_text(dir.state_file()), kGood);
+  EXPECT_EQ(store.read(dir.store()).value(), kGood);
+}
+
+}  // namespace
+}  // namespace talvio::store
