@@ -1,0 +1,124 @@
+// Three-way merge of the app state, shared by the dashboard and the panel.
+//
+// Every page saves by merging three versions of the document: base (what the
+// page last loaded or wrote), local (the page's document now) and remote (the
+// file now). Keys only one side changed take that side's value; keys both
+// changed are merged one level deeper when both are plain objects, otherwise
+// the saving page wins. `notes` and `fxCache` belong to the panel alone.
+//
+// A plain script (no imports): it installs the global TalvioStoreMerge, and
+// under Node it is also the module's export.
+(function (root) {
+  'use strict';
+
+  const PANEL_OWNED_KEYS = Object.freeze(['notes', 'fxCache']);
+  // A top-level key, then one nested level; anything deeper compares whole.
+  const MAX_DEPTH = 2;
+  // "This version has no such key" -- unlike any JSON value, null included.
+  const ABSENT = Symbol('absent');
+  const ABSENT_FORM = '\u0000absent';
+
+  const hasOwn = (obj, key) => Object.prototype.hasOwnProperty.call(obj, key);
+
+  function isPlainObject(v) {
+    return typeof v === 'object' && v !== null && !Array.isArray(v);
+  }
+
+  function isAbsent(v) {
+    return v === ABSENT || v === undefined;
+  }
+
+  // Equal documents give equal texts whatever their key order; absent differs from null.
+  function stableForm(v) {
+    if (isAbsent(v)) return ABSENT_FORM;
+    if (Array.isArray(v)) return '[' + v.map(stableForm).join(',') + ']';
+    if (isPlainObject(v)) {
+      const parts = Object.keys(v).sort().map((k) => JSON.stringify(k) + ':' + stableForm(v[k]));
+      return '{' + parts.join(',') + '}';
+    }
+    return JSON.stringify(v);
+  }
+
+  function same(a, b) {
+    if (a === b) return true;
+    return stableForm(a) === stableForm(b);
+  }
+
+  function clone(v) {
+    return v === undefined ? undefined : JSON.parse(JSON.stringify(v));
+  }
+
+  function getKey(obj, key) {
+    return isPlainObject(obj) && hasOwn(obj, key) ? obj[key] : ABSENT;
+  }
+
+  // Base keys in order, then keys only local adds, then keys only remote adds.
+  function keyUnion(...objects) {
+    const keys = [];
+    const seen = new Set();
+    for (const obj of objects) {
+      if (!isPlainObject(obj)) continue;
+      for (const k of Object.keys(obj)) {
+        if (!seen.has(k)) {
+          seen.add(k);
+          keys.push(k);
+        }
+      }
+    }
+    return keys;
+  }
+
+  function pick(b, l, r, depth) {
+    if (same(b, l)) return r; // unchanged here: the store's value, also a removal
+    if (same(b, r)) return l; // changed only here, also a removal
+    if (same(l, r)) return l; // changed alike on both sides
+    if (depth > 0 && isPlainObject(l) && isPlainObject(r) && (isPlainObject(b) || isAbsent(b))) {
+      const bb = isPlainObject(b) ? b : {};
+      const out = {};
+      for (const k of keyUnion(bb, l, r)) {
+        const v = pick(getKey(bb, k), getKey(l, k), getKey(r, k), depth - 1);
+        if (!isAbsent(v)) out[k] = v;
+      }
+      return out;
+    }
+    return l; // a true conflict: the saving page wins
+  }
+
+  function mergeKey(key, b, l, r, role) {
+    const panelOwned = PANEL_OWNED_KEYS.includes(key);
+    if (role === 'dashboard' && panelOwned) return isAbsent(r) ? l : r;
+    if (role === 'panel' && !panelOwned) return r;
+    return pick(b, l, r, MAX_DEPTH - 1);
+  }
+
+  // Any role other than "panel" gets the dashboard's rules, which never
+  // write the panel's keys.
+  function merge(base, local, remote, role) {
+    if (!isPlainObject(remote)) return clone(local);
+    if (!isPlainObject(local)) return clone(remote);
+    const which = role === 'panel' ? 'panel' : 'dashboard';
+    const b = isPlainObject(base) ? base : null;
+    const out = {};
+    for (const k of keyUnion(b, local, remote)) {
+      const v = mergeKey(k, getKey(b, k), getKey(local, k), getKey(remote, k), which);
+      if (!isAbsent(v)) out[k] = clone(v);
+    }
+    return out;
+  }
+
+  // Changes `target` into `merged` without replacing it; unchanged values keep
+  // their identity, so references held elsewhere in the page stay live.
+  function applyInPlace(target, merged) {
+    for (const k of Object.keys(target)) {
+      if (!hasOwn(merged, k)) delete target[k];
+    }
+    for (const k of Object.keys(merged)) {
+      if (!same(getKey(target, k), merged[k])) target[k] = merged[k];
+    }
+    return target;
+  }
+
+  const api = Object.freeze({ PANEL_OWNED_KEYS, merge, applyInPlace, clone, same });
+  root.TalvioStoreMerge = api;
+  if (typeof module !== 'undefined' && module.exports) module.exports = api;
+})(typeof globalThis !== 'undefined' ? globalThis : this);

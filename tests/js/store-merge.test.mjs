@@ -1,0 +1,145 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+
+import { loadStoreMerge } from './store-fakes.mjs';
+
+const M = loadStoreMerge();
+
+// [name, base, local, remote, role, expected result]
+const MERGE_CASES = [
+  ['only local changed', { a: 1 }, { a: 2 }, { a: 1 }, undefined, { a: 2 }],
+  ['only remote changed', { a: 1 }, { a: 1 }, { a: 3 }, undefined, { a: 3 }],
+  ['local removed a key', { a: 1, b: 1 }, { a: 1 }, { a: 1, b: 1 }, undefined, { a: 1 }],
+  ['remote removed a key', { a: 1, b: 1 }, { a: 1, b: 1 }, { a: 1 }, undefined, { a: 1 }],
+  ['both removed a key', { a: 1, b: 1 }, { a: 1 }, { a: 1 }, undefined, { a: 1 }],
+  ['both changed alike', { a: 1 }, { a: 2 }, { a: 2 }, undefined, { a: 2 }],
+  ['true conflict: local wins', { a: 1 }, { a: 2 }, { a: 3 }, undefined, { a: 2 }],
+  ['local changed, remote removed: local wins', { a: 1 }, { a: 2 }, {}, undefined, { a: 2 }],
+  ['local removed, remote changed: removal wins', { a: 1 }, {}, { a: 3 }, undefined, {}],
+  ['objects merge one level deeper',
+    { f: { x: 1, y: 1 } }, { f: { x: 2, y: 1 } }, { f: { x: 1, y: 3 } }, undefined, { f: { x: 2, y: 3 } }],
+  ['below the depth limit local wins',
+    { f: { x: { p: 1 } } }, { f: { x: { p: 2 } } }, { f: { x: { q: 1 } } }, undefined, { f: { x: { p: 2 } } }],
+  ['arrays compare whole', { n: [1] }, { n: [1, 2] }, { n: [1, 3] }, undefined, { n: [1, 2] }],
+  ['arrays inside objects compare whole',
+    { f: { n: [1] } }, { f: { n: [1, 2] } }, { f: { n: [1, 3] } }, undefined, { f: { n: [1, 2] } }],
+  ['absent base treated as empty object at depth',
+    {}, { f: { x: 1 } }, { f: { y: 2 } }, undefined, { f: { x: 1, y: 2 } }],
+  ['base not an object: no deeper merge', { f: 5 }, { f: { x: 1 } }, { f: { y: 2 } }, undefined, { f: { x: 1 } }],
+  ['nested removal by local', { f: { x: 1, y: 1 } }, { f: { x: 1 } }, { f: { x: 1, y: 1, z: 1 } }, undefined,
+    { f: { x: 1, z: 1 } }],
+  ['null is not absent: local removed a null', { a: null }, {}, { a: null }, undefined, {}],
+  ['null is not absent: local added a null', {}, { a: null }, {}, undefined, { a: null }],
+  ['base not an object reads as absent', [1], { a: 1, k: 1 }, { a: 2 }, undefined, { a: 1, k: 1 }],
+  ['remote that is an array: copy of local', { a: 1 }, { a: 2 }, [1, 2], undefined, { a: 2 }],
+  ['remote that is null: copy of local', { a: 1 }, { a: 2 }, null, undefined, { a: 2 }],
+  ['local that is not an object: copy of remote', { a: 1 }, 'text', { a: 3 }, undefined, { a: 3 }],
+  ['dashboard: stored notes win', {}, { notes: ['mine'] }, { notes: ['stored'] }, 'dashboard', { notes: ['stored'] }],
+  ['dashboard: local notes kept when the store has none', { notes: ['x'] }, { notes: ['mine'] }, {}, 'dashboard',
+    { notes: ['mine'] }],
+  ['dashboard: stored fxCache wins over a local change', { fxCache: { a: 1 } }, { fxCache: { a: 2 } },
+    { fxCache: { a: 1 } }, 'dashboard', { fxCache: { a: 1 } }],
+  ['missing role is the dashboard', {}, { notes: [1] }, { notes: [2] }, undefined, { notes: [2] }],
+  ['empty role is the dashboard', {}, { notes: [1] }, { notes: [2] }, '', { notes: [2] }],
+  ['panel: key the store lacks is dropped', { favorites: {} }, { favorites: {}, accent: 'red' }, { favorites: {} },
+    'panel', { favorites: {} }],
+  ['panel: dashboard keys always from the store', { accent: 'a' }, { accent: 'b' }, { accent: 'c' }, 'panel',
+    { accent: 'c' }],
+  ['panel: its own change to notes is kept', { notes: [1] }, { notes: [1, 2] }, { notes: [1] }, 'panel',
+    { notes: [1, 2] }],
+  ['panel: another window\'s notes change is taken', { notes: [1] }, { notes: [1] }, { notes: [1, 3] }, 'panel',
+    { notes: [1, 3] }],
+  ['panel: fxCache merges one level deeper', { fxCache: { prefs: 1, data: 1 } }, { fxCache: { prefs: 2, data: 1 } },
+    { fxCache: { prefs: 1, data: 3 } }, 'panel', { fxCache: { prefs: 2, data: 3 } }],
+];
+
+test('merge: every edge case', () => {
+  for (const [name, base, local, remote, role, expected] of MERGE_CASES) {
+    assert.deepStrictEqual(M.merge(base, local, remote, role), expected, name);
+  }
+});
+
+test('merge: equal values in different key order are no conflict; the local value is taken', () => {
+  const local = { o: { x: 1, y: { p: 1, q: 2 } } };
+  const remote = { o: { y: { q: 2, p: 1 }, x: 1 } };
+  const result = M.merge({ o: { x: 0 } }, local, remote);
+  assert.deepStrictEqual(Object.keys(result.o), ['x', 'y']);
+  assert.deepStrictEqual(Object.keys(result.o.y), ['p', 'q']);
+});
+
+test('merge: key order is the base\'s, then new local keys, then new remote keys', () => {
+  const base = { b: 1, a: 1, favorites: {} };
+  const local = { favorites: {}, c: 1, a: 1, b: 1 };
+  const remote = { d: 1, a: 1, b: 1, favorites: {} };
+  assert.deepStrictEqual(Object.keys(M.merge(base, local, remote)), ['b', 'a', 'favorites', 'c', 'd']);
+  const deeper = M.merge({ f: { y: 0 } }, { f: { z: 1, y: 1 } }, { f: { x: 1, y: 0 } });
+  assert.deepStrictEqual(Object.keys(deeper.f), ['y', 'z', 'x']);
+});
+
+test('merge: never changes its arguments and shares nothing with them', () => {
+  const freeze = (v) => {
+    if (typeof v === 'object' && v !== null) {
+      Object.values(v).forEach(freeze);
+      Object.freeze(v);
+    }
+    return v;
+  };
+  const base = freeze({ favorites: {}, f: { x: 1 }, n: [1], notes: [{ id: 'a' }] });
+  const local = freeze({ favorites: {}, f: { x: 2 }, n: [1], notes: [{ id: 'a' }] });
+  const remote = freeze({ favorites: { AI: [null] }, f: { x: 1, y: 1 }, n: [1, 2], notes: [{ id: 'b' }] });
+  for (const role of ['dashboard', 'panel']) {
+    const result = M.merge(base, local, remote, role);
+    for (const [k, v] of Object.entries(result)) {
+      if (typeof v === 'object') {
+        assert.notStrictEqual(v, local[k], `${role}: ${k} is a copy`);
+        assert.notStrictEqual(v, remote[k], `${role}: ${k} is a copy`);
+      }
+    }
+  }
+});
+
+test('same: by value, key order ignored, null differs from absent', () => {
+  const CASES = [
+    [{ a: 1, b: [1, { c: 2, d: 3 }] }, { b: [1, { d: 3, c: 2 }], a: 1 }, true],
+    [[1, 2], [2, 1], false],
+    [null, undefined, false],
+    [{ a: null }, {}, false],
+    [{ a: undefined }, {}, false], // an own key, even without a value
+    [undefined, undefined, true],
+    ['1', 1, false],
+    [{}, [], false],
+    [{ '\u0000absent': 1 }, { '\u0000absent': 1 }, true],
+    ['\u0000absent', undefined, false],
+  ];
+  for (const [a, b, expected] of CASES) {
+    assert.equal(M.same(a, b), expected, `${JSON.stringify(a)} vs ${JSON.stringify(b)}`);
+  }
+});
+
+test('clone: a deep copy through JSON; undefined stays undefined', () => {
+  const v = { a: [1, { b: 2 }], c: null };
+  const c = M.clone(v);
+  assert.deepStrictEqual(c, v);
+  assert.notStrictEqual(c.a[1], v.a[1]);
+  assert.equal(M.clone(undefined), undefined);
+  assert.equal(M.clone(null), null);
+});
+
+test('PANEL_OWNED_KEYS lists the panel\'s keys', () => {
+  assert.deepStrictEqual([...M.PANEL_OWNED_KEYS], ['notes', 'fxCache']);
+});
+
+test('applyInPlace: changes the target without replacing it and keeps unchanged values\' identity', () => {
+  const row = { id: 'row-1', slots: [null] };
+  const target = { layout: { left: [row] }, hidden: ['a'], accent: 'red', gone: 1 };
+  const layout = target.layout;
+  const merged = { layout: { left: [{ slots: [null], id: 'row-1' }] }, hidden: ['a', 'b'], accent: 'red', added: true };
+  const result = M.applyInPlace(target, merged);
+  assert.strictEqual(result, target);
+  assert.strictEqual(target.layout, layout, 'an equal value keeps its object');
+  assert.strictEqual(target.layout.left[0], row);
+  assert.deepStrictEqual(target.hidden, ['a', 'b']);
+  assert.equal('gone' in target, false);
+  assert.deepStrictEqual(Object.keys(target), ['layout', 'hidden', 'accent', 'added']);
+  assert.equal(M.same(target, merged), true);
+});

@@ -1,0 +1,348 @@
+// The dashboard's and the panel's save protocols against a fake bridge.
+import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
+import { describe, test } from 'node:test';
+
+import { createDashboardStoreSync } from '../../frontend/dashboard/store-sync.js';
+import { createPanelStoreSync } from '../../frontend/panel/store-sync.js';
+import { MAX_WRITE_TRIES, STATE_CHANGED_REFUSAL } from '../../frontend/store-sync.js';
+import {
+  CHANGED,
+  FakeStore,
+  deferred,
+  fakeBridge,
+  loadStoreMerge,
+  memoryStorage,
+  recordingLogger,
+} from './store-fakes.mjs';
+
+const storeMerge = loadStoreMerge();
+
+function dashboard(store, { before, storage = memoryStorage(), doc, bridge = true } = {}) {
+  const b = fakeBridge(store, before);
+  const page = { doc: doc ?? JSON.parse(store.read() || '{"favorites":{}}') };
+  const logger = recordingLogger();
+  const sync = createDashboardStoreSync({
+    getState: () => page.doc,
+    resolveInvoke: () => (bridge ? b.invoke : null),
+    storeMerge,
+    storage,
+    logger,
+  });
+  sync.markStoreBase();
+  return { page, sync, bridge: b, logger, storage };
+}
+
+function panel(store, { before, storage = memoryStorage(), doc, base = null, afterMerge } = {}) {
+  const b = fakeBridge(store, before);
+  const page = { doc: doc ?? { favorites: {} } };
+  const logger = recordingLogger();
+  const sync = createPanelStoreSync({
+    getState: () => page.doc,
+    resolveInvoke: () => b.invoke,
+    storeMerge,
+    storage,
+    logger,
+    afterMerge,
+  });
+  sync.setBase(base);
+  return { page, sync, bridge: b, logger };
+}
+
+// Another window's save: changes the file as a whole.
+function otherWindowWrites(store, change) {
+  const doc = store.json();
+  change(doc);
+  store.text = JSON.stringify(doc);
+}
+
+describe('dashboard save protocol', () => {
+  test('ten save requests during one pass lead to exactly one more pass', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"n":0}' });
+    const gate = deferred();
+    const d = dashboard(store, { before: (name, _args, n) => (name === 'store_read' && n === 1 ? gate.promise : null) });
+    d.page.doc.n = 1;
+    d.sync.saveState();
+    assert.equal(d.sync.saveRunning, true);
+    for (let i = 2; i <= 11; i++) {
+      d.page.doc.n = i;
+      d.sync.saveState();
+    }
+    assert.equal(d.sync.saveQueued, true);
+    gate.resolve();
+    await d.sync.whenSaved();
+    assert.equal(d.bridge.count('store_read'), 2);
+    assert.equal(d.bridge.count('store_write'), 2);
+    assert.equal(store.json().n, 11);
+    assert.equal(d.sync.saveRunning, false);
+    assert.equal(d.storage.sets, 11 + 2, 'the safety copy on every request and every pass');
+    assert.deepStrictEqual(JSON.parse(d.storage.getItem('talvioState')), d.page.doc);
+  });
+
+  test('a failed write and a later successful one: the file gets the earlier changes', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"a":1}' });
+    const d = dashboard(store, { before: (name, _a, n) => { if (name === 'store_write' && n === 1) throw 'disk full'; } });
+    d.page.doc.a = 2;
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.equal(store.json().a, 1);
+    assert.ok(d.logger.has('Talvio store_write failed: disk full'));
+    assert.equal(d.sync.storeBase.a, 1, 'the base did not move');
+
+    otherWindowWrites(store, (doc) => { doc.b = 5; });
+    d.page.doc.c = 3;
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.deepStrictEqual(store.json(), { favorites: {}, a: 2, c: 3, b: 5 });
+    assert.deepStrictEqual(d.sync.storeBase, store.json());
+  });
+
+  test('merges another window\'s change in place, keeping untouched objects', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"layout":{"left":[1]},"accent":"red"}' });
+    const d = dashboard(store);
+    const layout = d.page.doc.layout;
+    otherWindowWrites(store, (doc) => { doc.accent = 'blue'; doc.notes = [{ id: 'n1' }]; });
+    d.page.doc.hiddenTools = ['x'];
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.strictEqual(d.page.doc.layout, layout);
+    assert.deepStrictEqual(d.page.doc, store.json());
+    assert.deepStrictEqual(store.json(),
+      { favorites: {}, layout: { left: [1] }, accent: 'blue', hiddenTools: ['x'], notes: [{ id: 'n1' }] });
+  });
+
+  test('a write refused as stale runs the pass again from store_read', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"a":1,"b":1}' });
+    const d = dashboard(store, {
+      before: (name, _a, n) => {
+        if (name === 'store_write' && n === 1) otherWindowWrites(store, (doc) => { doc.b = 2; });
+      },
+    });
+    d.page.doc.a = 2;
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.equal(d.bridge.count('store_read'), 2);
+    assert.deepStrictEqual(store.json(), { favorites: {}, a: 2, b: 2 });
+    assert.equal(d.logger.lines.length, 0);
+    const writes = d.bridge.calls.filter((c) => c.name === 'store_write');
+    assert.equal(writes[0].args.expected, '{"favorites":{},"a":1,"b":1}');
+  });
+
+  test('refused every time: gives up after the bounded tries, and the next save still carries the change', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"a":1,"b":0}' });
+    let interfere = true;
+    const d = dashboard(store, {
+      before: (name) => {
+        if (name === 'store_write' && interfere) otherWindowWrites(store, (doc) => { doc.b += 1; });
+      },
+    });
+    d.page.doc.a = 2;
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.equal(d.bridge.count('store_read'), MAX_WRITE_TRIES);
+    assert.equal(store.refusals, MAX_WRITE_TRIES);
+    assert.ok(d.logger.has('[Talvio] store_write kept being refused'));
+    assert.equal(store.json().a, 1);
+    assert.equal(d.sync.storeBase.a, 1, 'the change still counts as this window\'s');
+
+    interfere = false;
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.deepStrictEqual(store.json(), { favorites: {}, a: 2, b: MAX_WRITE_TRIES });
+  });
+
+  test('store_read failing: writes this window\'s state unmerged and without expected', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"other":1}' });
+    const d = dashboard(store, { doc: { favorites: {}, mine: 1 },
+      before: (name) => { if (name === 'store_read') throw 'could not read app_state.json: Permission denied'; } });
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.ok(d.logger.has("Talvio store_read failed during merge-save; writing this window's state as-is: could not read"));
+    assert.deepStrictEqual(store.json(), { favorites: {}, mine: 1 });
+    assert.equal('expected' in d.bridge.calls.at(-1).args, false);
+  });
+
+  test('store holding something else: logged and replaced by this window\'s state', async () => {
+    for (const [text, message] of [
+      ['[1,2]', "[Talvio] store holds data that is not real app state -- it will be replaced by this window's state"],
+      ['{"favorites":null}', '[Talvio] store holds data that is not real app state'],
+      ['{oops', "Talvio store_read failed during merge-save; writing this window's state as-is:"],
+    ]) {
+      const store = new FakeStore({ text });
+      const d = dashboard(store, { doc: { favorites: {}, mine: 1 } });
+      d.sync.saveState();
+      await d.sync.whenSaved();
+      assert.ok(d.logger.has(message), text);
+      assert.deepStrictEqual(store.json(), { favorites: {}, mine: 1 }, text);
+      assert.equal(d.bridge.calls.at(-1).args.expected, text, 'still guarded against a concurrent writer');
+    }
+  });
+
+  test('a merge that would produce an invalid state keeps this window\'s document', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"a":1}' });
+    const d = dashboard(store);
+    delete d.page.doc.favorites; // a faulty change; the store refuses the result
+    otherWindowWrites(store, (doc) => { doc.a = 2; });
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.ok(d.logger.has("[Talvio] merge produced an invalid state -- keeping this window's state as-is."));
+    assert.deepStrictEqual(d.page.doc, { a: 1 });
+    assert.ok(d.logger.has('Talvio store_write failed: store_write refused: contents do not look like app state'));
+    assert.deepStrictEqual(store.json(), { favorites: {}, a: 2 });
+  });
+
+  test('without the command bridge: only the safety copy is written', async () => {
+    const store = new FakeStore({ text: '{"favorites":{}}' });
+    const d = dashboard(store, { bridge: false });
+    d.page.doc.x = 1;
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.equal(d.bridge.calls.length, 0);
+    assert.equal(d.storage.getItem('talvioState'), '{"favorites":{},"x":1}');
+  });
+
+  test('the safety copy failing changes nothing', async () => {
+    const store = new FakeStore({ text: '{"favorites":{}}' });
+    const storage = { setItem() { throw new Error('QuotaExceededError'); }, getItem: () => null };
+    const d = dashboard(store, { storage });
+    d.page.doc.x = 1;
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.deepStrictEqual(store.json(), { favorites: {}, x: 1 });
+    assert.equal(d.logger.lines.length, 0);
+  });
+
+  test('the panel\'s keys pass through the dashboard unchanged', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"notes":[{"id":"a"}]}' });
+    const d = dashboard(store);
+    d.page.doc.notes.push({ id: 'written by mistake' });
+    otherWindowWrites(store, (doc) => { doc.notes = [{ id: 'b' }]; doc.fxCache = { prefs: {} }; });
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.deepStrictEqual(store.json(), { favorites: {}, notes: [{ id: 'b' }], fxCache: { prefs: {} } });
+  });
+});
+
+describe('panel save protocol', () => {
+  test('store_read failing: nothing is written in this pass', async () => {
+    const store = new FakeStore({ text: '{"favorites":{}}' });
+    const p = panel(store, { before: (name) => { if (name === 'store_read') throw 'denied'; } });
+    p.page.doc.notes = [{ id: 'n' }];
+    await p.sync.saveNow();
+    assert.ok(p.logger.has('Talvio panel: store_read failed during save denied'));
+    assert.equal(p.bridge.count('store_write'), 0);
+  });
+
+  test('store empty or not app state: merges against the safety copy, else a minimal document', async () => {
+    const safety = '{"favorites":{"AI":[]},"accent":"blue","notes":[{"id":"old"}]}';
+    const CASES = [
+      ['', { talvioState: safety }, { favorites: { AI: [] }, accent: 'blue', notes: [{ id: 'mine' }] }],
+      ['[1]', { talvioState: safety }, { favorites: { AI: [] }, accent: 'blue', notes: [{ id: 'mine' }] }],
+      ['', { talvioState: '{"favorites":null}' }, { favorites: {}, notes: [{ id: 'mine' }] }],
+      ['{bad', {}, { favorites: {}, notes: [{ id: 'mine' }] }],
+    ];
+    for (const [file, local, expected] of CASES) {
+      const store = new FakeStore({ text: file || null });
+      const p = panel(store, { storage: memoryStorage(local), doc: { favorites: {}, notes: [{ id: 'mine' }] } });
+      await p.sync.saveNow();
+      assert.deepStrictEqual(store.json(), expected, `file ${JSON.stringify(file)}`);
+      assert.equal(p.bridge.calls.at(-1).args.expected, file);
+      assert.deepStrictEqual(p.sync.base, expected);
+    }
+  });
+
+  test('writes only its own keys and takes every other key from the store', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"accent":"red","notes":[]}' });
+    const p = panel(store, { doc: JSON.parse(store.text) });
+    p.sync.setBase(p.page.doc);
+    otherWindowWrites(store, (doc) => { doc.layout = { v: 2 }; delete doc.accent; });
+    p.page.doc.notes.push({ id: 'n1' });
+    p.page.doc.accent = 'stale';
+    await p.sync.saveNow();
+    assert.deepStrictEqual(store.json(), { favorites: {}, notes: [{ id: 'n1' }], layout: { v: 2 } });
+    assert.deepStrictEqual(p.page.doc, store.json());
+  });
+
+  test('after the merge the page normalises its document before the snapshot', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"notes":[{"id":"x","text":"t","junk":1}]}' });
+    const seen = [];
+    const p = panel(store, {
+      doc: JSON.parse(store.text),
+      afterMerge: (doc) => {
+        seen.push(doc);
+        doc.notes = doc.notes.map(({ id, text }) => ({ id, text, updatedAt: 0 }));
+      },
+    });
+    await p.sync.saveNow();
+    assert.strictEqual(seen[0], p.page.doc);
+    assert.deepStrictEqual(store.json().notes, [{ id: 'x', text: 't', updatedAt: 0 }]);
+  });
+
+  test('requests during a pass lead to exactly one more pass; saveNow resolves when all are saved', async () => {
+    const store = new FakeStore({ text: '{"favorites":{}}' });
+    const gate = deferred();
+    const p = panel(store, { before: (name, _a, n) => (name === 'store_read' && n === 1 ? gate.promise : null) });
+    const first = p.sync.saveNow();
+    const waits = [];
+    for (let i = 0; i < 10; i++) {
+      p.page.doc.notes = [{ id: String(i) }];
+      waits.push(p.sync.saveNow());
+    }
+    gate.resolve();
+    await Promise.all([first, ...waits]);
+    assert.equal(p.bridge.count('store_read'), 2);
+    assert.deepStrictEqual(store.json().notes, [{ id: '9' }]);
+    assert.equal(p.sync.saving, false);
+  });
+
+  test('a stale write runs again and keeps the other window\'s newer notes', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"fxCache":{"prefs":1},"notes":[]}' });
+    const p = panel(store, {
+      doc: JSON.parse(store.text),
+      base: JSON.parse(store.text),
+      before: (name, _a, n) => {
+        if (name === 'store_write' && n === 1) otherWindowWrites(store, (doc) => { doc.notes = [{ id: 'other' }]; });
+      },
+    });
+    p.page.doc.fxCache.prefs = 2;
+    await p.sync.saveNow();
+    assert.equal(store.refusals, 1);
+    assert.deepStrictEqual(store.json(), { favorites: {}, fxCache: { prefs: 2 }, notes: [{ id: 'other' }] });
+  });
+
+  test('a retry does not undo a change it merged in on the refused try', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"notes":[1]}' });
+    const p = panel(store, {
+      doc: { favorites: {}, notes: [1], fxCache: {} },
+      base: JSON.parse(store.text),
+      before: (name, _a, n) => {
+        if (name === 'store_read' && n === 1) otherWindowWrites(store, (doc) => { doc.notes = [1, 3]; });
+        if (name === 'store_write' && n === 1) otherWindowWrites(store, (doc) => { doc.notes = [1, 3, 4]; });
+      },
+    });
+    await p.sync.saveNow();
+    assert.deepStrictEqual(store.json(), { favorites: {}, notes: [1, 3, 4], fxCache: {} });
+  });
+
+  test('a failed write is logged and the next save writes the change', async () => {
+    const store = new FakeStore({ text: '{"favorites":{},"notes":[]}' });
+    const p = panel(store, {
+      doc: JSON.parse(store.text),
+      base: JSON.parse(store.text),
+      before: (name, _a, n) => { if (name === 'store_write' && n === 1) throw 'could not write: No space left on device'; },
+    });
+    p.page.doc.notes.push({ id: 'kept' });
+    await p.sync.saveNow();
+    assert.ok(p.logger.has('Talvio panel: store_write failed could not write'));
+    assert.deepStrictEqual(store.json().notes, []);
+    await p.sync.saveNow();
+    assert.deepStrictEqual(store.json().notes, [{ id: 'kept' }]);
+  });
+
+  test('the pages and the fake store know the native refusal text', () => {
+    const header = readFileSync(new URL('../../src/store/state_store.h', import.meta.url), 'utf8');
+    const native = /kChangedRefusal =\s*"([^"]+)";/.exec(header)[1];
+    assert.equal(STATE_CHANGED_REFUSAL, native);
+    assert.equal(CHANGED, native);
+  });
+});
