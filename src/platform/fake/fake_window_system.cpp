@@ -1,0 +1,521 @@
+#include "platform/fake/fake_window_system.h"
+
+#include <algorithm>
+
+#include "platform/local_scheme.h"
+#include "platform/page_api.h"
+
+namespace talvio::platform {
+
+using Lock = std::lock_guard<std::recursive_mutex>;
+
+FakeWindowSystem::FakeWindowSystem() : main_thread_(std::this_thread::get_id()) {}
+
+void FakeWindowSystem::fail_operation(const std::string& operation, const std::string& message) {
+  Lock lock(mutex_);
+  failures_[operation] = message;
+}
+
+void FakeWindowSystem::clear_failures() {
+  Lock lock(mutex_);
+  failures_.clear();
+}
+
+std::vector<std::string> FakeWindowSystem::calls() const {
+  Lock lock(mutex_);
+  return calls_;
+}
+
+void FakeWindowSystem::clear_calls() {
+  Lock lock(mutex_);
+  calls_.clear();
+}
+
+std::optional<FakeWindowSystem::Window> FakeWindowSystem::window(const std::string& label) const {
+  Lock lock(mutex_);
+  auto it = windows_.find(label);
+  if (it == windows_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<FakeWindowSystem::View> FakeWindowSystem::view(const std::string& label) const {
+  Lock lock(mutex_);
+  auto it = views_.find(label);
+  if (it == views_.end()) return std::nullopt;
+  return it->second;
+}
+
+Status FakeWindowSystem::enter(const std::string& operation, const std::string& label) {
+  calls_.push_back(label.empty() ? operation : operation + " " + label);
+  auto it = failures_.find(operation);
+  if (it != failures_.end()) return talvio::fail(it->second);
+  return {};
+}
+
+FakeWindowSystem::Window* FakeWindowSystem::find_window(const std::string& label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : &it->second;
+}
+
+FakeWindowSystem::View* FakeWindowSystem::find_view(const std::string& label) {
+  auto it = views_.find(label);
+  return it == views_.end() ? nullptr : &it->second;
+}
+
+// Shorthands for the common shape of an operation on one window or view.
+#define FAKE_ENTER(op, label)                      \
+  Lock lock(mutex_);                               \
+  if (auto status = enter(op, label); !status) return status
+#define FAKE_WINDOW(op, label)                                   \
+  FAKE_ENTER(op, label);                                         \
+  Window* w = find_window(label);                                \
+  if (!w) return talvio::fail("no window labelled '" + (label) + "'")
+#define FAKE_VIEW(op, label)                                     \
+  FAKE_ENTER(op, label);                                         \
+  View* v = find_view(label);                                    \
+  if (!v) return talvio::fail("no web view labelled '" + (label) + "'")
+
+void FakeWindowSystem::set_page_uri(const std::string& view_label, const std::string& uri) {
+  Lock lock(mutex_);
+  if (View* v = find_view(view_label)) v->uri = uri;
+}
+
+void FakeWindowSystem::set_monitor(std::optional<Rect> monitor) {
+  Lock lock(mutex_);
+  monitor_ = monitor;
+}
+
+void FakeWindowSystem::set_scale(const std::string& label, int scale) {
+  Lock lock(mutex_);
+  if (Window* w = find_window(label)) w->scale = scale;
+}
+
+void FakeWindowSystem::fire_window_event(const std::string& label, const WindowEvent& event) {
+  WindowEventHandler handler;
+  {
+    Lock lock(mutex_);
+    Window* w = find_window(label);
+    if (!w) return;
+    if (event.kind == WindowEvent::Kind::Resized) w->options.inner_size = event.size;
+    if (event.kind == WindowEvent::Kind::ScaleChanged) w->scale = event.scale;
+    if (event.kind == WindowEvent::Kind::FocusLost) w->focused = false;
+    handler = w->handler;
+  }
+  if (handler) handler(event);
+}
+
+void FakeWindowSystem::fire_title_changed(const std::string& view_label, const std::string& title) {
+  std::function<void(const std::string&)> handler;
+  {
+    Lock lock(mutex_);
+    if (View* v = find_view(view_label)) handler = v->options.on_title_changed;
+  }
+  if (handler) handler(title);
+}
+
+void FakeWindowSystem::fire_new_window(const std::string& view_label, const std::string& url) {
+  std::function<void(const std::string&)> handler;
+  {
+    Lock lock(mutex_);
+    if (View* v = find_view(view_label)) handler = v->options.on_new_window;
+  }
+  if (handler) handler(url);
+}
+
+void FakeWindowSystem::call_bridge(const BridgeCall& call, BridgeReply reply) {
+  BridgeHandler handler;
+  {
+    Lock lock(mutex_);
+    handler = bridge_;
+  }
+  if (!handler) {
+    reply(BridgeOutcome::failure("no bridge handler"));
+    return;
+  }
+  handler(call, std::move(reply));
+}
+
+void FakeWindowSystem::set_evaluator(
+    std::function<Result<nlohmann::json>(const std::string&, const std::string&)> fn) {
+  Lock lock(mutex_);
+  evaluator_ = std::move(fn);
+}
+
+void FakeWindowSystem::run_posted() {
+  std::vector<std::function<void()>> tasks;
+  {
+    Lock lock(mutex_);
+    tasks.swap(posted_);
+  }
+  for (auto& task : tasks) task();
+}
+
+Status FakeWindowSystem::create_window(const WindowOptions& options) {
+  FAKE_ENTER("create_window", options.label);
+  if (windows_.count(options.label)) return talvio::fail("a window labelled '" + options.label + "' already exists");
+  Window w;
+  w.options = options;
+  w.visible = options.visible;
+  w.client_physical = {100, 100, options.inner_size.width, options.inner_size.height};
+  windows_[options.label] = std::move(w);
+  order_.push_back(options.label);
+  return {};
+}
+
+bool FakeWindowSystem::window_exists(const std::string& label) {
+  Lock lock(mutex_);
+  return windows_.count(label) > 0;
+}
+
+std::vector<std::string> FakeWindowSystem::window_labels() {
+  Lock lock(mutex_);
+  return order_;
+}
+
+Result<WindowInfo> FakeWindowSystem::window_info(const std::string& label) {
+  Lock lock(mutex_);
+  Window* w = find_window(label);
+  if (!w) return talvio::fail("no window labelled '" + label + "'");
+  WindowInfo info;
+  info.label = label;
+  info.title = w->options.title;
+  info.visible = w->visible;
+  info.focused = w->focused;
+  info.minimized = w->minimized;
+  info.maximized = w->maximized;
+  info.decorated = w->options.decorated;
+  info.keep_above = w->options.keep_above;
+  info.skip_taskbar = w->options.skip_taskbar;
+  info.client = {w->client_physical.x / w->scale, w->client_physical.y / w->scale,
+                 w->options.inner_size.width, w->options.inner_size.height};
+  info.scale = w->scale;
+  return info;
+}
+
+Status FakeWindowSystem::set_title(const std::string& label, const std::string& title) {
+  FAKE_WINDOW("set_title", label);
+  w->options.title = title;
+  return {};
+}
+
+Status FakeWindowSystem::set_inner_size(const std::string& label, Size size) {
+  FAKE_WINDOW("set_inner_size", label);
+  w->options.inner_size = size;
+  return {};
+}
+
+Status FakeWindowSystem::set_min_inner_size(const std::string& label, Size size) {
+  FAKE_WINDOW("set_min_inner_size", label);
+  w->options.min_inner_size = size;
+  return {};
+}
+
+Status FakeWindowSystem::set_always_on_top(const std::string& label, bool on_top) {
+  FAKE_WINDOW("set_always_on_top", label);
+  w->options.keep_above = on_top;
+  return {};
+}
+
+Status FakeWindowSystem::show_window(const std::string& label) {
+  FAKE_WINDOW("show_window", label);
+  w->visible = true;
+  return {};
+}
+
+Status FakeWindowSystem::hide_window(const std::string& label) {
+  FAKE_WINDOW("hide_window", label);
+  w->visible = false;
+  w->focused = false;
+  return {};
+}
+
+Status FakeWindowSystem::minimize_window(const std::string& label) {
+  FAKE_WINDOW("minimize_window", label);
+  w->minimized = true;
+  w->focused = false;
+  return {};
+}
+
+Status FakeWindowSystem::restore_window(const std::string& label) {
+  FAKE_WINDOW("restore_window", label);
+  w->minimized = false;
+  return {};
+}
+
+Status FakeWindowSystem::toggle_maximize(const std::string& label) {
+  FAKE_WINDOW("toggle_maximize", label);
+  w->maximized = !w->maximized;
+  return {};
+}
+
+Result<bool> FakeWindowSystem::is_maximized(const std::string& label) {
+  Lock lock(mutex_);
+  if (auto status = enter("is_maximized", label); !status) return talvio::fail(status.error());
+  Window* w = find_window(label);
+  if (!w) return talvio::fail("no window labelled '" + label + "'");
+  return w->maximized;
+}
+
+Status FakeWindowSystem::focus_window(const std::string& label) {
+  FAKE_WINDOW("focus_window", label);
+  for (auto& [name, other] : windows_) other.focused = false;
+  w->focused = true;
+  return {};
+}
+
+Result<bool> FakeWindowSystem::is_focused(const std::string& label) {
+  Lock lock(mutex_);
+  if (auto status = enter("is_focused", label); !status) return talvio::fail(status.error());
+  Window* w = find_window(label);
+  if (!w) return talvio::fail("no window labelled '" + label + "'");
+  return w->focused;
+}
+
+Status FakeWindowSystem::close_window(const std::string& label) {
+  {
+    FAKE_WINDOW("close_window", label);
+  }
+  return destroy_window(label);
+}
+
+void FakeWindowSystem::remove_window(const std::string& label, WindowEventHandler& handler_out) {
+  handler_out = windows_[label].handler;
+  windows_.erase(label);
+  order_.erase(std::remove(order_.begin(), order_.end(), label), order_.end());
+  for (auto it = views_.begin(); it != views_.end();) {
+    if (it->second.window_label == label) {
+      view_order_.erase(std::remove(view_order_.begin(), view_order_.end(), it->first), view_order_.end());
+      it = views_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+Status FakeWindowSystem::destroy_window(const std::string& label) {
+  WindowEventHandler handler;
+  {
+    FAKE_WINDOW("destroy_window", label);
+    remove_window(label, handler);
+  }
+  if (handler) handler(WindowEvent{WindowEvent::Kind::Destroyed, {}, 1});
+  return {};
+}
+
+Status FakeWindowSystem::start_dragging(const std::string& label) {
+  FAKE_WINDOW("start_dragging", label);
+  return {};
+}
+
+Result<Size> FakeWindowSystem::inner_size(const std::string& label) {
+  Lock lock(mutex_);
+  if (auto status = enter("inner_size", label); !status) return talvio::fail(status.error());
+  Window* w = find_window(label);
+  if (!w) return talvio::fail("no window labelled '" + label + "'");
+  return w->options.inner_size;
+}
+
+Result<int> FakeWindowSystem::scale_factor(const std::string& label) {
+  Lock lock(mutex_);
+  if (auto status = enter("scale_factor", label); !status) return talvio::fail(status.error());
+  Window* w = find_window(label);
+  if (!w) return talvio::fail("no window labelled '" + label + "'");
+  return w->scale;
+}
+
+Result<Rect> FakeWindowSystem::client_rect_physical(const std::string& label) {
+  Lock lock(mutex_);
+  if (auto status = enter("client_rect_physical", label); !status) return talvio::fail(status.error());
+  Window* w = find_window(label);
+  if (!w) return talvio::fail("no window labelled '" + label + "'");
+  return Rect{w->client_physical.x, w->client_physical.y, w->options.inner_size.width * w->scale,
+              w->options.inner_size.height * w->scale};
+}
+
+Result<std::optional<Rect>> FakeWindowSystem::monitor_rect_physical(const std::string& label) {
+  Lock lock(mutex_);
+  if (auto status = enter("monitor_rect_physical", label); !status) return talvio::fail(status.error());
+  if (!find_window(label)) return talvio::fail("no window labelled '" + label + "'");
+  return monitor_;
+}
+
+Status FakeWindowSystem::move_physical(const std::string& label, int x, int y) {
+  FAKE_WINDOW("move_physical", label);
+  w->client_physical.x = x;
+  w->client_physical.y = y;
+  return {};
+}
+
+Status FakeWindowSystem::set_window_event_handler(const std::string& label, WindowEventHandler handler) {
+  FAKE_WINDOW("set_window_event_handler", label);
+  w->handler = std::move(handler);
+  return {};
+}
+
+Status FakeWindowSystem::add_web_view(const std::string& window_label, const WebViewOptions& options) {
+  FAKE_ENTER("add_web_view", options.label);
+  if (!find_window(window_label)) return talvio::fail("no window labelled '" + window_label + "'");
+  if (views_.count(options.label)) return talvio::fail("a web view labelled '" + options.label + "' already exists");
+  View v;
+  v.options = options;
+  v.window_label = window_label;
+  v.uri = options.page.kind == PageAddress::Kind::Local ? local_page_uri(options.page.value)
+                                                        : options.page.value;
+  views_[options.label] = std::move(v);
+  view_order_.push_back(options.label);
+  return {};
+}
+
+bool FakeWindowSystem::web_view_exists(const std::string& label) {
+  Lock lock(mutex_);
+  return views_.count(label) > 0;
+}
+
+std::vector<WebViewInfo> FakeWindowSystem::web_views(const std::string& window_label) {
+  Lock lock(mutex_);
+  std::vector<WebViewInfo> out;
+  for (const auto& label : view_order_) {
+    const View& v = views_.at(label);
+    if (v.window_label != window_label) continue;
+    out.push_back({label, v.window_label, v.uri, v.visible, v.options.bounds});
+  }
+  return out;
+}
+
+Result<std::string> FakeWindowSystem::window_of_web_view(const std::string& label) {
+  Lock lock(mutex_);
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return v->window_label;
+}
+
+Status FakeWindowSystem::show_web_view(const std::string& label) {
+  FAKE_VIEW("show_web_view", label);
+  v->visible = true;
+  return {};
+}
+
+Status FakeWindowSystem::hide_web_view(const std::string& label) {
+  FAKE_VIEW("hide_web_view", label);
+  v->visible = false;
+  return {};
+}
+
+Status FakeWindowSystem::focus_web_view(const std::string& label) {
+  FAKE_VIEW("focus_web_view", label);
+  for (auto& [name, other] : views_) other.focused = false;
+  v->focused = true;
+  return {};
+}
+
+Status FakeWindowSystem::set_web_view_bounds(const std::string& label, Rect bounds) {
+  FAKE_VIEW("set_web_view_bounds", label);
+  v->options.bounds = bounds;
+  return {};
+}
+
+Status FakeWindowSystem::destroy_web_view(const std::string& label) {
+  FAKE_VIEW("destroy_web_view", label);
+  views_.erase(label);
+  view_order_.erase(std::remove(view_order_.begin(), view_order_.end(), label), view_order_.end());
+  return {};
+}
+
+Result<std::string> FakeWindowSystem::current_uri(const std::string& label) {
+  Lock lock(mutex_);
+  if (auto status = enter("current_uri", label); !status) return talvio::fail(status.error());
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return v->uri;
+}
+
+Status FakeWindowSystem::navigate(const std::string& label, const PageAddress& page) {
+  FAKE_VIEW("navigate", label);
+  v->uri = page.kind == PageAddress::Kind::Local ? local_page_uri(page.value) : page.value;
+  return {};
+}
+
+Status FakeWindowSystem::go_back(const std::string& label) {
+  FAKE_VIEW("go_back", label);
+  return {};
+}
+
+Status FakeWindowSystem::go_forward(const std::string& label) {
+  FAKE_VIEW("go_forward", label);
+  return {};
+}
+
+Status FakeWindowSystem::reload(const std::string& label) {
+  FAKE_VIEW("reload", label);
+  return {};
+}
+
+Status FakeWindowSystem::run_script(const std::string& label, const std::string& script) {
+  FAKE_VIEW("run_script", label);
+  v->scripts.push_back(script);
+  return {};
+}
+
+void FakeWindowSystem::evaluate(const std::string& label, const std::string& body,
+                                std::function<void(Result<nlohmann::json>)> done) {
+  std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator;
+  {
+    Lock lock(mutex_);
+    if (auto status = enter("evaluate", label); !status) {
+      done(talvio::fail(status.error()));
+      return;
+    }
+    if (!find_view(label)) {
+      done(talvio::fail("no web view labelled '" + label + "'"));
+      return;
+    }
+    evaluator = evaluator_;
+  }
+  if (!evaluator) {
+    done(nlohmann::json(nullptr));
+    return;
+  }
+  done(evaluator(label, body));
+}
+
+Status FakeWindowSystem::emit_event(const std::string& label, const std::string& event,
+                                    const nlohmann::json& payload) {
+  FAKE_VIEW("emit_event", label);
+  v->scripts.push_back(event_dispatch_script(event, payload));
+  return {};
+}
+
+void FakeWindowSystem::set_bridge_handler(BridgeHandler handler) {
+  Lock lock(mutex_);
+  bridge_ = std::move(handler);
+}
+
+void FakeWindowSystem::quit() {
+  Lock lock(mutex_);
+  calls_.push_back("quit");
+  quit_ = true;
+}
+
+bool FakeWindowSystem::quit_requested() const {
+  Lock lock(mutex_);
+  return quit_;
+}
+
+void FakeWindowSystem::post_to_main(std::function<void()> task) {
+  Lock lock(mutex_);
+  posted_.push_back(std::move(task));
+}
+
+bool FakeWindowSystem::on_main_thread() const { return std::this_thread::get_id() == main_thread_; }
+
+std::string FakeWindowSystem::user_data_dir() {
+  Lock lock(mutex_);
+  return user_data_dir_;
+}
+
+void FakeWindowSystem::set_user_data_dir(std::string dir) {
+  Lock lock(mutex_);
+  user_data_dir_ = std::move(dir);
+}
+
+}  // namespace talvio::platform

@@ -1,0 +1,140 @@
+// An in-memory window system for unit tests: it keeps windows and web views
+// as plain records, writes down every operation it is asked for, and can be
+// told to fail any operation by name.
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/window_system.h"
+
+namespace talvio::platform {
+
+class FakeWindowSystem : public WindowSystem {
+ public:
+  struct Window {
+    WindowOptions options;
+    bool visible = false;
+    bool minimized = false;
+    bool maximized = false;
+    bool focused = false;
+    int scale = 1;
+    Rect client_physical{0, 0, 0, 0};
+    WindowEventHandler handler;
+  };
+  struct View {
+    WebViewOptions options;
+    std::string window_label;
+    std::string uri;
+    bool visible = true;
+    bool focused = false;
+    std::vector<std::string> scripts;  // run_script and emitted events, in order
+  };
+
+  FakeWindowSystem();
+
+  // Every later call of `operation` fails with `message`.
+  void fail_operation(const std::string& operation, const std::string& message);
+  void clear_failures();
+  // The operations asked for so far, as "operation label" lines.
+  std::vector<std::string> calls() const;
+  void clear_calls();
+
+  // Snapshots of the records (copies).
+  std::optional<Window> window(const std::string& label) const;
+  std::optional<View> view(const std::string& label) const;
+
+  // What the engine would report.
+  void set_page_uri(const std::string& view_label, const std::string& uri);
+  void set_monitor(std::optional<Rect> monitor);
+  void set_scale(const std::string& label, int scale);
+  void fire_window_event(const std::string& label, const WindowEvent& event);
+  void fire_title_changed(const std::string& view_label, const std::string& title);
+  void fire_new_window(const std::string& view_label, const std::string& url);
+  // A page's call of the bridge, as the engine would hand it over.
+  void call_bridge(const BridgeCall& call, BridgeReply reply);
+  void set_evaluator(std::function<Result<nlohmann::json>(const std::string&, const std::string&)> fn);
+  // Runs the tasks posted to the main loop so far.
+  void run_posted();
+
+  Status create_window(const WindowOptions& options) override;
+  bool window_exists(const std::string& label) override;
+  std::vector<std::string> window_labels() override;
+  Result<WindowInfo> window_info(const std::string& label) override;
+  Status set_title(const std::string& label, const std::string& title) override;
+  Status set_inner_size(const std::string& label, Size size) override;
+  Status set_min_inner_size(const std::string& label, Size size) override;
+  Status set_always_on_top(const std::string& label, bool on_top) override;
+  Status show_window(const std::string& label) override;
+  Status hide_window(const std::string& label) override;
+  Status minimize_window(const std::string& label) override;
+  Status restore_window(const std::string& label) override;
+  Status toggle_maximize(const std::string& label) override;
+  Result<bool> is_maximized(const std::string& label) override;
+  Status focus_window(const std::string& label) override;
+  Result<bool> is_focused(const std::string& label) override;
+  Status close_window(const std::string& label) override;
+  Status destroy_window(const std::string& label) override;
+  Status start_dragging(const std::string& label) override;
+  Result<Size> inner_size(const std::string& label) override;
+  Result<int> scale_factor(const std::string& label) override;
+  Result<Rect> client_rect_physical(const std::string& label) override;
+  Result<std::optional<Rect>> monitor_rect_physical(const std::string& label) override;
+  Status move_physical(const std::string& label, int x, int y) override;
+  Status set_window_event_handler(const std::string& label, WindowEventHandler handler) override;
+
+  Status add_web_view(const std::string& window_label, const WebViewOptions& options) override;
+  bool web_view_exists(const std::string& label) override;
+  std::vector<WebViewInfo> web_views(const std::string& window_label) override;
+  Result<std::string> window_of_web_view(const std::string& label) override;
+  Status show_web_view(const std::string& label) override;
+  Status hide_web_view(const std::string& label) override;
+  Status focus_web_view(const std::string& label) override;
+  Status set_web_view_bounds(const std::string& label, Rect bounds) override;
+  Status destroy_web_view(const std::string& label) override;
+  Result<std::string> current_uri(const std::string& label) override;
+  Status navigate(const std::string& label, const PageAddress& page) override;
+  Status go_back(const std::string& label) override;
+  Status go_forward(const std::string& label) override;
+  Status reload(const std::string& label) override;
+  Status run_script(const std::string& label, const std::string& script) override;
+  void evaluate(const std::string& label, const std::string& body,
+                std::function<void(Result<nlohmann::json>)> done) override;
+  Status emit_event(const std::string& label, const std::string& event,
+                    const nlohmann::json& payload) override;
+  void set_bridge_handler(BridgeHandler handler) override;
+  void quit() override;
+  bool quit_requested() const;
+  void post_to_main(std::function<void()> task) override;
+  bool on_main_thread() const override;
+  std::string user_data_dir() override;
+
+  void set_user_data_dir(std::string dir);
+
+ private:
+  // Records the call; answers the injected failure for it, if any.
+  Status enter(const std::string& operation, const std::string& label);
+  Window* find_window(const std::string& label);
+  View* find_view(const std::string& label);
+  void remove_window(const std::string& label, WindowEventHandler& handler_out);
+
+  mutable std::recursive_mutex mutex_;
+  std::thread::id main_thread_;
+  std::vector<std::string> order_;
+  std::map<std::string, Window> windows_;
+  std::vector<std::string> view_order_;
+  std::map<std::string, View> views_;
+  std::map<std::string, std::string> failures_;
+  std::vector<std::string> calls_;
+  std::optional<Rect> monitor_{Rect{0, 0, 1920, 1080}};
+  BridgeHandler bridge_;
+  std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator_;
+  std::vector<std::function<void()>> posted_;
+  std::string user_data_dir_ = "/tmp/talvio-fake-data";
+  bool quit_ = false;
+};
+
+}  // namespace talvio::platform

@@ -1,0 +1,148 @@
+// Web profiles (one context per profile folder) and the local scheme served
+// from the compiled-in resources.
+#include <gio/gio.h>
+#include <libsoup/soup.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/gtk/gtk_state.h"
+#include "platform/local_scheme.h"
+
+extern "C" void talvio_register_resource(void);
+
+namespace talvio::platform::gtk {
+namespace {
+
+constexpr const char* kPagesPrefix = "/app/talvio/frontend/";
+
+void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, const std::string& content_type) {
+  gsize size = 0;
+  const void* data = g_bytes_get_data(bytes, &size);
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
+  (void)data;
+  webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
+  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  for (const auto& [name, value] : local_response_headers()) {
+    soup_message_headers_append(headers, name.c_str(), value.c_str());
+  }
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+  g_object_unref(stream);
+}
+
+void local_scheme_request_cb(WebKitURISchemeRequest* request, gpointer) {
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  std::optional<std::string> file;
+  if (uri && is_local_uri(uri) && path) file = local_file_for_path(path);
+  GBytes* bytes = nullptr;
+  if (file) {
+    std::string resource = std::string(kPagesPrefix) + *file;
+    bytes = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  }
+  if (bytes) {
+    finish_with(request, bytes, 200, content_type_for(*file));
+  } else {
+    static const char kNotFound[] = "Not found";
+    bytes = g_bytes_new_static(kNotFound, sizeof(kNotFound) - 1);
+    finish_with(request, bytes, 404, "text/plain; charset=utf-8");
+  }
+  g_bytes_unref(bytes);
+}
+
+void collect_files(const std::string& folder, const std::string& relative, std::vector<std::string>& out) {
+  char** children = g_resources_enumerate_children(folder.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+  if (!children) return;
+  for (char** child = children; *child; ++child) {
+    std::string name = *child;
+    if (!name.empty() && name.back() == '/') {
+      collect_files(folder + name, relative + name, out);
+    } else {
+      out.push_back(relative + name);
+    }
+  }
+  g_strfreev(children);
+}
+
+WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string& folder) {
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);
+  const std::string cache = (std::filesystem::path(folder) / "cache").string();
+  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
+      "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  // Cookies stay in memory unless a persistent store is named.
+  const std::string cookies = (std::filesystem::path(folder) / "cookies.sqlite").string();
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_object_unref(data);
+  if (state.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
+  if (folder == state.options.default_profile_folder) {
+    std::string scheme(kLocalScheme);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), local_scheme_request_cb, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+  }
+  return context;
+}
+
+}  // namespace
+
+WebKitWebContext* context_for_profile(GtkWindowSystem::State& state, const std::string& folder) {
+  auto it = state.contexts.find(folder);
+  if (it != state.contexts.end()) return it->second;
+  WebKitWebContext* context = make_context(state, folder);
+  state.contexts[folder] = context;
+  return context;
+}
+
+bool session_bus_reachable() {
+  // Asking GLib for the bus without an address would start a bus of its own.
+  const char* address = g_getenv("DBUS_SESSION_BUS_ADDRESS");
+  if (!address || !*address) {
+    const char* runtime = g_getenv("XDG_RUNTIME_DIR");
+    if (!runtime || !g_file_test((std::string(runtime) + "/bus").c_str(), G_FILE_TEST_EXISTS)) return false;
+  }
+  GError* error = nullptr;
+  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
+  if (!bus) {
+    g_clear_error(&error);
+    return false;
+  }
+  g_object_unref(bus);
+  return true;
+}
+
+bool has_render_node() {
+  GDir* dir = g_dir_open("/dev/dri", 0, nullptr);
+  if (!dir) return false;
+  bool found = false;
+  while (const char* name = g_dir_read_name(dir)) {
+    if (g_str_has_prefix(name, "renderD")) found = true;
+  }
+  g_dir_close(dir);
+  return found;
+}
+
+void register_local_resources() {
+  static bool registered = false;
+  if (registered) return;
+  talvio_register_resource();
+  registered = true;
+}
+
+std::vector<std::string> local_files() {
+  register_local_resources();
+  std::vector<std::string> out;
+  collect_files(kPagesPrefix, "", out);
+  return out;
+}
+
+std::string user_data_dir() { return g_get_user_data_dir(); }
+
+}  // namespace talvio::platform::gtk

@@ -1,0 +1,84 @@
+// Main-thread state of the GTK window system. Only this folder includes it.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <future>
+#include <map>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gtk/gtk_window_system.h"
+
+namespace talvio::platform::gtk {
+
+struct WindowRecord {
+  GtkWindowSystem::State* state = nullptr;
+  std::string label;
+  GtkWindow* window = nullptr;
+  GtkWidget* overlay = nullptr;
+  WindowOptions options;
+  WindowEventHandler handler;
+  Size last_size;
+  int last_scale = 1;
+  bool maximized = false;
+  bool minimized = false;
+};
+
+struct ViewRecord {
+  GtkWindowSystem::State* state = nullptr;
+  std::string label;
+  std::string window_label;
+  WebKitWebView* view = nullptr;
+  WebViewOptions options;
+  bool local = false;
+  WebKitUserContentManager* content_manager = nullptr;
+  gulong message_handler_id = 0;
+};
+
+struct GtkWindowSystem::State {
+  std::thread::id main_thread;
+  GtkOptions options;
+  std::vector<std::string> window_order;
+  std::map<std::string, std::unique_ptr<WindowRecord>> windows;
+  std::map<std::string, std::unique_ptr<ViewRecord>> views;
+  std::map<std::string, WebKitWebContext*> contexts;  // by profile folder
+  BridgeHandler bridge;
+  bool sandbox = false;
+  bool hardware_acceleration = true;
+  bool loop_running = false;
+
+  WindowRecord* find_window(const std::string& label);
+  ViewRecord* find_view(const std::string& label);
+  ViewRecord* view_of_widget(GtkWidget* widget);
+  void window_destroyed(WindowRecord* record);
+  void view_destroyed(ViewRecord* record);
+};
+
+// Profiles and the local scheme (gtk_profiles.cpp).
+WebKitWebContext* context_for_profile(GtkWindowSystem::State& state, const std::string& folder);
+bool session_bus_reachable();
+bool has_render_node();
+void register_local_resources();
+
+// Web views (gtk_web_views.cpp).
+Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options);
+void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
+                  std::function<void(Result<nlohmann::json>)> done);
+
+template <typename T>
+T GtkWindowSystem::on_main(std::function<T()> fn) {
+  if (on_main_thread()) return fn();
+  auto answer = std::make_shared<std::promise<T>>();
+  auto future = answer->get_future();
+  post_to_main([answer, fn = std::move(fn)] { answer->set_value(fn()); });
+  return future.get();
+}
+
+inline Error no_window(const std::string& label) { return fail("no window labelled '" + label + "'"); }
+inline Error no_view(const std::string& label) { return fail("no web view labelled '" + label + "'"); }
+
+}  // namespace talvio::platform::gtk

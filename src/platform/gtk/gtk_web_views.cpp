@@ -1,0 +1,251 @@
+// Child web views: creation, the bridge of local views, page callbacks and
+// script evaluation.
+#include <cstdio>
+
+#include "platform/gtk/gtk_state.h"
+#include "platform/local_scheme.h"
+#include "platform/page_api.h"
+
+namespace talvio::platform::gtk {
+namespace {
+
+// A reply kept until a worker has the answer; settled on the main thread.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+};
+
+void settle(PendingReply* pending, const BridgeOutcome& outcome) {
+  std::string text = reply_text(outcome.ok, outcome.value, outcome.error);
+  JSCValue* value = jsc_value_new_string(pending->context, text.c_str());
+  webkit_script_message_reply_return_value(pending->reply, value);
+  g_object_unref(value);
+  webkit_script_message_reply_unref(pending->reply);
+  g_object_unref(pending->context);
+  delete pending;
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+  JSCValue* value = jsc_value_object_get_property(object, name);
+  std::string out;
+  if (value && jsc_value_is_string(value)) {
+    char* text = jsc_value_to_string(value);
+    out = text ? text : "";
+    g_free(text);
+  }
+  if (value) g_object_unref(value);
+  return out;
+}
+
+gboolean bridge_message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                           gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
+  auto& state = *record->state;
+  auto* pending = new PendingReply{webkit_script_message_reply_ref(reply),
+                                   JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))};
+  std::string kind = jsc_value_is_object(value) ? string_property(value, "kind") : "";
+  if ((kind != "command" && kind != "window") || !state.bridge) {
+    settle(pending, BridgeOutcome::failure("malformed call"));
+    return TRUE;
+  }
+  BridgeCall call;
+  call.kind = kind == "window" ? BridgeCall::Kind::WindowOperation : BridgeCall::Kind::Command;
+  call.name = string_property(value, "name");
+  call.args_json = string_property(value, "args");
+  call.view_label = record->label;
+  call.window_label = record->window_label;
+  const char* uri = webkit_web_view_get_uri(record->view);
+  call.page_uri = uri ? uri : "";
+  auto system_post = [pending](BridgeOutcome outcome) {
+    // Called once, from any thread: hand the answer to the main loop.
+    auto* task = new std::pair<PendingReply*, BridgeOutcome>(pending, std::move(outcome));
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+          auto* task = static_cast<std::pair<PendingReply*, BridgeOutcome>*>(data);
+          settle(task->first, task->second);
+          delete task;
+          return G_SOURCE_REMOVE;
+        },
+        task, nullptr);
+  };
+  state.bridge(call, system_post);
+  return TRUE;
+}
+
+void title_changed_cb(WebKitWebView* view, GParamSpec*, gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
+  if (!record->options.on_title_changed) return;
+  const char* title = webkit_web_view_get_title(view);
+  record->options.on_title_changed(title ? title : "");
+}
+
+void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
+  if (event != WEBKIT_LOAD_FINISHED || !record->options.on_load_finished) return;
+  const char* uri = webkit_web_view_get_uri(view);
+  record->options.on_load_finished(uri ? uri : "");
+}
+
+void report_new_window(ViewRecord* record, WebKitNavigationAction* action) {
+  if (!record->options.on_new_window || !action) return;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  if (uri && *uri) record->options.on_new_window(uri);
+}
+
+gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  report_new_window(static_cast<ViewRecord*>(data), webkit_navigation_policy_decision_get_navigation_action(navigation));
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
+  report_new_window(static_cast<ViewRecord*>(data), action);
+  return nullptr;  // never a second engine window
+}
+
+void view_destroy_cb(GtkWidget*, gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
+  record->state->view_destroyed(record);
+}
+
+WebKitWebView* live_local_view(GtkWindowSystem::State& state) {
+  for (auto& [label, view] : state.views) {
+    if (view->local) return view->view;
+  }
+  return nullptr;
+}
+
+WebKitSettings* make_settings(GtkWindowSystem::State& state, const WebViewOptions& options) {
+  WebKitSettings* settings = webkit_settings_new();
+  if (!state.hardware_acceleration) {
+    // Without a GPU, compositing in software costs about 50 MB per web process.
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
+  if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  return settings;
+}
+
+WebKitUserContentManager* local_content_manager(ViewRecord& record) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  std::string channel(kBridgeChannel);
+  const char* allow[] = {"talvio://*/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(page_api_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, channel.c_str(), nullptr);
+  std::string signal = "script-message-with-reply-received::" + channel;
+  record.message_handler_id =
+      g_signal_connect(manager, signal.c_str(), G_CALLBACK(bridge_message_cb), &record);
+  record.content_manager = manager;
+  return manager;
+}
+
+}  // namespace
+
+Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options) {
+  if (options.label.empty()) return fail("a web view needs a label");
+  if (state.views.count(options.label)) return fail("a web view labelled '" + options.label + "' already exists");
+  auto record = std::make_unique<ViewRecord>();
+  record->state = &state;
+  record->label = options.label;
+  record->window_label = window.label;
+  record->options = options;
+  record->local = options.page.kind == PageAddress::Kind::Local;
+
+  const std::string folder = options.profile_folder.value_or(state.options.default_profile_folder);
+  WebKitWebContext* context = context_for_profile(state, record->local ? state.options.default_profile_folder : folder);
+  WebKitSettings* settings = make_settings(state, options);
+  WebKitUserContentManager* manager =
+      record->local ? local_content_manager(*record) : webkit_user_content_manager_new();
+  WebKitWebView* related = record->local ? live_local_view(state) : nullptr;
+  // Local pages share one web process; every website gets its own.
+  GObject* object = related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                                 "settings", settings, "user-content-manager",
+                                                                 manager, nullptr))
+                            : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                                 "settings", settings, "user-content-manager",
+                                                                 manager, nullptr));
+  g_object_unref(settings);
+  if (!record->local) g_object_unref(manager);
+  record->view = WEBKIT_WEB_VIEW(object);
+  GtkWidget* widget = GTK_WIDGET(record->view);
+  if (options.transparent_background) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(record->view, &clear);
+  }
+  g_object_set_data(G_OBJECT(widget), "talvio-view", record.get());
+  g_signal_connect(widget, "notify::title", G_CALLBACK(title_changed_cb), record.get());
+  g_signal_connect(widget, "load-changed", G_CALLBACK(load_changed_cb), record.get());
+  g_signal_connect(widget, "decide-policy", G_CALLBACK(decide_policy_cb), record.get());
+  g_signal_connect(widget, "create", G_CALLBACK(create_cb), record.get());
+  g_signal_connect(widget, "destroy", G_CALLBACK(view_destroy_cb), record.get());
+
+  ViewRecord* raw = record.get();
+  state.views[options.label] = std::move(record);
+  gtk_overlay_add_overlay(GTK_OVERLAY(window.overlay), widget);
+  gtk_widget_show(widget);
+  const std::string uri =
+      raw->local ? local_page_uri(options.page.value) : options.page.value;
+  webkit_web_view_load_uri(raw->view, uri.c_str());
+  return {};
+}
+
+void GtkWindowSystem::State::view_destroyed(ViewRecord* record) {
+  if (record->content_manager) {
+    g_signal_handler_disconnect(record->content_manager, record->message_handler_id);
+    g_object_unref(record->content_manager);
+    record->content_manager = nullptr;
+  }
+  views.erase(record->label);
+}
+
+ViewRecord* GtkWindowSystem::State::view_of_widget(GtkWidget* widget) {
+  return static_cast<ViewRecord*>(g_object_get_data(G_OBJECT(widget), "talvio-view"));
+}
+
+namespace {
+
+struct Evaluation {
+  std::function<void(Result<nlohmann::json>)> done;
+};
+
+void evaluation_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!value) {
+    std::string message = error && error->message ? error->message : "script failed";
+    g_clear_error(&error);
+    evaluation->done(fail(message));
+    return;
+  }
+  nlohmann::json out = nullptr;
+  if (!jsc_value_is_undefined(value)) {
+    char* json = jsc_value_to_json(value, 0);
+    if (json) out = nlohmann::json::parse(json, nullptr, false);
+    g_free(json);
+    if (out.is_discarded()) out = nullptr;
+  }
+  g_object_unref(value);
+  evaluation->done(std::move(out));
+}
+
+}  // namespace
+
+void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
+                  std::function<void(Result<nlohmann::json>)> done) {
+  ViewRecord* record = state.find_view(label);
+  if (!record) return done(no_view(label));
+  auto* evaluation = new Evaluation{std::move(done)};
+  webkit_web_view_call_async_javascript_function(record->view, body.c_str(), -1, nullptr, nullptr, nullptr,
+                                                 nullptr, evaluation_done_cb, evaluation);
+}
+
+}  // namespace talvio::platform::gtk

@@ -1,0 +1,101 @@
+// The window system on GTK 3 + WebKitGTK 4.1. This header is plain C++: the
+// GTK and WebKit types stay inside this folder's .cpp files.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+#include "platform/window_system.h"
+
+namespace talvio::platform::gtk {
+
+struct GtkOptions {
+  std::string program_name;          // the application identifier (window class)
+  std::string application_name;      // shown by the desktop
+  std::string default_profile_folder;  // web profile of local pages and unprofiled site views
+};
+
+// The user's data folder (XDG data home).
+std::string user_data_dir();
+// Every file the local scheme serves ("index.html", "favicons/index.json", …).
+std::vector<std::string> local_files();
+
+class GtkWindowSystem : public WindowSystem {
+ public:
+  // Initialises GTK on the calling thread, which becomes the main thread.
+  static Result<std::unique_ptr<GtkWindowSystem>> create(int* argc, char*** argv, const GtkOptions& options);
+  ~GtkWindowSystem() override;
+
+  // Runs the main loop until the last window is destroyed or quit() is called.
+  void run();
+  // After run(): keeps serving posted work until `done` holds or the time is up.
+  bool pump_until(const std::function<bool()>& done, int timeout_ms);
+
+  Status create_window(const WindowOptions& options) override;
+  bool window_exists(const std::string& label) override;
+  std::vector<std::string> window_labels() override;
+  Result<WindowInfo> window_info(const std::string& label) override;
+  Status set_title(const std::string& label, const std::string& title) override;
+  Status set_inner_size(const std::string& label, Size size) override;
+  Status set_min_inner_size(const std::string& label, Size size) override;
+  Status set_always_on_top(const std::string& label, bool on_top) override;
+  Status show_window(const std::string& label) override;
+  Status hide_window(const std::string& label) override;
+  Status minimize_window(const std::string& label) override;
+  Status restore_window(const std::string& label) override;
+  Status toggle_maximize(const std::string& label) override;
+  Result<bool> is_maximized(const std::string& label) override;
+  Status focus_window(const std::string& label) override;
+  Result<bool> is_focused(const std::string& label) override;
+  Status close_window(const std::string& label) override;
+  Status destroy_window(const std::string& label) override;
+  Status start_dragging(const std::string& label) override;
+  Result<Size> inner_size(const std::string& label) override;
+  Result<int> scale_factor(const std::string& label) override;
+  Result<Rect> client_rect_physical(const std::string& label) override;
+  Result<std::optional<Rect>> monitor_rect_physical(const std::string& label) override;
+  Status move_physical(const std::string& label, int x, int y) override;
+  Status set_window_event_handler(const std::string& label, WindowEventHandler handler) override;
+
+  Status add_web_view(const std::string& window_label, const WebViewOptions& options) override;
+  bool web_view_exists(const std::string& label) override;
+  std::vector<WebViewInfo> web_views(const std::string& window_label) override;
+  Result<std::string> window_of_web_view(const std::string& label) override;
+  Status show_web_view(const std::string& label) override;
+  Status hide_web_view(const std::string& label) override;
+  Status focus_web_view(const std::string& label) override;
+  Status set_web_view_bounds(const std::string& label, Rect bounds) override;
+  Status destroy_web_view(const std::string& label) override;
+  Result<std::string> current_uri(const std::string& label) override;
+  Status navigate(const std::string& label, const PageAddress& page) override;
+  Status go_back(const std::string& label) override;
+  Status go_forward(const std::string& label) override;
+  Status reload(const std::string& label) override;
+  Status run_script(const std::string& label, const std::string& script) override;
+  void evaluate(const std::string& label, const std::string& body,
+                std::function<void(Result<nlohmann::json>)> done) override;
+  Status emit_event(const std::string& label, const std::string& event,
+                    const nlohmann::json& payload) override;
+  void set_bridge_handler(BridgeHandler handler) override;
+  void quit() override;
+  void post_to_main(std::function<void()> task) override;
+  bool on_main_thread() const override;
+  std::string user_data_dir() override;
+
+  struct State;  // main-thread state, defined in gtk_state.h
+
+ private:
+  explicit GtkWindowSystem(std::unique_ptr<State> state);
+
+  // Runs `fn` on the main thread and returns its answer: at once on the main
+  // thread, else posted to the main loop and waited for.
+  template <typename T>
+  T on_main(std::function<T()> fn);
+
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace talvio::platform::gtk

@@ -1,0 +1,102 @@
+#include "platform/page_api.h"
+
+namespace talvio::platform {
+
+const std::string& page_api_script() {
+  // Captures the channel's postMessage before any page script runs, so a page
+  // that replaces window.webkit later does not change where calls go. Replies
+  // are JSON text; a rejection is the error string itself, not an Error.
+  static const std::string script = R"JS((() => {
+  "use strict";
+  if (window.__TALVIO__) return;
+  const handlers = window.webkit && window.webkit.messageHandlers;
+  const channel = handlers && handlers.talvio;
+  if (!channel) return;
+  const post = channel.postMessage.bind(channel);
+  const errorText = (e) => (e && typeof e.message === "string" ? e.message : String(e));
+
+  function send(kind, name, args) {
+    let text = "";
+    try {
+      if (args !== undefined && args !== null) text = JSON.stringify(args);
+    } catch (e) {
+      return Promise.reject(String(name) + ": arguments cannot be sent (" + errorText(e) + ")");
+    }
+    if (typeof text !== "string") text = "";
+    let sent;
+    try {
+      sent = post({ kind: kind, name: String(name), args: text });
+    } catch (e) {
+      return Promise.reject(errorText(e));
+    }
+    return Promise.resolve(sent).then(
+      (reply) => {
+        const outcome = JSON.parse(reply);
+        if (outcome.ok) return outcome.value;
+        throw String(outcome.error);
+      },
+      (e) => { throw errorText(e); });
+  }
+
+  const invoke = (name, args) => send("command", name, args);
+  const listeners = new Map();
+
+  function listen(event, handler) {
+    if (typeof handler !== "function") throw new TypeError("listen needs a function");
+    const name = String(event);
+    if (!listeners.has(name)) listeners.set(name, new Set());
+    const entry = (message) => handler(message);
+    listeners.get(name).add(entry);
+    return () => {
+      const set = listeners.get(name);
+      if (set) set.delete(entry);
+    };
+  }
+
+  function emit(message) {
+    const set = listeners.get(message.event);
+    if (!set) return;
+    for (const entry of Array.from(set)) {
+      try {
+        entry({ event: message.event, payload: message.payload });
+      } catch (e) {
+        console.error(e);
+      }
+    }
+  }
+
+  const windowOps = Object.freeze({
+    minimize: () => send("window", "minimize"),
+    toggleMaximize: () => send("window", "toggle_maximize"),
+    close: () => send("window", "close"),
+    startDragging: () => send("window", "start_dragging"),
+    isMaximized: () => send("window", "is_maximized"),
+  });
+  const api = Object.freeze({
+    invoke: invoke,
+    core: Object.freeze({ invoke: invoke }),
+    event: Object.freeze({ listen: listen, __emit: emit }),
+    window: windowOps,
+  });
+  Object.defineProperty(window, "__TALVIO__", { value: api, writable: false, configurable: false });
+})();
+)JS";
+  return script;
+}
+
+std::string to_script_literal(const nlohmann::json& value) {
+  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string event_dispatch_script(std::string_view event, const nlohmann::json& payload) {
+  nlohmann::json message = {{"event", std::string(event)}, {"payload", payload}};
+  return "window.__TALVIO__ && window.__TALVIO__.event.__emit(" + to_script_literal(message) + ");";
+}
+
+std::string reply_text(bool ok, const nlohmann::json& value, std::string_view error) {
+  nlohmann::json reply = ok ? nlohmann::json{{"ok", true}, {"value", value}}
+                            : nlohmann::json{{"ok", false}, {"error", std::string(error)}};
+  return to_script_literal(reply);
+}
+
+}  // namespace talvio::platform

@@ -1,0 +1,202 @@
+// The one interface through which the program opens, finds and drives its
+// windows and web views. Windows and web views are named by their labels.
+//
+// Implementations: gtk/ (GTK 3 + WebKitGTK) and fake/ (in memory, for tests).
+// Every operation may be called from any thread: from a worker it is carried
+// out on the main loop and waits for its answer; on the main thread it runs at
+// once. Sizes and positions are logical pixels unless a name says physical.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+
+namespace talvio::platform {
+
+struct Size {
+  int width = 0;
+  int height = 0;
+  bool operator==(const Size&) const = default;
+};
+
+struct Rect {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  bool operator==(const Rect&) const = default;
+};
+
+struct WindowOptions {
+  std::string label;
+  std::string title;
+  Size inner_size{800, 600};
+  std::optional<Size> min_inner_size;
+  bool decorated = true;     // native frame and title bar
+  bool resizable = true;
+  bool transparent = false;  // falls back to opaque where nothing composites
+  bool keep_above = false;
+  bool skip_taskbar = false;
+  bool visible = true;       // false: created hidden
+};
+
+// A page shown by a web view: one of our local pages (served from memory,
+// given the command bridge) or a website (never given the bridge).
+struct PageAddress {
+  enum class Kind { Local, Web };
+  Kind kind = Kind::Local;
+  std::string value;  // Local: path such as "index.html?x=1"; Web: absolute URL
+
+  static PageAddress local(std::string path) { return {Kind::Local, std::move(path)}; }
+  static PageAddress web(std::string url) { return {Kind::Web, std::move(url)}; }
+};
+
+struct WebViewOptions {
+  std::string label;
+  PageAddress page;
+  std::optional<std::string> user_agent;      // absent: the engine's own
+  std::optional<std::string> profile_folder;  // absent: the application's default profile
+  Rect bounds;                  // inside the window's client area
+  bool fill_window = false;     // follows the window's size instead of bounds
+  bool transparent_background = false;
+  std::function<void(const std::string& title)> on_title_changed;
+  // A page asked for a new window (link with a target, window.open). The
+  // request itself is always refused; the handler decides what to do instead.
+  std::function<void(const std::string& url)> on_new_window;
+  // The main frame finished loading a page.
+  std::function<void(const std::string& uri)> on_load_finished;
+};
+
+struct WindowEvent {
+  enum class Kind { Resized, ScaleChanged, FocusLost, Destroyed };
+  Kind kind;
+  Size size;      // Resized: new logical inner size
+  int scale = 1;  // ScaleChanged: new scale factor
+};
+using WindowEventHandler = std::function<void(const WindowEvent&)>;
+
+// One call of the page bridge, as the engine reports it, plus where it came
+// from at the moment of the call.
+struct BridgeCall {
+  enum class Kind { Command, WindowOperation };
+  Kind kind = Kind::Command;
+  std::string name;       // command or window operation name
+  std::string args_json;  // the page's arguments as JSON text ("" when none)
+  std::string view_label;
+  std::string window_label;
+  std::string page_uri;   // the view's top-level address at call time
+};
+
+// The answer to one bridge call: a JSON result or one error string.
+struct BridgeOutcome {
+  bool ok = true;
+  nlohmann::json value;  // when ok
+  std::string error;     // when not ok
+
+  static BridgeOutcome success(nlohmann::json v) { return {true, std::move(v), {}}; }
+  static BridgeOutcome failure(std::string e) { return {false, nullptr, std::move(e)}; }
+};
+// May be called from any thread, exactly once; the page's promise settles on
+// the main thread.
+using BridgeReply = std::function<void(BridgeOutcome)>;
+using BridgeHandler = std::function<void(const BridgeCall&, BridgeReply)>;
+
+struct WindowInfo {
+  std::string label;
+  std::string title;
+  bool visible = false;
+  bool focused = false;
+  bool minimized = false;
+  bool maximized = false;
+  bool decorated = true;
+  bool keep_above = false;
+  bool skip_taskbar = false;
+  Rect client;  // logical
+  int scale = 1;
+};
+
+struct WebViewInfo {
+  std::string label;
+  std::string window_label;
+  std::string uri;
+  bool visible = false;
+  Rect bounds;  // logical, inside the window
+};
+
+class WindowSystem {
+ public:
+  virtual ~WindowSystem() = default;
+
+  // Windows.
+  virtual Status create_window(const WindowOptions& options) = 0;
+  virtual bool window_exists(const std::string& label) = 0;
+  virtual std::vector<std::string> window_labels() = 0;  // in creation order
+  virtual Result<WindowInfo> window_info(const std::string& label) = 0;
+  virtual Status set_title(const std::string& label, const std::string& title) = 0;
+  virtual Status set_inner_size(const std::string& label, Size size) = 0;
+  virtual Status set_min_inner_size(const std::string& label, Size size) = 0;
+  virtual Status set_always_on_top(const std::string& label, bool on_top) = 0;
+  virtual Status show_window(const std::string& label) = 0;
+  virtual Status hide_window(const std::string& label) = 0;
+  virtual Status minimize_window(const std::string& label) = 0;
+  virtual Status restore_window(const std::string& label) = 0;  // from minimised
+  virtual Status toggle_maximize(const std::string& label) = 0;
+  virtual Result<bool> is_maximized(const std::string& label) = 0;
+  virtual Status focus_window(const std::string& label) = 0;
+  virtual Result<bool> is_focused(const std::string& label) = 0;
+  virtual Status close_window(const std::string& label) = 0;    // as the close button does
+  virtual Status destroy_window(const std::string& label) = 0;
+  virtual Status start_dragging(const std::string& label) = 0;  // move by the pointer
+  virtual Result<Size> inner_size(const std::string& label) = 0;
+  virtual Result<int> scale_factor(const std::string& label) = 0;
+  virtual Result<Rect> client_rect_physical(const std::string& label) = 0;
+  // The monitor the window is on (full area); none when no monitor is known.
+  virtual Result<std::optional<Rect>> monitor_rect_physical(const std::string& label) = 0;
+  virtual Status move_physical(const std::string& label, int x, int y) = 0;
+  virtual Status set_window_event_handler(const std::string& label, WindowEventHandler handler) = 0;
+
+  // Web views (children of a window).
+  virtual Status add_web_view(const std::string& window_label, const WebViewOptions& options) = 0;
+  virtual bool web_view_exists(const std::string& label) = 0;
+  virtual std::vector<WebViewInfo> web_views(const std::string& window_label) = 0;
+  virtual Result<std::string> window_of_web_view(const std::string& label) = 0;
+  virtual Status show_web_view(const std::string& label) = 0;
+  virtual Status hide_web_view(const std::string& label) = 0;
+  virtual Status focus_web_view(const std::string& label) = 0;
+  virtual Status set_web_view_bounds(const std::string& label, Rect bounds) = 0;
+  virtual Status destroy_web_view(const std::string& label) = 0;
+  virtual Result<std::string> current_uri(const std::string& label) = 0;
+  virtual Status navigate(const std::string& label, const PageAddress& page) = 0;
+  virtual Status go_back(const std::string& label) = 0;
+  virtual Status go_forward(const std::string& label) = 0;
+  virtual Status reload(const std::string& label) = 0;
+  // Runs statements in the page; fire and forget.
+  virtual Status run_script(const std::string& label, const std::string& script) = 0;
+  // Runs `body` as an async function and delivers its JSON result. `done`
+  // is called on the main thread.
+  virtual void evaluate(const std::string& label, const std::string& body,
+                        std::function<void(Result<nlohmann::json>)> done) = 0;
+  // Delivers an event to the listeners of one web view's page.
+  virtual Status emit_event(const std::string& label, const std::string& event,
+                            const nlohmann::json& payload) = 0;
+
+  // The page bridge: every call from a local page reaches this handler on
+  // the main thread.
+  virtual void set_bridge_handler(BridgeHandler handler) = 0;
+
+  // Ends the main loop (the program then exits).
+  virtual void quit() = 0;
+  // Runs `task` on the main loop soon (from any thread).
+  virtual void post_to_main(std::function<void()> task) = 0;
+  virtual bool on_main_thread() const = 0;
+  // The user's data folder (XDG data home; LocalAppData on Windows).
+  virtual std::string user_data_dir() = 0;
+};
+
+}  // namespace talvio::platform

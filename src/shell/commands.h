@@ -1,0 +1,70 @@
+// The one command table: each command's name, the arguments it takes (by
+// name and JSON type) and its handler. Adding a command is one entry.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "shell/app_context.h"
+
+namespace talvio::shell {
+
+enum class ArgType { String, Number, Boolean, Object, Array, Any };
+
+struct ArgSpec {
+  std::string name;
+  ArgType type = ArgType::String;
+  bool required = true;
+  std::vector<ArgSpec> members;  // for objects: members checked the same way
+};
+
+// Decoded arguments: every declared argument that is present has its type;
+// optional arguments left out or null are absent.
+class Args {
+ public:
+  Args() = default;
+  explicit Args(nlohmann::json values) : values_(std::move(values)) {}
+
+  bool has(std::string_view name) const;
+  // The argument's value; null when absent.
+  const nlohmann::json& get(std::string_view name) const;
+  std::string string(std::string_view name) const;  // "" when absent
+  std::optional<std::string> optional_string(std::string_view name) const;
+
+ private:
+  nlohmann::json values_ = nlohmann::json::object();
+};
+
+using Handler = std::function<Result<nlohmann::json>(const CommandContext&, const Args&)>;
+
+struct Command {
+  std::string name;
+  std::vector<ArgSpec> args;
+  Handler handler;
+};
+
+// Parses and checks a call's arguments (JSON text; empty means none).
+// Errors name the command and the argument.
+Result<Args> decode_args(const Command& command, std::string_view args_json);
+
+std::string_view arg_type_name(ArgType type);
+
+class CommandTable {
+ public:
+  // Fails on a duplicate name.
+  Status add(Command command);
+  const Command* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  std::map<std::string, Command, std::less<>> commands_;
+};
+
+}  // namespace talvio::shell

@@ -1,0 +1,77 @@
+// Which page may call which command or built-in window operation.
+//
+// A grant names a label pattern, whether it is matched against the calling
+// web view's label or its window's label, and the permissions it holds. Only
+// pages of the local scheme are ever allowed anything.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace talvio::shell {
+
+// Operations that are not commands carry this prefix in the permission table
+// ("window:close"); command names never contain a colon.
+inline constexpr std::string_view kWindowOperationPrefix = "window:";
+
+enum class MatchOn { WindowLabel, ViewLabel };
+
+struct Permission {
+  std::string id;                       // "allow-open-browser", "core:window-controls"
+  std::vector<std::string> operations;  // command names or "window:<op>"
+  bool deny = false;                    // a deny wins over every allow
+};
+
+struct Grant {
+  std::string name;
+  std::string pattern;
+  MatchOn match_on;
+  std::vector<std::string> permissions;  // permission ids
+};
+
+struct CallSite {
+  std::string view_label;
+  std::string window_label;
+  std::string page_uri;
+};
+
+enum class Decision { Allowed, Refused, Unknown };
+
+class PermissionTable {
+ public:
+  PermissionTable(std::vector<Permission> permissions, std::vector<Grant> grants);
+
+  // Refused for every page outside the local scheme; Unknown for names that
+  // no permission mentions; otherwise Allowed when a matching grant holds a
+  // permission that covers the operation.
+  Decision check(std::string_view operation, const CallSite& site) const;
+
+  const std::vector<Grant>& grants() const { return grants_; }
+  const std::vector<Permission>& permissions() const { return permissions_; }
+  // Empty when every grant names an existing permission; else what is wrong.
+  std::string validate() const;
+
+ private:
+  const Permission* find_permission(std::string_view id) const;
+  bool grant_covers(const Grant& grant, std::string_view operation) const;
+
+  std::vector<Permission> permissions_;
+  std::vector<Grant> grants_;
+};
+
+// "allow-" + the command with underscores turned into hyphens.
+std::string allow_permission_id(std::string_view command);
+std::string deny_permission_id(std::string_view command);
+
+// The fifteen commands of the program, in table order.
+const std::vector<std::string>& command_names();
+
+// The program's table: main window, panel, top bars, home tabs.
+PermissionTable default_permission_table();
+
+// The page-facing texts of a refusal.
+std::string refusal_message(std::string_view operation);
+std::string unknown_command_message(std::string_view operation);
+
+}  // namespace talvio::shell

@@ -1,0 +1,28 @@
+#include "shell/store_commands.h"
+
+#include "store/state_store.h"
+
+namespace talvio::shell {
+
+std::vector<Command> store_commands() {
+  auto store_dir = [](const CommandContext& context) { return context.app.app_data_dir / "store"; };
+  return {
+      {"store_read",
+       {},
+       [store_dir](const CommandContext& context, const Args&) -> Result<nlohmann::json> {
+         auto text = store::read_state(store_dir(context));
+         if (!text) return fail(text.error());
+         return nlohmann::json(std::move(text).value());
+       }},
+      {"store_write",
+       {{"contents", ArgType::String, true, {}}, {"expected", ArgType::String, false, {}}},
+       [store_dir](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+         auto status = store::write_state(store_dir(context), args.string("contents"),
+                                          args.optional_string("expected"));
+         if (!status) return fail(status.error());
+         return nlohmann::json(nullptr);
+       }},
+  };
+}
+
+}  // namespace talvio::shell

@@ -1,0 +1,60 @@
+// The test control socket (only in builds with test hooks): one JSON request
+// per line in, one JSON reply per line out, so end-to-end tests can list
+// windows and web views, run script in any view and act on windows as a
+// person would.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "platform/window_system.h"
+#include "shell/state_registry.h"
+
+namespace talvio::shell {
+
+class TestHooks {
+ public:
+  TestHooks(platform::WindowSystem& windows, StateRegistry& states);
+  ~TestHooks();
+
+  // Listens on a Unix socket at `path` (mode 0600), replacing a stale one.
+  Status start(const std::string& path);
+  // Stops listening and ends every connection; waits for their threads.
+  void stop();
+  // True when no request is being answered.
+  bool idle() const { return busy_.load() == 0; }
+
+  // One request line to its reply line (without the newline).
+  std::string handle_line(const std::string& line);
+  // {"ok":true,"value":…} or {"ok":false,"error":"…"}.
+  nlohmann::json handle(const nlohmann::json& request);
+
+ private:
+  void accept_loop();
+  void serve(int fd);
+  Result<nlohmann::json> op_windows();
+  Result<nlohmann::json> op_views(const nlohmann::json& request);
+  Result<nlohmann::json> op_eval(const nlohmann::json& request);
+  Result<nlohmann::json> op_window(const nlohmann::json& request);
+  Result<nlohmann::json> op_add_view(const nlohmann::json& request);
+
+  platform::WindowSystem& windows_;
+  StateRegistry& states_;
+  std::string path_;
+  int listen_fd_ = -1;
+  std::atomic<bool> stopping_{false};
+  std::atomic<int> busy_{0};
+  std::thread acceptor_;
+  std::mutex connections_mutex_;
+  std::vector<int> connection_fds_;
+  std::vector<std::thread> connections_;
+};
+
+}  // namespace talvio::shell
