@@ -29,13 +29,13 @@ HostResult parse_opaque_host(std::string_view input) {
   }
   OpaqueHost host;
   append_percent_encoded(host.text, input, PercentEncodeSet::C0Control);
-  return Host{std::move(host)};
+  return host;
 }
 
 HostResult parse_ipv6_host(std::string_view input) {
   const auto pieces = internal::parse_ipv6(input);
   if (!pieces) return ParseError::InvalidIpv6Address;
-  return Host{Ipv6Address{*pieces}};
+  return Ipv6Address{*pieces};
 }
 
 }  // namespace
@@ -49,8 +49,13 @@ HostResult parse_host(std::string_view input, bool is_opaque) {
   if (is_opaque) return parse_opaque_host(input);
 
   // UTF-8 decode without BOM of the percent-decoded input.
-  std::string domain = percent_decode(input);
-  if (!internal::is_valid_utf8(domain)) domain = internal::to_valid_utf8(domain);
+  std::string decoded;
+  std::string_view domain = input;
+  if (input.find('%') != std::string_view::npos) {
+    decoded = percent_decode(input);
+    if (!internal::is_valid_utf8(decoded)) decoded = internal::to_valid_utf8(decoded);
+    domain = decoded;
+  }
 
   std::optional<std::string> ascii_domain = internal::domain_to_ascii(domain);
   if (!ascii_domain) return ParseError::InvalidInternationalDomainName;
@@ -60,9 +65,9 @@ HostResult parse_host(std::string_view input, bool is_opaque) {
   if (internal::ends_in_a_number(*ascii_domain)) {
     const auto ipv4 = internal::parse_ipv4(*ascii_domain);
     if (!ipv4) return ParseError::InvalidIpv4Address;
-    return Host{Ipv4Address{*ipv4}};
+    return Ipv4Address{*ipv4};
   }
-  return Host{Domain{std::move(*ascii_domain)}};
+  return Domain{std::move(*ascii_domain)};
 }
 
 // host serializer

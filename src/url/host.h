@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <variant>
 
 #include "url/parse_error.h"
@@ -36,7 +37,9 @@ using Host = std::variant<Domain, Ipv4Address, Ipv6Address, OpaqueHost, EmptyHos
 // A host, or the reason the text is not one.
 class HostResult {
  public:
-  HostResult(Host host) : data_(std::move(host)) {}
+  // From a Host or from one of its kinds, built in place.
+  template <typename Kind, typename = std::enable_if_t<std::is_constructible_v<Host, Kind>>>
+  HostResult(Kind host) : data_(std::in_place_index<0>, std::move(host)) {}
   HostResult(ParseError error) : data_(error) {}
   bool ok() const { return data_.index() == 0; }
   Host& host() { return std::get<0>(data_); }

@@ -90,9 +90,13 @@ void prepare_input(std::string_view input, PreparedInput& prepared) {
   while (end > begin && is_c0_control_or_space(input[end - 1])) --end;
   std::string_view trimmed = input.substr(begin, end - begin);
 
-  const bool valid = is_valid_utf8(trimmed);
-  const bool has_tab_or_newline =
-      trimmed.find_first_of("\t\n\r") != std::string_view::npos;
+  // One pass over the common case: ASCII without tab or newline.
+  bool ascii = true, has_tab_or_newline = false;
+  for (char c : trimmed) {
+    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
+  }
+  const bool valid = ascii || is_valid_utf8(trimmed);
   if (valid && !has_tab_or_newline) {
     prepared.text = trimmed;
     return;

@@ -61,11 +61,16 @@ void Parser::copy_authority_from_base() {
 
 // shorten a URL's path
 void Parser::shorten_path() {
-  auto& path = url_.path;
-  if (url_.scheme == "file" && path.size() == 1 && is_normalized_windows_drive_letter(path[0])) {
+  if (url_.scheme == "file" && url_.path_segment_count() == 1 &&
+      is_normalized_windows_drive_letter(url_.first_path_segment())) {
     return;
   }
-  if (!path.empty()) path.pop_back();
+  if (!url_.path.empty()) url_.path.erase(url_.path.rfind('/'));
+}
+
+void Parser::append_path_segment(std::string_view segment) {
+  url_.path.push_back('/');
+  url_.path.append(segment);
 }
 
 void Parser::start_query() {
@@ -97,6 +102,14 @@ bool Parser::is_path_end(int c) const {
   return c == kEof || c == '/' || c == '?' || c == '#' || (special_ && c == '\\');
 }
 
+std::string_view Parser::take_run(const std::array<bool, 256>& stops) {
+  const auto start = static_cast<std::size_t>(pointer_);
+  std::size_t end = start + 1;
+  while (end < input_.size() && !stops[static_cast<unsigned char>(input_[end])]) ++end;
+  pointer_ = static_cast<std::ptrdiff_t>(end - 1);
+  return input_.substr(start, end - start);
+}
+
 bool is_windows_drive_letter(std::string_view text) {
   return text.size() == 2 && is_ascii_alpha(text[0]) && (text[1] == ':' || text[1] == '|');
 }
@@ -120,6 +133,17 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 }
 
 bool Url::is_special() const { return is_special_scheme(scheme); }
+
+std::size_t Url::path_segment_count() const {
+  std::size_t count = 0;
+  for (char c : path) count += c == '/';
+  return count;
+}
+
+std::string_view Url::first_path_segment() const {
+  const std::string_view segments(path);
+  return segments.empty() ? segments : segments.substr(1, segments.find('/', 1) - 1);
+}
 
 ParseResult parse(std::string_view input, const Url* base) {
   if (auto too_large = check_input_size(input.size())) return *too_large;

@@ -1,6 +1,7 @@
 // The basic URL parser's state machine. Internal to the url module.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -71,12 +72,16 @@ class Parser {
   void set_scheme(std::string scheme);
   void copy_authority_from_base();
   void shorten_path();
+  void append_path_segment(std::string_view segment);
   void start_query();
   void start_fragment();
   void append_userinfo(std::string_view text);
   bool remaining_starts_with(char c) const;
   bool starts_with_windows_drive_letter(std::size_t at) const;
   bool is_path_end(int c) const;
+  // The run of bytes from the current one up to the next stop byte; the
+  // pointer moves to the run's last byte. Saves a trip round the loop per byte.
+  std::string_view take_run(const std::array<bool, 256>& stops);
 
   std::string_view input_;
   const Url* base_;

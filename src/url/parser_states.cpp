@@ -1,6 +1,8 @@
 // The states of the basic URL parser, one function each, in the Standard's
 // order. "Decrease pointer by 1" makes the loop look at the same character
 // again in the next state.
+#include <array>
+
 #include "url/parser.h"
 #include "url/percent_encode.h"
 
@@ -11,6 +13,22 @@ bool is_scheme_character(int c) {
   return (c >= 0 && is_ascii_alpha(static_cast<char>(c))) ||
          (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
 }
+
+using StopSet = std::array<bool, 256>;
+
+constexpr StopSet stops_at(std::string_view bytes) {
+  StopSet set{};
+  for (char c : bytes) set[static_cast<unsigned char>(c)] = true;
+  return set;
+}
+
+// Bytes that end a run of ordinary characters in a state.
+constexpr StopSet kAuthorityStops = stops_at("@/?#\\");
+constexpr StopSet kHostStops = stops_at(":[]/?#\\");
+constexpr StopSet kPathStops = stops_at("/?#\\");
+constexpr StopSet kOpaquePathStops = stops_at("?# ");
+constexpr StopSet kQueryStops = stops_at("#");
+constexpr StopSet kNoStops = stops_at("");
 
 bool is_single_dot_segment(std::string_view s) {
   return s == "." || s == "%2e" || s == "%2E";
@@ -27,15 +45,6 @@ bool is_double_dot_segment(std::string_view s) {
            (s[3] == '%' && s[4] == '2' && (s[5] == 'e' || s[5] == 'E'));
   }
   return false;
-}
-
-void append_byte_encoded(std::string& out, int c, PercentEncodeSet set) {
-  const auto byte = static_cast<unsigned char>(c);
-  if (in_encode_set(set, byte)) {
-    append_percent_encoded_byte(out, byte);
-  } else {
-    out.push_back(static_cast<char>(byte));
-  }
 }
 
 }  // namespace
@@ -72,7 +81,7 @@ std::optional<ParseError> Parser::scheme_state(int c) {
       ++pointer_;
     } else {
       url_.has_opaque_path = true;
-      url_.path.assign(1, std::string());
+      url_.path.clear();
       state_ = State::OpaquePath;
     }
     return std::nullopt;
@@ -188,21 +197,21 @@ std::optional<ParseError> Parser::authority_state(int c) {
     buffer_.clear();
     state_ = State::Host;
   } else {
-    buffer_.push_back(static_cast<char>(c));
+    buffer_.append(take_run(kAuthorityStops));
   }
   return std::nullopt;
 }
 
 // The credentials before "@": the first ":" separates username and password.
 void Parser::append_userinfo(std::string_view text) {
-  for (char ch : text) {
-    if (ch == ':' && !password_token_seen_) {
-      password_token_seen_ = true;
-      continue;
-    }
-    std::string& target = password_token_seen_ ? url_.password : url_.username;
-    append_byte_encoded(target, static_cast<unsigned char>(ch), PercentEncodeSet::Userinfo);
+  if (!password_token_seen_) {
+    const std::size_t colon = text.find(':');
+    append_percent_encoded(url_.username, text.substr(0, colon), PercentEncodeSet::Userinfo);
+    if (colon == std::string_view::npos) return;
+    password_token_seen_ = true;
+    text.remove_prefix(colon + 1);
   }
+  append_percent_encoded(url_.password, text, PercentEncodeSet::Userinfo);
 }
 
 // host state (hostname state is the same without a state override)
@@ -226,10 +235,11 @@ std::optional<ParseError> Parser::host_state(int c) {
     }
     buffer_.clear();
     state_ = State::PathStart;
-  } else {
-    if (c == '[') inside_brackets_ = true;
-    if (c == ']') inside_brackets_ = false;
+  } else if (c == '[' || c == ']') {
+    inside_brackets_ = c == '[';
     buffer_.push_back(static_cast<char>(c));
+  } else {
+    buffer_.append(take_run(kHostStops));
   }
   return std::nullopt;
 }
@@ -300,8 +310,8 @@ void Parser::file_slash_state(int c) {
   if (base_ != nullptr && base_->scheme == "file") {
     url_.host = base_->host;
     if (!starts_with_windows_drive_letter(static_cast<std::size_t>(pointer_)) &&
-        !base_->path.empty() && is_normalized_windows_drive_letter(base_->path[0])) {
-      url_.path.push_back(base_->path[0]);
+        is_normalized_windows_drive_letter(base_->first_path_segment())) {
+      append_path_segment(base_->first_path_segment());
     }
   }
   state_ = State::Path;
@@ -354,19 +364,19 @@ void Parser::path_start_state(int c) {
 void Parser::path_state(int c) {
   const bool slash = c == '/' || (special_ && c == '\\');
   if (!(c == kEof || slash || c == '?' || c == '#')) {
-    append_byte_encoded(buffer_, c, PercentEncodeSet::Path);
+    append_percent_encoded(buffer_, take_run(kPathStops), PercentEncodeSet::Path);
     return;
   }
   if (is_double_dot_segment(buffer_)) {
     shorten_path();
-    if (!slash) url_.path.emplace_back();
+    if (!slash) append_path_segment("");
   } else if (is_single_dot_segment(buffer_)) {
-    if (!slash) url_.path.emplace_back();
+    if (!slash) append_path_segment("");
   } else {
     if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_)) {
       buffer_[1] = ':';
     }
-    url_.path.push_back(std::move(buffer_));
+    append_path_segment(buffer_);
   }
   buffer_.clear();
   if (c == '?') start_query();
@@ -375,7 +385,7 @@ void Parser::path_state(int c) {
 
 // opaque path state
 void Parser::opaque_path_state(int c) {
-  std::string& path = url_.path.front();
+  std::string& path = url_.path;
   if (c == '?') {
     start_query();
   } else if (c == '#') {
@@ -385,7 +395,7 @@ void Parser::opaque_path_state(int c) {
     // being at the end of the path.
     path += remaining_starts_with('?') || remaining_starts_with('#') ? "%20" : " ";
   } else if (c != kEof) {
-    append_byte_encoded(path, c, PercentEncodeSet::C0Control);
+    append_percent_encoded(path, take_run(kOpaquePathStops), PercentEncodeSet::C0Control);
   }
 }
 
@@ -394,14 +404,16 @@ void Parser::query_state(int c) {
   if (c == '#') {
     start_fragment();
   } else if (c != kEof) {
-    append_byte_encoded(*url_.query, c,
-                        special_ ? PercentEncodeSet::SpecialQuery : PercentEncodeSet::Query);
+    append_percent_encoded(*url_.query, take_run(kQueryStops),
+                           special_ ? PercentEncodeSet::SpecialQuery : PercentEncodeSet::Query);
   }
 }
 
 // fragment state
 void Parser::fragment_state(int c) {
-  if (c != kEof) append_byte_encoded(*url_.fragment, c, PercentEncodeSet::Fragment);
+  if (c != kEof) {
+    append_percent_encoded(*url_.fragment, take_run(kNoStops), PercentEncodeSet::Fragment);
+  }
 }
 
 }  // namespace talvio::url::internal

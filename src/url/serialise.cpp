@@ -6,20 +6,9 @@
 namespace talvio::url {
 namespace {
 
-void append_path(std::string& out, const Url& url) {
-  if (url.has_opaque_path) {
-    out += url.path.front();
-    return;
-  }
-  for (const std::string& segment : url.path) {
-    out.push_back('/');
-    out += segment;
-  }
-}
-
 std::size_t estimated_length(const Url& url) {
   std::size_t length = url.scheme.size() + url.username.size() + url.password.size() + 32;
-  for (const std::string& segment : url.path) length += segment.size() + 1;
+  length += url.path.size();
   if (url.query) length += url.query->size();
   if (url.fragment) length += url.fragment->size();
   return length;
@@ -28,11 +17,7 @@ std::size_t estimated_length(const Url& url) {
 }  // namespace
 
 // URL path serializer
-std::string serialise_path(const Url& url) {
-  std::string out;
-  append_path(out, url);
-  return out;
-}
+std::string serialise_path(const Url& url) { return url.path; }
 
 // URL serializer
 std::string serialise(const Url& url, bool exclude_fragment) {
@@ -55,11 +40,11 @@ std::string serialise(const Url& url, bool exclude_fragment) {
       out.push_back(':');
       out += std::to_string(*url.port);
     }
-  } else if (!url.has_opaque_path && url.path.size() > 1 && url.path.front().empty()) {
+  } else if (!url.has_opaque_path && url.path.starts_with("//")) {
     // Keeps "web+demo:/.//not-a-host/" from reading back as a host.
     out += "/.";
   }
-  append_path(out, url);
+  out += url.path;
   if (url.query) {
     out.push_back('?');
     out += *url.query;

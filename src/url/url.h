@@ -6,7 +6,6 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
 #include "url/host.h"
 #include "url/parse_error.h"
@@ -19,10 +18,15 @@ struct Url {
   std::string password;
   std::optional<Host> host;
   std::optional<std::uint16_t> port;
-  // Either a list of segments, or (a URL that cannot be a base) one opaque
-  // path held as the list's only item.
-  std::vector<std::string> path;
+  // The list of path segments kept in its serialised form, "/" before each
+  // segment: "" is no segment, "/" one empty segment, "/a/b" the segments a
+  // and b (a segment never holds "/"). A URL that cannot be a base has an
+  // opaque path instead, kept as it is.
+  std::string path;
   bool has_opaque_path = false;
+
+  std::size_t path_segment_count() const;
+  std::string_view first_path_segment() const;
   std::optional<std::string> query;
   std::optional<std::string> fragment;
 
