@@ -1,0 +1,54 @@
+// Opening things: curated tools in their own tool window, everything else in
+// the browser window; outside the program, in a new browser tab.
+import { resolveBridgeInvoke } from './bridge.js';
+import { hasPartnerLink, resolveFavorite } from './catalog.js';
+import { errMessage, showDashboardError } from './banner.js';
+import { slugifyId, str } from './text.js';
+import { webHostOf } from './urls.js';
+
+function linkOf(tool) {
+  return hasPartnerLink(tool) ? tool.affiliateUrl : str(tool.url);
+}
+
+// Without the program nothing checks the address, so only web addresses open.
+function openInNewTab(url) {
+  if (!webHostOf(url)) {
+    console.warn('[Talvio] not a web address, not opened:', url);
+    return;
+  }
+  window.open(url, '_blank', 'noopener');
+}
+
+export function openTool(tool) {
+  const record = resolveFavorite(tool);
+  const name = str(record.name);
+  const arg = { id: str(record.id) || slugifyId(name), name, url: linkOf(record) };
+  const invoke = resolveBridgeInvoke();
+  if (!invoke) {
+    openInNewTab(arg.url);
+    return;
+  }
+  // A refusal never falls back to another opener: the native side rejected the address.
+  invoke('open_tool_window', { tool: arg }).catch((err) => {
+    console.error('open_tool_window failed:', err);
+    showDashboardError('Could not open ' + (name || 'that tool') + ' -- ' + errMessage(err));
+  });
+}
+
+export function openBrowser(url) {
+  const invoke = resolveBridgeInvoke();
+  if (!invoke) {
+    openInNewTab(url);
+    return;
+  }
+  invoke('open_browser', { url }).catch((err) => {
+    console.error('open_browser failed:', err);
+    showDashboardError('Could not open that page -- ' + errMessage(err));
+  });
+}
+
+export function route(tool) {
+  const record = resolveFavorite(tool);
+  if (record.type === 'website') openBrowser(linkOf(record));
+  else openTool(record);
+}

@@ -1,0 +1,58 @@
+// The dashboard's entry: wires the page once, then loads the state and the
+// catalog, runs the migrations and draws both panels.
+import { errMessage, showDashboardError } from './banner.js';
+import { loadCategories } from './catalog.js';
+import { wireContextMenu } from './menu.js';
+import { migrateFavoriteTypes, migrateSectionsToLegacyFavorites, migrateToLayoutV2 } from './migrations.js';
+import { renderCategories } from './rows-view.js';
+import { persistence, saveState } from './save.js';
+import { appState } from './state.js';
+import { applyStoredAccent } from './theme.js';
+import { wireIconEvents } from './tool-icon.js';
+import { startWindowStrip } from './window-strip.js';
+
+// Page features, set up in this order. Each may provide:
+//   wire()         once as the script starts (event handlers on static elements)
+//   loadExtras()   during the catalog load (the agents directory's data)
+//   afterRender()  once both panels are drawn (the first-launch check)
+const FEATURES = [
+  { name: 'context menu', wire: wireContextMenu },
+  { name: 'tile icons', wire: () => wireIconEvents(document) },
+  { name: 'window strip', wire: startWindowStrip },
+];
+
+function runHook(hook) {
+  for (const feature of FEATURES) {
+    if (typeof feature[hook] === 'function') feature[hook]();
+  }
+}
+
+async function loadExtras() {
+  await Promise.all(FEATURES.filter((f) => typeof f.loadExtras === 'function').map((f) => f.loadExtras()));
+}
+
+function clearPanels() {
+  for (const id of ['categoriesContainer', 'favoritesContainer']) document.getElementById(id)?.replaceChildren();
+}
+
+async function start() {
+  runHook('wire');
+  await persistence.loadState();
+  try {
+    persistence.markStoreBase();
+    applyStoredAccent();
+    await loadCategories({ loadAgents: loadExtras });
+    migrateFavoriteTypes(appState, { save: saveState });
+    migrateSectionsToLegacyFavorites(appState, { save: saveState, showError: showDashboardError });
+    migrateToLayoutV2(appState, { save: saveState });
+    renderCategories();
+  } catch (err) {
+    console.error('Talvio: could not load the tool list:', err);
+    clearPanels();
+    showDashboardError('Could not load the tool list -- ' + errMessage(err));
+    return;
+  }
+  runHook('afterRender');
+}
+
+start();

@@ -1,0 +1,89 @@
+// Loading the document at start (store first, the local safety copy as the
+// fallback) and saving it through the merge-save protocol. No DOM here.
+import { createDashboardStoreSync } from './store-sync.js';
+import { SAFETY_COPY_KEY, defaultStorage, writeArgs } from '../store-sync.js';
+import { appState, initialAppState, isValidAppState, setAppState } from './state.js';
+
+export function createPersistence({
+  resolveInvoke,
+  storage = defaultStorage(),
+  logger = console,
+  storeMerge = globalThis.TalvioStoreMerge,
+}) {
+  const sync = createDashboardStoreSync({ getState: () => appState, resolveInvoke, storeMerge, storage, logger });
+
+  function readSafetyCopy() {
+    let text;
+    try {
+      text = storage?.getItem(SAFETY_COPY_KEY) ?? null;
+    } catch (err) {
+      logger.warn('[Talvio] local state copy unreadable:', err);
+      return null;
+    }
+    if (text === null) return null;
+    const state = parseState(text, 'local state copy');
+    return state ? { state, text } : null;
+  }
+
+  function parseState(text, where) {
+    let parsed;
+    try {
+      parsed = JSON.parse(text);
+    } catch (err) {
+      logger.warn(`[Talvio] ${where} is not JSON:`, err, text);
+      return null;
+    }
+    if (!isValidAppState(parsed)) {
+      logger.warn(`[Talvio] ${where} is not app state:`, text);
+      return null;
+    }
+    return parsed;
+  }
+
+  function useSafetyCopy() {
+    setAppState(readSafetyCopy()?.state ?? initialAppState());
+  }
+
+  // Never rejects; a bad store is left alone here and replaced by the next save.
+  async function loadState() {
+    setAppState(initialAppState());
+    const invoke = resolveInvoke();
+    if (!invoke) {
+      useSafetyCopy();
+      return;
+    }
+    let text;
+    try {
+      text = await invoke('store_read');
+    } catch (err) {
+      logger.error('[Talvio] store_read failed; using the local copy for this run:', err);
+      useSafetyCopy();
+      return;
+    }
+    if (typeof text !== 'string') text = '';
+    if (text !== '') {
+      const stored = parseState(text, 'state file');
+      if (stored) {
+        setAppState(stored);
+        return;
+      }
+    }
+    const local = readSafetyCopy();
+    if (!local) return;
+    setAppState(local.state);
+    try {
+      await invoke('store_write', writeArgs(local.text, text));
+    } catch (err) {
+      logger.error('[Talvio] copying the local state into the store failed:', err);
+    }
+  }
+
+  return {
+    loadState,
+    saveState: () => sync.saveState(),
+    markStoreBase: () => sync.markStoreBase(),
+    runMergeSave: (invoke) => sync.runMergeSave(invoke),
+    mergeSaveOnce: (invoke) => sync.mergeSaveOnce(invoke),
+    whenSaved: () => sync.whenSaved(),
+  };
+}

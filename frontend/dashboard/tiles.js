@@ -1,0 +1,141 @@
+// The tiles: the standard tool tile, the empty "+" tile of a left slot, and
+// the right panel's slots with their drag-and-drop target.
+import { resolveFavorite } from './catalog.js';
+import { route } from './launch.js';
+import { showContextMenu, showEmptySlotMenu, showTileMenu } from './menu.js';
+import { placeInSlot, trashTile } from './slot-actions.js';
+import { isPlainObject, str } from './text.js';
+import { buildPartnerBadgeEl, buildToolIconEl } from './tool-icon.js';
+
+const DRAG_TYPE = 'tool';
+const ADD_TIP = 'Add a tool to this slot';
+
+function element(tag, className, text) {
+  const el = document.createElement(tag);
+  if (className) el.className = className;
+  if (text !== undefined) el.textContent = text;
+  return el;
+}
+
+function menuButton() {
+  const button = element('button', 'context-menu-btn', '⋮');
+  button.type = 'button';
+  button.setAttribute('aria-label', 'More actions');
+  return button;
+}
+
+// options.layoutCtx: { ctx, index } when the tile sits in a row slot.
+export function createToolBox(tool, categoryName, options = {}) {
+  const box = element('div', 'tool-box');
+  box.draggable = true;
+  box.appendChild(buildToolIconEl(tool, 'tool-icon'));
+  box.appendChild(element('span', 'tool-name', str(tool.name)));
+  const badge = buildPartnerBadgeEl(tool);
+  if (badge) box.appendChild(badge);
+  const more = menuButton();
+  box.appendChild(more);
+
+  box.addEventListener('click', () => route(tool));
+  more.addEventListener('click', (event) => {
+    event.stopPropagation();
+    const slot = options.layoutCtx;
+    if (slot) showTileMenu(event, slot.ctx, slot.index);
+    else showContextMenu(event, tool);
+  });
+  box.addEventListener('dragstart', (event) => {
+    event.dataTransfer.setData(DRAG_TYPE, JSON.stringify(tool));
+    event.dataTransfer.effectAllowed = 'copy';
+    box.classList.add('dragging');
+    console.debug('[Talvio DnD] drag started:', str(tool.name));
+  });
+  box.addEventListener('dragend', () => box.classList.remove('dragging'));
+  return box;
+}
+
+// slotCtx: { ctx, index } gives the empty-slot menu; without it the tile is inert.
+export function createEmptyAddBox(slotCtx) {
+  const box = element('div', 'tool-box empty-row-slot');
+  box.title = ADD_TIP;
+  box.appendChild(element('span', 'empty-slot-plus', '+'));
+  const more = menuButton();
+  box.appendChild(more);
+  if (slotCtx) {
+    const open = (event) => {
+      event.stopPropagation();
+      showEmptySlotMenu(box, slotCtx.ctx, slotCtx.index);
+    };
+    box.addEventListener('click', open);
+    more.addEventListener('click', open);
+  }
+  return box;
+}
+
+function filledRightSlot(ctx, i, saved) {
+  const tool = resolveFavorite(saved);
+  const slot = element('div', 'favorite-slot filled');
+  slot.appendChild(buildToolIconEl(tool, 'favorite-icon'));
+  slot.appendChild(element('span', 'favorite-name', str(tool.name)));
+  const badge = buildPartnerBadgeEl(tool);
+  if (badge) slot.appendChild(badge);
+  const trash = element('button', 'remove-btn-fav', '✕');
+  trash.type = 'button';
+  trash.setAttribute('aria-label', 'Move to Trash');
+  const more = menuButton();
+  slot.append(trash, more);
+  slot.addEventListener('click', () => route(tool));
+  trash.addEventListener('click', (event) => {
+    event.stopPropagation();
+    trashTile(ctx, i);
+  });
+  more.addEventListener('click', (event) => showTileMenu(event, ctx, i));
+  return slot;
+}
+
+function emptyRightSlot(ctx, i) {
+  const slot = element('div', 'favorite-slot');
+  slot.title = ADD_TIP;
+  slot.appendChild(element('span', 'favorite-plus', '+'));
+  const more = menuButton();
+  slot.appendChild(more);
+  const open = (event) => {
+    event.stopPropagation();
+    showEmptySlotMenu(slot, ctx, i);
+  };
+  slot.addEventListener('click', open);
+  more.addEventListener('click', open);
+  return slot;
+}
+
+function makeDropTarget(slot, ctx, i) {
+  const leave = () => slot.classList.remove('drag-over');
+  slot.addEventListener('dragover', (event) => {
+    if (!event.dataTransfer.types.includes(DRAG_TYPE)) return;
+    event.preventDefault();
+    event.dataTransfer.dropEffect = 'copy';
+    slot.classList.add('drag-over');
+  });
+  slot.addEventListener('dragleave', leave);
+  slot.addEventListener('drop', (event) => {
+    event.preventDefault();
+    leave();
+    let tool = null;
+    try {
+      tool = JSON.parse(event.dataTransfer.getData(DRAG_TYPE));
+    } catch (err) {
+      console.warn('[Talvio DnD] drop ignored, data is not JSON:', err);
+      return;
+    }
+    if (!isPlainObject(tool)) {
+      console.warn('[Talvio DnD] drop ignored, data is not a tool');
+      return;
+    }
+    console.debug('[Talvio DnD] dropped into slot', i, 'of', ctx.side, 'row', ctx.rowId || '(new)');
+    placeInSlot(ctx, i, tool);
+  });
+}
+
+export function buildRightSlot(ctx, i, t) {
+  const slot = isPlainObject(t) ? filledRightSlot(ctx, i, t) : emptyRightSlot(ctx, i);
+  makeDropTarget(slot, ctx, i);
+  return slot;
+}

@@ -1,0 +1,47 @@
+// The strip of open windows under the header: polled every 1500 ms, one pill
+// per window, a click brings that window forward.
+import { resolveBridgeInvoke } from './bridge.js';
+import { isPlainObject, str } from './text.js';
+
+export const WINDOW_POLL_MS = 1500;
+
+function buildPill(entry, invoke) {
+  const name = str(entry.displayName);
+  const pill = document.createElement('button');
+  pill.type = 'button';
+  pill.className = 'window-switcher-tab';
+  pill.title = `Bring "${name}" forward`;
+  const dot = document.createElement('span');
+  dot.className = 'wst-dot';
+  pill.append(dot, document.createTextNode(name));
+  pill.addEventListener('click', () => {
+    invoke('focus_window', { label: entry.label }).catch((err) => console.error('Talvio focus_window failed:', err));
+  });
+  return pill;
+}
+
+function drawStrip(strip, list, invoke) {
+  const entries = Array.isArray(list) ? list.filter((e) => isPlainObject(e) && typeof e.label === 'string') : [];
+  strip.classList.toggle('visible', entries.length > 0);
+  strip.replaceChildren(...entries.map((entry) => buildPill(entry, invoke)));
+}
+
+async function pollOnce(strip) {
+  const invoke = resolveBridgeInvoke();
+  if (!invoke) return;
+  let list;
+  try {
+    list = await invoke('list_open_windows');
+  } catch (err) {
+    console.error('Talvio list_open_windows failed:', err);
+    return;
+  }
+  drawStrip(strip, list, invoke);
+}
+
+export function startWindowStrip() {
+  const strip = document.getElementById('windowSwitcherStrip');
+  if (!strip) return;
+  pollOnce(strip);
+  setInterval(() => pollOnce(strip), WINDOW_POLL_MS);
+}

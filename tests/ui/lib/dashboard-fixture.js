@@ -1,0 +1,179 @@
+'use strict';
+// Opens index.html (the dashboard) against a fake state file and fake windows.
+// One browser per test file; each test gets a fresh context (fresh local
+// storage). Requests that leave the static server are refused and recorded,
+// so a test sees every outside request the page tried.
+
+const { before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { launchBrowser } = require('./browser');
+const { startStaticServer } = require('./static-server');
+const { FakeBridge } = require('./fake-bridge');
+const { FakeStore } = require('./fake-store');
+const { FakeWindows } = require('./fake-windows');
+const { waitFor } = require('./harness');
+
+const DASHBOARD_CALLS = new Set([
+  'store_read', 'store_write', 'open_tool_window', 'open_browser', 'list_open_windows', 'focus_window', 'open_panel',
+]);
+
+function useDashboard() {
+  const env = {};
+  before(async () => {
+    env.server = await startStaticServer();
+    env.browser = await launchBrowser();
+  });
+  after(async () => {
+    if (env.browser) await env.browser.close();
+    if (env.server) await env.server.close();
+  });
+
+  // options: store (FakeStore; default: no file), local (text for the local
+  // safety copy), withBridge, viewport, ready (wait for the panels, default true).
+  return async function openDashboard(t, options = {}) {
+    const {
+      store = new FakeStore(),
+      local,
+      withBridge = true,
+      viewport = { width: 1440, height: 900 },
+      ready = true,
+      allowErrors = false,
+    } = options;
+    const bridge = new FakeBridge();
+    store.install(bridge);
+    const windows = new FakeWindows().install(bridge);
+    const context = await env.browser.newContext({ viewport });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.server.url });
+    const outside = [];
+    await context.route('**/*', (route) => {
+      const url = route.request().url();
+      if (url.startsWith(env.server.url)) return route.continue();
+      outside.push(url);
+      return route.abort();
+    });
+    const page = await context.newPage();
+    const dash = new Dashboard({ env, context, page, bridge, store, windows, outside });
+    if (local !== undefined) await dash.seedLocalCopy(local);
+    if (withBridge) await bridge.attach(page);
+    await page.goto(new URL('index.html', env.server.url).href);
+    t.after(async () => {
+      await context.close();
+      if (!allowErrors) assert.deepEqual(dash.errors.map(String), [], 'uncaught errors in the page');
+      const stray = bridge.names().filter((name) => !DASHBOARD_CALLS.has(name));
+      assert.deepEqual(stray, [], 'calls the dashboard may not make');
+    });
+    if (ready) await dash.ready();
+    return dash;
+  };
+}
+
+class Dashboard {
+  constructor({ env, context, page, bridge, store, windows, outside }) {
+    Object.assign(this, { env, context, page, bridge, store, windows, outside });
+    this.logs = [];
+    this.errors = [];
+    this.dialogs = [];
+    this.answers = [];
+    this.opened = [];
+    page.on('console', (m) => this.logs.push({ type: m.type(), text: m.text() }));
+    page.on('pageerror', (e) => this.errors.push(e));
+    page.on('dialog', (dialog) => this.onDialog(dialog));
+    context.on('page', (p) => this.opened.push(p.url()));
+  }
+
+  // Fills the page's local storage before the dashboard first loads.
+  async seedLocalCopy(text) {
+    const page = this.page;
+    await page.goto(new URL('favicons/SOURCES.md', this.env.server.url).href);
+    await page.evaluate((value) => localStorage.setItem('talvioState', value), text);
+  }
+
+  // answers: { value } accepts (a prompt with that text), { dismiss: true } cancels.
+  answer(...answers) {
+    this.answers.push(...answers);
+    return this;
+  }
+
+  async onDialog(dialog) {
+    this.dialogs.push({ type: dialog.type(), message: dialog.message(), initial: dialog.defaultValue() });
+    const next = this.answers.shift();
+    if (!next || next.dismiss) await dialog.dismiss();
+    else await dialog.accept(next.value);
+  }
+
+  async ready() {
+    await waitFor(
+      () => this.page.evaluate(() =>
+        document.querySelector('#categoriesContainer > *') || document.getElementById('talvio-dashboard-error')),
+      { what: 'the dashboard to draw its panels' },
+    );
+    await this.settle();
+  }
+
+  // Waits until every command the page sent is answered and acted on.
+  async settle() {
+    await this.bridge.idle(this.page);
+    await this.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
+    await this.bridge.idle(this.page);
+  }
+
+  async act(action) {
+    await action(this.page);
+    await this.settle();
+  }
+
+  state() {
+    return this.store.json();
+  }
+
+  localCopy() {
+    return this.page.evaluate(() => localStorage.getItem('talvioState'));
+  }
+
+  // Drawn rows of a side: { id, ghost, name, slots: [name or null] }.
+  rows(side) {
+    const sel = side === 'left' ? '#categoriesContainer > .category-section' : '#favoritesContainer > .favorite-category-section';
+    return this.page.$$eval(sel, (sections, side) => sections.map((s) => {
+      const nameSel = side === 'left' ? '.category-name-text' : '.favorite-category-name';
+      const slotSel = side === 'left' ? '.tools-grid > *' : '.favorite-slots > *';
+      return {
+        id: s.dataset.rowId || null,
+        ghost: s.classList.contains('row-ghost'),
+        name: s.querySelector(nameSel).textContent,
+        slots: [...s.querySelectorAll(slotSel)].map((slot) => {
+          const name = slot.querySelector('.tool-name, .favorite-name');
+          return name ? name.textContent : null;
+        }),
+      };
+    }), side);
+  }
+
+  section(side, index) {
+    const sel = side === 'left' ? '#categoriesContainer > .category-section' : '#favoritesContainer > .favorite-category-section';
+    return this.page.locator(sel).nth(index);
+  }
+
+  slot(side, rowIndex, slotIndex) {
+    const grid = side === 'left' ? '.tools-grid > *' : '.favorite-slots > *';
+    return this.section(side, rowIndex).locator(grid).nth(slotIndex);
+  }
+
+  menuItems() {
+    return this.page.$$eval('#contextMenu.show .context-menu-item', (items) =>
+      items.map((i) => i.textContent));
+  }
+
+  async chooseMenu(label) {
+    await this.act((page) => page.locator('#contextMenu .context-menu-item', { hasText: label }).click());
+  }
+
+  banner() {
+    return this.page.evaluate(() => document.getElementById('talvio-dashboard-error')?.textContent ?? null);
+  }
+
+  toasts() {
+    return this.page.$$eval('.talvio-toast', (els) => els.map((e) => e.textContent));
+  }
+}
+
+module.exports = { useDashboard, Dashboard, FakeStore };

@@ -1,0 +1,75 @@
+'use strict';
+// The program's windows as the dashboard sees them: opening tool windows and
+// the browser window, listing the switchable ones and bringing one forward.
+
+const TITLE_PREFIX = 'Talvio — ';
+
+function compareBytes(a, b) {
+  return Buffer.compare(Buffer.from(a), Buffer.from(b));
+}
+
+class FakeWindows {
+  constructor() {
+    this.windows = new Map(); // label -> { title, tabs }
+    this.focused = null;
+    this.panels = [];
+  }
+
+  openTool(tool) {
+    if (!tool || ['id', 'name', 'url'].some((k) => typeof tool[k] !== 'string')) {
+      throw 'tool: expected an object with string members id, name and url';
+    }
+    const label = 'tool-' + tool.id;
+    if (!this.windows.has(label)) this.windows.set(label, { title: TITLE_PREFIX + tool.name, tabs: [tool.url] });
+    this.focused = label;
+    return null;
+  }
+
+  openBrowser(url) {
+    if (typeof url !== 'string' || url.trim() === '') throw 'No URL was provided.';
+    const browser = this.windows.get('browser') || { title: 'Talvio', tabs: [] };
+    browser.tabs.push(url);
+    this.windows.set('browser', browser);
+    this.focused = 'browser';
+    return null;
+  }
+
+  close(label) {
+    this.windows.delete(label);
+  }
+
+  list() {
+    const entries = [];
+    for (const [label, w] of this.windows) {
+      if (label === 'browser') entries.push({ label, displayName: 'Browser', kind: 'browser' });
+      else if (label.startsWith('tool-')) {
+        const displayName = w.title.startsWith(TITLE_PREFIX) ? w.title.slice(TITLE_PREFIX.length) : label.slice(5);
+        entries.push({ label, displayName, kind: 'tool' });
+      }
+    }
+    return entries.sort((a, b) => compareBytes(a.label, b.label));
+  }
+
+  focus(label) {
+    if (typeof label !== 'string' || (label !== 'browser' && !label.startsWith('tool-'))) {
+      throw 'not a switchable window';
+    }
+    if (!this.windows.has(label)) throw 'window not found';
+    this.focused = label;
+    return null;
+  }
+
+  install(bridge) {
+    bridge.handle('open_tool_window', (args) => this.openTool(args && args.tool));
+    bridge.handle('open_browser', (args) => this.openBrowser(args && args.url));
+    bridge.handle('list_open_windows', () => this.list());
+    bridge.handle('focus_window', (args) => this.focus(args && args.label));
+    bridge.handle('open_panel', (args) => {
+      this.panels.push(args);
+      return null;
+    });
+    return this;
+  }
+}
+
+module.exports = { FakeWindows, TITLE_PREFIX };
