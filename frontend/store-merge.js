@@ -28,20 +28,30 @@
     return v === ABSENT || v === undefined;
   }
 
-  // Equal documents give equal texts whatever their key order; absent differs from null.
-  function stableForm(v) {
+  // Equal documents give equal texts whatever their key order; absent differs
+  // from null. `memo` (a WeakMap) keeps the texts of objects that cannot
+  // change meanwhile, so one merge builds each object's text only once.
+  function stableForm(v, memo) {
     if (isAbsent(v)) return ABSENT_FORM;
-    if (Array.isArray(v)) return '[' + v.map(stableForm).join(',') + ']';
-    if (isPlainObject(v)) {
-      const parts = Object.keys(v).sort().map((k) => JSON.stringify(k) + ':' + stableForm(v[k]));
-      return '{' + parts.join(',') + '}';
+    if (typeof v !== 'object' || v === null) return JSON.stringify(v);
+    let form = memo ? memo.get(v) : undefined;
+    if (form !== undefined) return form;
+    if (Array.isArray(v)) {
+      form = '[' + v.map((item) => stableForm(item, memo)).join(',') + ']';
+    } else {
+      const parts = Object.keys(v).sort().map((k) => JSON.stringify(k) + ':' + stableForm(v[k], memo));
+      form = '{' + parts.join(',') + '}';
     }
-    return JSON.stringify(v);
+    if (memo) memo.set(v, form);
+    return form;
+  }
+
+  function sameIn(memo, a, b) {
+    return a === b || stableForm(a, memo) === stableForm(b, memo);
   }
 
   function same(a, b) {
-    if (a === b) return true;
-    return stableForm(a) === stableForm(b);
+    return sameIn(null, a, b);
   }
 
   function clone(v) {
@@ -68,15 +78,15 @@
     return keys;
   }
 
-  function pick(b, l, r, depth) {
-    if (same(b, l)) return r; // unchanged here: the store's value, also a removal
-    if (same(b, r)) return l; // changed only here, also a removal
-    if (same(l, r)) return l; // changed alike on both sides
+  function pick(b, l, r, depth, memo) {
+    if (sameIn(memo, b, l)) return r; // unchanged here: the store's value, also a removal
+    if (sameIn(memo, b, r)) return l; // changed only here, also a removal
+    if (sameIn(memo, l, r)) return l; // changed alike on both sides
     if (depth > 0 && isPlainObject(l) && isPlainObject(r) && (isPlainObject(b) || isAbsent(b))) {
       const bb = isPlainObject(b) ? b : {};
       const out = {};
       for (const k of keyUnion(bb, l, r)) {
-        const v = pick(getKey(bb, k), getKey(l, k), getKey(r, k), depth - 1);
+        const v = pick(getKey(bb, k), getKey(l, k), getKey(r, k), depth - 1, memo);
         if (!isAbsent(v)) out[k] = v;
       }
       return out;
@@ -84,11 +94,11 @@
     return l; // a true conflict: the saving page wins
   }
 
-  function mergeKey(key, b, l, r, role) {
+  function mergeKey(key, b, l, r, role, memo) {
     const panelOwned = PANEL_OWNED_KEYS.includes(key);
     if (role === 'dashboard' && panelOwned) return isAbsent(r) ? l : r;
     if (role === 'panel' && !panelOwned) return r;
-    return pick(b, l, r, MAX_DEPTH - 1);
+    return pick(b, l, r, MAX_DEPTH - 1, memo);
   }
 
   // Any role other than "panel" gets the dashboard's rules, which never
@@ -98,9 +108,10 @@
     if (!isPlainObject(local)) return clone(remote);
     const which = role === 'panel' ? 'panel' : 'dashboard';
     const b = isPlainObject(base) ? base : null;
+    const memo = new WeakMap(); // the arguments do not change during the merge
     const out = {};
     for (const k of keyUnion(b, local, remote)) {
-      const v = mergeKey(k, getKey(b, k), getKey(local, k), getKey(remote, k), which);
+      const v = mergeKey(k, getKey(b, k), getKey(local, k), getKey(remote, k), which, memo);
       if (!isAbsent(v)) out[k] = clone(v);
     }
     return out;

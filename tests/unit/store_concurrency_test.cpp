@@ -104,14 +104,27 @@ TEST(StoreConcurrency, ExpectedMakesReadModifyWriteLoseNothing) {
   EXPECT_EQ(final_doc["n"], kThreads * kIncrementsEach) << refusals << " stale writes were refused";
 }
 
-// A child process writes documents in a loop and is killed at random moments.
+// Waits until the file holds a document numbered `first` or later.
+bool wait_for_document_from(const testing::ScratchDir& dir, int first) {
+  for (int tries = 0; tries < 4000; ++tries) {
+    auto text = StateStore().read(dir.store());
+    if (text.ok() && !text->empty()) {
+      auto parsed = nlohmann::json::parse(*text, nullptr, false);
+      if (!parsed.is_discarded() && parsed.value("seq", -1) >= first) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+  }
+  return false;
+}
+
+// A child process writes documents in a loop and is killed at random moments,
+// always after its first complete write, so each kill can land mid-write.
 TEST(StoreConcurrency, KilledWriterNeverLeavesATornFile) {
   ScratchDir dir;
   std::mt19937 random(20261214);
-  std::uniform_int_distribution<int> delay_us(300, 12000);
+  std::uniform_int_distribution<int> delay_us(0, 15000);
   constexpr int kChildWriter = 9;
   int seq_base = 0, kills = 0, temp_left = 0;
-  std::optional<int> last_seen_seq;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
   while (kills < 40 && std::chrono::steady_clock::now() < deadline) {
     const int first = seq_base;
@@ -127,6 +140,7 @@ TEST(StoreConcurrency, KilledWriterNeverLeavesATornFile) {
       }
       ::_exit(4);  // never return into the test framework from the child
     }
+    ASSERT_TRUE(wait_for_document_from(dir, first)) << "the writer never got going";
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -138,17 +152,14 @@ TEST(StoreConcurrency, KilledWriterNeverLeavesATornFile) {
 
     auto text = StateStore().read(dir.store());
     ASSERT_TRUE(text.ok()) << text.error();
-    if (text->empty()) {
-      ASSERT_FALSE(last_seen_seq) << "a written file disappeared";
-      continue;
-    }
+    ASSERT_FALSE(text->empty()) << "a written file disappeared";
     auto parsed = nlohmann::json::parse(*text, nullptr, false);
     ASSERT_FALSE(parsed.is_discarded()) << "torn file after kill " << kills;
     const int seq = parsed["seq"].get<int>();
     ASSERT_EQ(*text, document(kChildWriter, seq));
-    ASSERT_TRUE(!last_seen_seq || seq >= *last_seen_seq) << "an older document came back";
-    last_seen_seq = seq;
+    ASSERT_GE(seq, first) << "an older document came back";
   }
+  ASSERT_GE(kills, 5);
   std::printf("[ figures  ] %d kills, temporary file left behind after %d of them\n", kills, temp_left);
 
   const std::string after = R"({"favorites":{"after":"the crashes"}})";
