@@ -35,28 +35,35 @@ class OpenFile {
 
 StateStore::StateStore(FileOps& ops) : ops_(ops) {}
 
+// No lock: the state file is only ever replaced whole by a rename, so a read
+// sees the old or the new document, never a mixture.
 Result<std::string> StateStore::read(const fs::path& store_dir) const {
-  const fs::path state = store_dir / kStateFileName;
-  auto text = read_whole_file(state);
-  if (!text) return fail(text.error());
-  if (!text->has_value()) return std::string();
-  if (auto bad = first_invalid_utf8(**text)) {
-    return fail(state.string() + " is not valid UTF-8 text (invalid byte at offset " +
-                std::to_string(*bad) + ")");
+  try {
+    const fs::path state = store_dir / kStateFileName;
+    auto text = read_whole_file(state);
+    if (!text) return fail(text.error());
+    if (!text->has_value()) return std::string();
+    if (auto bad = first_invalid_utf8(**text)) {
+      return fail(state.string() + " is not valid UTF-8 text (invalid byte at offset " +
+                  std::to_string(*bad) + ")");
+    }
+    return std::move(**text);
+  } catch (const std::exception& e) {
+    return fail(std::string("store_read failed: ") + e.what());
   }
-  return std::move(**text);
 }
 
 Status StateStore::write(const fs::path& store_dir, const std::string& contents,
                          const std::optional<std::string>& expected) {
-  if (auto shape = check_app_state_text(contents); !shape) return shape;
-  std::error_code ec;
-  fs::create_directories(store_dir, ec);
-  if (ec) return fail("could not create " + store_dir.string() + ": " + ec.message());
   try {
+    if (auto shape = check_app_state_text(contents); !shape) return shape;
+    std::error_code ec;
+    fs::create_directories(store_dir, ec);
+    if (ec) return fail("could not create " + store_dir.string() + ": " + ec.message());
     return write_locked(store_dir, contents, expected);
   } catch (const std::exception& e) {
-    // The lock marked itself broken as the exception left it.
+    // Nothing throws through to the caller; an exception that left the write
+    // lock has marked it broken on the way out.
     return fail(std::string("store_write failed: ") + e.what());
   }
 }

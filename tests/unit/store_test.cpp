@@ -83,7 +83,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedCase{"EmptyString", "", true}, RefusedCase{"NotJson", "favorites", true},
                       RefusedCase{"TrailingGarbage", R"({"favorites":{}} x)", true},
                       RefusedCase{"Truncated", R"({"favorites":{"a":[1,)", true},
-                      RefusedCase{"SingleQuotes", "{'favorites':{}}", true}),
+                      RefusedCase{"SingleQuotes", "{'favorites':{}}", true},
+                      RefusedCase{"DeeplyNested", std::string(200000, '[') + std::string(200000, ']'), false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(StoreWrite, FirstWriteCreatesTheFolderAndKeepsTheExactBytes) {
