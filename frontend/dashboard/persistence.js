@@ -71,6 +71,8 @@ export function createPersistence({
     const local = readSafetyCopy();
     if (!local) return;
     setAppState(local.state);
+    // A file that holds something unusable is left for the first save to replace.
+    if (text !== '') return;
     try {
       await invoke('store_write', writeArgs(local.text, text));
     } catch (err) {

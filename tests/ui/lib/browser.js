@@ -17,13 +17,14 @@ const CHROMIUM_ARGS = [
   '--no-default-browser-check',
 ];
 
-async function launchBrowser() {
+// extraArgs: more Chromium switches for one test file's browser.
+async function launchBrowser(extraArgs = []) {
   return chromium.launch({
     executablePath: CHROMIUM_PATH,
     headless: true,
     // Chromium's sandbox refuses to run as root.
     chromiumSandbox: !RUNNING_AS_ROOT,
-    args: RUNNING_AS_ROOT ? ['--no-sandbox', ...CHROMIUM_ARGS] : CHROMIUM_ARGS,
+    args: [...(RUNNING_AS_ROOT ? ['--no-sandbox'] : []), ...CHROMIUM_ARGS, ...extraArgs],
   });
 }
 

@@ -1,8 +1,8 @@
 'use strict';
 // Opens index.html (the dashboard) against a fake state file and fake windows.
 // One browser per test file; each test gets a fresh context (fresh local
-// storage). Requests that leave the static server are refused and recorded,
-// so a test sees every outside request the page tried.
+// storage). No host but 127.0.0.1 resolves, so requests that leave the static
+// server fail at once; they are recorded, so a test sees every one the page tried.
 
 const { before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -21,7 +21,7 @@ function useDashboard() {
   const env = {};
   before(async () => {
     env.server = await startStaticServer();
-    env.browser = await launchBrowser();
+    env.browser = await launchBrowser(['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1']);
   });
   after(async () => {
     if (env.browser) await env.browser.close();
@@ -45,11 +45,8 @@ function useDashboard() {
     const context = await env.browser.newContext({ viewport });
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.server.url });
     const outside = [];
-    await context.route('**/*', (route) => {
-      const url = route.request().url();
-      if (url.startsWith(env.server.url)) return route.continue();
-      outside.push(url);
-      return route.abort();
+    context.on('request', (request) => {
+      if (!request.url().startsWith(env.server.url)) outside.push(request.url());
     });
     const page = await context.newPage();
     const dash = new Dashboard({ env, context, page, bridge, store, windows, outside });
