@@ -58,8 +58,11 @@ Status StateStore::write(const fs::path& store_dir, const std::string& contents,
   try {
     if (auto shape = check_app_state_text(contents); !shape) return shape;
     std::error_code ec;
-    fs::create_directories(store_dir, ec);
+    const bool created = fs::create_directories(store_dir, ec);
     if (ec) return fail("could not create " + store_dir.string() + ": " + ec.message());
+    // A new folder's own entry must reach the disk too, or a power cut could
+    // take the first state file with it. Best effort: the write reports its own flush.
+    if (created) (void)ops_.sync_directory(store_dir.parent_path());
     return write_locked(store_dir, contents, expected);
   } catch (const std::exception& e) {
     // Nothing throws through to the caller; an exception that left the write

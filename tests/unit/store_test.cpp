@@ -107,6 +107,27 @@ TEST(StoreWrite, FirstWriteCreatesTheFolderAndKeepsTheExactBytes) {
   }
 }
 
+// Notes which folders were flushed.
+class RecordingOps : public PosixFileOps {
+ public:
+  std::vector<fs::path> synced_dirs;
+  Status sync_directory(const fs::path& dir) override {
+    synced_dirs.push_back(dir);
+    return PosixFileOps::sync_directory(dir);
+  }
+};
+
+TEST(StoreWrite, FlushesTheFolderAfterTheRenameAndANewFolderInItsParent) {
+  ScratchDir dir;
+  RecordingOps ops;
+  StateStore store(ops);
+  ASSERT_TRUE(store.write(dir.store(), kGoodDocument, std::nullopt).ok());
+  EXPECT_EQ(ops.synced_dirs, (std::vector<fs::path>{dir.root() / "app-data", dir.store()}));
+  ops.synced_dirs.clear();
+  ASSERT_TRUE(store.write(dir.store(), kGoodDocument, std::nullopt).ok());
+  EXPECT_EQ(ops.synced_dirs, std::vector<fs::path>{dir.store()});
+}
+
 TEST(StoreWrite, ReplacesTheWholeFileAndTruncatesAnOldTemporaryFile) {
   ScratchDir dir;
   StateStore store;
