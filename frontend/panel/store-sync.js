@@ -62,6 +62,7 @@ export function createPanelStoreSync({
   }
 
   function mergeSaveOnce(invoke = resolveInvoke()) {
+    if (!invoke) return Promise.resolve();
     return retryWhileStale(() => attemptSave(invoke), () => logger.error(KEPT_REFUSED));
   }
 
