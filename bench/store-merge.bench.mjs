@@ -57,15 +57,19 @@ remote.layout.left[10].collapsed = true;
 
 function timeIt(label, iterations, fn) {
   for (let i = 0; i < 50; i++) fn(); // warm up
-  const samples = [];
+  // Wall time and this process's CPU time: on a busy machine the CPU figure is the steadier one.
+  const wall = [];
+  const cpu = [];
   for (let rep = 0; rep < 15; rep++) {
     const start = process.hrtime.bigint();
+    const cpuStart = process.cpuUsage();
     for (let i = 0; i < iterations; i++) fn();
-    samples.push(Number(process.hrtime.bigint() - start) / 1e3 / iterations);
+    const used = process.cpuUsage(cpuStart);
+    wall.push(Number(process.hrtime.bigint() - start) / 1e3 / iterations);
+    cpu.push((used.user + used.system) / iterations);
   }
-  samples.sort((a, b) => a - b);
-  const median = samples[Math.floor(samples.length / 2)];
-  console.log(`${label.padEnd(44)} median ${median.toFixed(1)} µs per call (min ${samples[0].toFixed(1)}, max ${samples.at(-1).toFixed(1)})`);
+  const median = (xs) => [...xs].sort((a, b) => a - b)[Math.floor(xs.length / 2)];
+  console.log(`${label.padEnd(36)} median ${median(wall).toFixed(1).padStart(7)} µs wall, ${median(cpu).toFixed(1).padStart(7)} µs CPU per call`);
 }
 
 console.log(`state: ${JSON.stringify(base).length} bytes of JSON, ${base.layout.left.length + base.layout.right.length} rows`);
