@@ -61,7 +61,7 @@ void Parser::copy_authority_from_base() {
 
 // shorten a URL's path
 void Parser::shorten_path() {
-  if (url_.scheme == "file" && url_.path_segment_count() == 1 &&
+  if (url_.scheme == "file" && url_.has_single_path_segment() &&
       is_normalized_windows_drive_letter(url_.first_path_segment())) {
     return;
   }
@@ -134,11 +134,8 @@ std::optional<std::uint16_t> default_port(std::string_view scheme) {
 
 bool Url::is_special() const { return is_special_scheme(scheme); }
 
-std::size_t Url::path_segment_count() const {
-  std::size_t count = 0;
-  for (char c : path) count += c == '/';
-  return count;
-}
+// Looks only at the last segment, so shortening a long path stays linear.
+bool Url::has_single_path_segment() const { return !path.empty() && path.rfind('/') == 0; }
 
 std::string_view Url::first_path_segment() const {
   const std::string_view segments(path);

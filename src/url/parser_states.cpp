@@ -30,19 +30,23 @@ constexpr StopSet kOpaquePathStops = stops_at("?# ");
 constexpr StopSet kQueryStops = stops_at("#");
 constexpr StopSet kNoStops = stops_at("");
 
-bool is_single_dot_segment(std::string_view s) {
-  return s == "." || s == "%2e" || s == "%2E";
+bool equals_ignoring_ascii_case(std::string_view text, std::string_view lower) {
+  if (text.size() != lower.size()) return false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (ascii_lower(text[i]) != lower[i]) return false;
+  }
+  return true;
 }
 
+// single-dot URL path segment
+bool is_single_dot_segment(std::string_view s) {
+  return s == "." || equals_ignoring_ascii_case(s, "%2e");
+}
+
+// double-dot URL path segment
 bool is_double_dot_segment(std::string_view s) {
-  if (s.size() == 2) return s == "..";
-  if (s.size() == 4) {
-    return (s[0] == '.' && (s.substr(1) == "%2e" || s.substr(1) == "%2E")) ||
-           (s[3] == '.' && (s.substr(0, 3) == "%2e" || s.substr(0, 3) == "%2E"));
-  }
-  if (s.size() == 6) {
-    return (s[0] == '%' && s[1] == '2' && (s[2] == 'e' || s[2] == 'E')) &&
-           (s[3] == '%' && s[4] == '2' && (s[5] == 'e' || s[5] == 'E'));
+  for (std::string_view form : {"..", ".%2e", "%2e.", "%2e%2e"}) {
+    if (equals_ignoring_ascii_case(s, form)) return true;
   }
   return false;
 }

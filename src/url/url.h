@@ -25,7 +25,7 @@ struct Url {
   std::string path;
   bool has_opaque_path = false;
 
-  std::size_t path_segment_count() const;
+  bool has_single_path_segment() const;
   std::string_view first_path_segment() const;
   std::optional<std::string> query;
   std::optional<std::string> fragment;
