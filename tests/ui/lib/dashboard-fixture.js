@@ -37,6 +37,7 @@ function useDashboard() {
       withBridge = true,
       viewport = { width: 1440, height: 900 },
       ready = true,
+      readyTimeout = 5000,
       allowErrors = false,
     } = options;
     const bridge = new FakeBridge();
@@ -59,7 +60,7 @@ function useDashboard() {
       const stray = bridge.names().filter((name) => !DASHBOARD_CALLS.has(name));
       assert.deepEqual(stray, [], 'calls the dashboard may not make');
     });
-    if (ready) await dash.ready();
+    if (ready) await dash.ready(readyTimeout);
     return dash;
   };
 }
@@ -81,7 +82,7 @@ class Dashboard {
   // Fills the page's local storage before the dashboard first loads.
   async seedLocalCopy(text) {
     const page = this.page;
-    await page.goto(new URL('favicons/SOURCES.md', this.env.server.url).href);
+    await page.goto(new URL('favicons/index.json', this.env.server.url).href);
     await page.evaluate((value) => localStorage.setItem('talvioState', value), text);
   }
 
@@ -98,20 +99,20 @@ class Dashboard {
     else await dialog.accept(next.value);
   }
 
-  async ready() {
+  async ready(timeout = 5000) {
     await waitFor(
       () => this.page.evaluate(() =>
         document.querySelector('#categoriesContainer > *') || document.getElementById('talvio-dashboard-error')),
-      { what: 'the dashboard to draw its panels' },
+      { what: 'the dashboard to draw its panels', timeout },
     );
-    await this.settle();
+    await this.settle(timeout);
   }
 
   // Waits until every command the page sent is answered and acted on.
-  async settle() {
-    await this.bridge.idle(this.page);
+  async settle(timeout = 5000) {
+    await this.bridge.idle(this.page, { timeout });
     await this.page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())));
-    await this.bridge.idle(this.page);
+    await this.bridge.idle(this.page, { timeout });
   }
 
   async act(action) {
