@@ -49,6 +49,16 @@ function useDashboard() {
     context.on('request', (request) => {
       if (!request.url().startsWith(env.server.url)) outside.push(request.url());
     });
+    // Toasts live under two seconds: every one shown is noted as it appears.
+    await context.addInitScript(() => {
+      const seen = [];
+      Object.defineProperty(window, '__seenToasts', { value: seen });
+      new MutationObserver((records) => {
+        for (const r of records) {
+          for (const n of r.addedNodes) if (n.classList && n.classList.contains('talvio-toast')) seen.push(n.textContent);
+        }
+      }).observe(document, { childList: true, subtree: true });
+    });
     const page = await context.newPage();
     const dash = new Dashboard({ env, context, page, bridge, store, windows, outside });
     if (local !== undefined) await dash.seedLocalCopy(local);
@@ -169,8 +179,9 @@ class Dashboard {
     return this.page.evaluate(() => document.getElementById('talvio-dashboard-error')?.textContent ?? null);
   }
 
+  // Every toast shown so far, oldest first.
   toasts() {
-    return this.page.$$eval('.talvio-toast', (els) => els.map((e) => e.textContent));
+    return this.page.evaluate(() => [...window.__seenToasts]);
   }
 }
 
