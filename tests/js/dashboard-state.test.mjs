@@ -9,7 +9,8 @@ import {
   migrateToLayoutV2,
 } from '../../frontend/dashboard/migrations.js';
 import { createPersistence } from '../../frontend/dashboard/persistence.js';
-import { appState, makeRow, normalizeLayoutSide } from '../../frontend/dashboard/state.js';
+import { appState, defaultLeftRow, makeRow, normalizeLayoutSide } from '../../frontend/dashboard/state.js';
+import { installCatalog } from '../../frontend/dashboard/catalog.js';
 import { CATALOG, installShippedCatalog } from './dashboard-catalog-fixture.mjs';
 import { FakeStore, fakeBridge, loadStoreMerge, memoryStorage, recordingLogger } from './store-fakes.mjs';
 
@@ -145,6 +146,14 @@ describe('migrations', () => {
       assert.equal(state.layout.left.length, 1);
     }
   });
+});
+
+test('a default tool missing from the catalog: the others close up from slot 0', () => {
+  installCatalog(CATALOG.filter((r) => r.id !== 'gemini'));
+  assert.deepEqual(ids(defaultLeftRow()), ['chatgpt', 'claude-ai', 'copilot', 'z-ai', null]);
+  const row = defaultLeftRow();
+  row.slots[0].name = 'changed';
+  assert.equal(CATALOG.find((r) => r.id === 'chatgpt').name, 'ChatGPT', 'slots hold copies');
 });
 
 test('normalizeLayoutSide keeps 10 000 rows and never throws on junk', () => {

@@ -39,6 +39,7 @@ function useDashboard() {
       ready = true,
       readyTimeout = 5000,
       allowErrors = false,
+      initScript = null, // runs in the page before its own scripts (measurements)
     } = options;
     const bridge = new FakeBridge();
     store.install(bridge);
@@ -59,6 +60,7 @@ function useDashboard() {
         }
       }).observe(document, { childList: true, subtree: true });
     });
+    if (initScript) await context.addInitScript(initScript);
     const page = await context.newPage();
     const dash = new Dashboard({ env, context, page, bridge, store, windows, outside });
     if (local !== undefined) await dash.seedLocalCopy(local);
