@@ -24,7 +24,9 @@ void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, con
   (void)data;
   webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
   webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  // Headers given here replace the engine's own, so the type goes in too.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
   for (const auto& [name, value] : local_response_headers()) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }

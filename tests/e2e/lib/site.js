@@ -1,0 +1,30 @@
+// A small website on 127.0.0.1 for tests: fixed pages, and a log of every
+// request it received.
+"use strict";
+
+const http = require("node:http");
+
+// pages: { "/path": "<html>…" }
+async function startSite(pages) {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push(req.url);
+    const body = pages[req.url.split("?")[0]];
+    if (body === undefined) {
+      res.writeHead(404, { "content-type": "text/plain" });
+      res.end("not found");
+      return;
+    }
+    res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+    res.end(body);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  return {
+    url: (p = "/") => `http://127.0.0.1:${port}${p}`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+module.exports = { startSite };

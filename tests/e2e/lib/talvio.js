@@ -1,0 +1,154 @@
+// Starts the real program with its test socket and talks to it: one JSON
+// request per line, one reply per line.
+"use strict";
+
+const { spawn } = require("node:child_process");
+const fs = require("node:fs");
+const net = require("node:net");
+const os = require("node:os");
+const path = require("node:path");
+
+const BINARY = process.env.TALVIO_BINARY;
+
+// Polls `check` until it returns a truthy value; fails after `timeout` ms.
+async function waitFor(check, { timeout = 20000, interval = 50, what = "condition" } = {}) {
+  const deadline = Date.now() + timeout;
+  let lastError;
+  for (;;) {
+    try {
+      const value = await check();
+      if (value) return value;
+    } catch (error) {
+      lastError = error;
+    }
+    if (Date.now() > deadline) {
+      throw new Error(`timed out waiting for ${what}` + (lastError ? `: ${lastError.message}` : ""));
+    }
+    await new Promise((resolve) => setTimeout(resolve, interval));
+  }
+}
+
+function connect(socketPath) {
+  return new Promise((resolve, reject) => {
+    const socket = net.createConnection(socketPath);
+    socket.once("connect", () => resolve(socket));
+    socket.once("error", reject);
+  });
+}
+
+class Talvio {
+  constructor(child, socket, folder) {
+    this.child = child;
+    this.socket = socket;
+    this.folder = folder;
+    this.dataHome = path.join(folder, "data");
+    this.pending = [];
+    this.buffer = "";
+    this.stderr = "";
+    this.exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
+    socket.setEncoding("utf8");
+    socket.on("data", (chunk) => this.receive(chunk));
+    socket.on("error", () => {});
+    socket.on("close", () => {
+      for (const { reject } of this.pending.splice(0)) reject(new Error("test socket closed"));
+    });
+  }
+
+  receive(chunk) {
+    this.buffer += chunk;
+    let newline;
+    while ((newline = this.buffer.indexOf("\n")) >= 0) {
+      const line = this.buffer.slice(0, newline);
+      this.buffer = this.buffer.slice(newline + 1);
+      const waiter = this.pending.shift();
+      if (waiter) waiter.resolve(JSON.parse(line));
+    }
+  }
+
+  // The raw reply: {ok, value} or {ok: false, error}.
+  send(request) {
+    return new Promise((resolve, reject) => {
+      this.pending.push({ resolve, reject });
+      this.socket.write(JSON.stringify(request) + "\n");
+    });
+  }
+
+  // The value of a request that must succeed.
+  async request(request) {
+    const reply = await this.send(request);
+    if (!reply.ok) throw new Error(`${request.op} failed: ${reply.error}`);
+    return reply.value;
+  }
+
+  windows() {
+    return this.request({ op: "windows" });
+  }
+
+  async window(label) {
+    return (await this.windows()).find((w) => w.label === label);
+  }
+
+  views(window) {
+    return this.request({ op: "views", window });
+  }
+
+  // Runs `js` as the body of an async function in view `view`.
+  eval(view, js) {
+    return this.request({ op: "eval", view, js });
+  }
+
+  act(label, action, extra = {}) {
+    return this.request({ op: "window", label, action, ...extra });
+  }
+
+  addView(window, label, target) {
+    return this.request({ op: "add_view", window, label, ...target });
+  }
+
+  // Waits until view `view` has finished loading a page at `uriPrefix`.
+  waitForPage(view, uriPrefix = "") {
+    return waitFor(
+      async () => (await this.eval(view, "return [document.readyState, location.href]")).every(
+        (v, i) => (i === 0 ? v === "complete" : v.startsWith(uriPrefix))),
+      { what: `page of ${view}` });
+  }
+
+  // Ends the program (quit, then a kill if it lingers) and removes its folder.
+  async close() {
+    if (this.child.exitCode === null && this.child.signalCode === null) {
+      this.send({ op: "quit" }).catch(() => {});
+      const timer = setTimeout(() => this.child.kill("SIGKILL"), 5000);
+      await this.exited;
+      clearTimeout(timer);
+    }
+    this.socket.destroy();
+    fs.rmSync(this.folder, { recursive: true, force: true });
+  }
+}
+
+// Starts Talvio with its own data folder; resolves once the socket answers.
+async function launch({ env = {} } = {}) {
+  if (!BINARY) throw new Error("TALVIO_BINARY is not set");
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-run-"));
+  const socketPath = path.join(folder, "control.sock");
+  const child = spawn(BINARY, [], {
+    env: { ...process.env, XDG_DATA_HOME: path.join(folder, "data"), TALVIO_TEST_SOCKET: socketPath, ...env },
+    stdio: ["ignore", "ignore", "pipe"],
+  });
+  let stderr = "";
+  child.stderr.setEncoding("utf8");
+  child.stderr.on("data", (chunk) => (stderr += chunk));
+  let socket;
+  try {
+    socket = await waitFor(() => (child.exitCode === null ? connect(socketPath) : Promise.reject(new Error(stderr))),
+                           { what: "the test socket" });
+  } catch (error) {
+    child.kill("SIGKILL");
+    throw error;
+  }
+  const talvio = new Talvio(child, socket, folder);
+  Object.defineProperty(talvio, "stderr", { get: () => stderr });
+  return talvio;
+}
+
+module.exports = { launch, waitFor };

@@ -1,0 +1,86 @@
+"use strict";
+// Who may call what, checked in the real program: labels, origins, and that
+// a refused call never reaches its handler.
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const path = require("node:path");
+const { launch, waitFor } = require("./lib/talvio");
+const { startSite } = require("./lib/site");
+
+let talvio;
+let site;
+before(async () => {
+  site = await startSite({ "/": "<!doctype html><title>Site</title><p>a website</p>" });
+  talvio = await launch();
+  await talvio.waitForPage("main", "talvio://localhost/index.html");
+});
+after(async () => {
+  if (talvio) await talvio.close();
+  if (site) await site.close();
+});
+
+function invoke(view, name, args = {}) {
+  return talvio.eval(view, `
+    try { return { ok: await window.__TALVIO__.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}) }; }
+    catch (e) { return { rejected: e }; }`);
+}
+
+function stateFile() {
+  return path.join(talvio.dataHome, "app.talvio.Talvio", "store", "app_state.json");
+}
+
+test("a script in a site tab finds no bridge", async () => {
+  await talvio.addView("browser", "browser-tab-site-1", { url: site.url("/") });
+  await talvio.waitForPage("browser-tab-site-1", site.url("/"));
+  const seen = await talvio.eval("browser-tab-site-1", `
+    const handlers = window.webkit && window.webkit.messageHandlers;
+    return [typeof window.__TALVIO__, typeof (handlers && handlers.talvio)];`);
+  assert.deepEqual(seen, ["undefined", "undefined"]);
+});
+
+test("a home-tab-labelled view may call what home tabs may, and nothing else", async () => {
+  await talvio.addView("tool-chat", "tool-chat-tab-home-3", { page: "index.html" });
+  await talvio.waitForPage("tool-chat-tab-home-3", "talvio://localhost/index.html");
+  assert.deepEqual(await invoke("tool-chat-tab-home-3", "store_read"), { ok: "" });
+  assert.deepEqual(await invoke("tool-chat-tab-home-3", "chrome_tabs"),
+                   { rejected: "command 'chrome_tabs' is not allowed for this page" });
+  assert.deepEqual(await invoke("tool-chat-tab-home-3", "close_panel"),
+                   { rejected: "command 'close_panel' is not allowed for this page" });
+});
+
+test("a refused call never reaches its handler", async () => {
+  await talvio.addView("tool-mail", "tool-mail-bar", { page: "index.html" });
+  await talvio.waitForPage("tool-mail-bar", "talvio://localhost/");
+  const refused = await invoke("tool-mail-bar", "store_write", { contents: JSON.stringify({ favorites: {} }) });
+  assert.deepEqual(refused, { rejected: "command 'store_write' is not allowed for this page" });
+  assert.equal(fs.existsSync(stateFile()), false, "the store was not written");
+  // The same call from the main window does reach it.
+  assert.deepEqual(await invoke("main", "store_write", { contents: JSON.stringify({ favorites: {} }) }), { ok: null });
+  assert.equal(fs.readFileSync(stateFile(), "utf8"), JSON.stringify({ favorites: {} }));
+});
+
+test("window buttons work for top bars only", async () => {
+  assert.equal(await talvio.eval("tool-mail-bar", "return await window.__TALVIO__.window.isMaximized()"), false);
+  assert.deepEqual(await talvio.eval("main", `
+    try { await window.__TALVIO__.window.minimize(); return "minimised"; } catch (e) { return e; }`),
+                   "window operation 'minimize' is not allowed for this page");
+  assert.equal((await talvio.window("main")).minimized, false);
+  await talvio.eval("tool-mail-bar", "await window.__TALVIO__.window.toggleMaximize(); return null");
+  await waitFor(async () => (await talvio.window("tool-mail")).maximized, { what: "the maximised window" });
+  assert.equal(await talvio.eval("tool-mail-bar", "return await window.__TALVIO__.window.isMaximized()"), true);
+  await talvio.eval("tool-mail-bar", "await window.__TALVIO__.window.minimize(); return null");
+  await waitFor(async () => (await talvio.window("tool-mail")).minimized, { what: "the minimised window" });
+  await talvio.eval("tool-mail-bar", "await window.__TALVIO__.window.close(); return null").catch(() => {});
+  await waitFor(async () => !(await talvio.window("tool-mail")), { what: "the window to close" });
+});
+
+test("a local view that navigated to a website loses the bridge", async () => {
+  await talvio.eval("tool-chat-tab-home-3", `location.href = ${JSON.stringify(site.url("/"))}; return null`);
+  await talvio.waitForPage("tool-chat-tab-home-3", site.url("/"));
+  const seen = await talvio.eval("tool-chat-tab-home-3", `
+    const handler = window.webkit.messageHandlers.talvio;
+    const raw = await handler.postMessage({ kind: "command", name: "store_read", args: "" });
+    return [typeof window.__TALVIO__, JSON.parse(raw)];`);
+  assert.deepEqual(seen, ["undefined", { ok: false, error: "command 'store_read' is not allowed for this page" }]);
+});

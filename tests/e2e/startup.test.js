@@ -1,0 +1,58 @@
+"use strict";
+// The program starts with its main window and ends with its last window.
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
+const { launch, waitFor } = require("./lib/talvio");
+
+let talvio;
+before(async () => {
+  talvio = await launch();
+  await talvio.waitForPage("main", "talvio://localhost/index.html");
+});
+after(async () => talvio && talvio.close());
+
+test("the main window shows index.html at 1440 x 900 with the native frame", async () => {
+  const main = await waitFor(async () => {
+    const w = await talvio.window("main");
+    return w && w.visible && w;
+  }, { what: "a visible main window" });
+  assert.equal(main.title, "Talvio Browser");
+  assert.equal(main.width, 1440);
+  assert.equal(main.height, 900);
+  assert.equal(main.decorated, true);
+  const views = await talvio.views("main");
+  assert.deepEqual(views.map((v) => [v.label, v.uri, v.width, v.height]),
+                   [["main", "talvio://localhost/index.html", 1440, 900]]);
+  assert.equal(await talvio.eval("main", "return document.title"), "Talvio");
+
+  // The window manager draws a title bar around it.
+  const id = execFileSync("xdotool", ["search", "--name", "^Talvio Browser$"]).toString().trim().split("\n")[0];
+  const extents = execFileSync("xprop", ["-id", id, "_NET_FRAME_EXTENTS"]).toString();
+  const [, , top] = extents.split("=")[1].split(",").map(Number);
+  assert.ok(top > 0, `frame extents: ${extents}`);
+});
+
+test("the main window keeps its minimum size", async () => {
+  await talvio.act("main", "resize", { width: 600, height: 400 });
+  const main = await waitFor(async () => {
+    const w = await talvio.window("main");
+    return w.width !== 1440 && w;
+  }, { what: "the resize" });
+  assert.deepEqual([main.width, main.height], [1024, 640]);
+});
+
+test("a site tab and the home tab load in their own views", async () => {
+  await talvio.addView("extra", "extra-tab-home-1", { page: "index.html" });
+  await talvio.waitForPage("extra-tab-home-1", "talvio://localhost/");
+  assert.deepEqual((await talvio.windows()).map((w) => w.label), ["main", "extra"]);
+});
+
+test("closing windows ends the program only with the last one", async () => {
+  await talvio.act("main", "close");
+  await waitFor(async () => !(await talvio.window("main")), { what: "main to close" });
+  assert.equal(talvio.child.exitCode, null, "still running while a window is open");
+  await talvio.act("extra", "close");
+  const { code } = await talvio.exited;
+  assert.equal(code, 0);
+});
