@@ -5,7 +5,7 @@ import { saveState } from './save.js';
 import { LAYOUT_SLOTS, appState, ghostCountFor, layoutIsValid, layoutSide, rowById } from './state.js';
 import { migrateToLayoutV2 } from './migrations.js';
 import { removeRow, createRowFromGhost } from './slot-actions.js';
-import { cleanRowName, isPlainObject } from './text.js';
+import { cleanRowName, isPlainObject, str } from './text.js';
 import { buildRightSlot, createEmptyAddBox, createToolBox } from './tiles.js';
 import { setRefreshAction } from './views.js';
 
@@ -42,7 +42,8 @@ function renderSide(side, container) {
   if (!container) return;
   const rows = layoutSide(side);
   const fragment = document.createDocumentFragment();
-  for (const row of rows) fragment.appendChild(buildRowSection(side, row));
+  // Rows merged in from another window are drawn as far as they are well formed.
+  for (const row of rows) if (isPlainObject(row)) fragment.appendChild(buildRowSection(side, row));
   for (let i = ghostCountFor(rows); i > 0; i--) fragment.appendChild(buildRowSection(side, null));
   container.replaceChildren(fragment);
 }
@@ -59,7 +60,7 @@ export function buildRowSection(side, row) {
   const cls = CLASSES[sideOf(side)];
   const section = document.createElement('div');
   section.className = cls.row;
-  if (row) section.dataset.rowId = row.id;
+  if (row) section.dataset.rowId = str(row.id);
   else section.classList.add('row-ghost');
 
   const header = document.createElement('div');
@@ -77,7 +78,7 @@ export function buildRowSection(side, row) {
     toggle.classList.add('collapsed');
   }
 
-  const ctx = { side: sideOf(side), rowId: row ? row.id : null, readGhostName: () => cleanRowName(nameField.textContent) };
+  const ctx = { side: sideOf(side), rowId: row ? str(row.id) || null : null, readGhostName: () => cleanRowName(nameField.textContent) };
   let removeButton = null;
   if (row) {
     removeButton = buildRemoveButton(ctx, row);
@@ -88,7 +89,8 @@ export function buildRowSection(side, row) {
   }
   wireNameField(nameField, ctx, removeButton);
 
-  for (let i = 0; i < LAYOUT_SLOTS; i++) grid.appendChild(buildSlot(ctx, i, row ? row.slots[i] : null));
+  const slots = row && Array.isArray(row.slots) ? row.slots : [];
+  for (let i = 0; i < LAYOUT_SLOTS; i++) grid.appendChild(buildSlot(ctx, i, slots[i]));
   section.append(header, grid);
   return section;
 }
@@ -105,7 +107,7 @@ function buildNameField(className, row) {
   field.setAttribute('role', 'textbox');
   field.setAttribute('aria-label', row ? 'Section name' : GHOST_PLACEHOLDER);
   field.dataset.placeholder = GHOST_PLACEHOLDER;
-  field.textContent = row ? row.name : '';
+  field.textContent = row ? str(row.name) : '';
   return field;
 }
 
@@ -144,7 +146,7 @@ function buildRemoveButton(ctx, row) {
   button.className = 'row-remove-btn';
   button.textContent = '✕';
   button.title = 'Remove this section';
-  button.setAttribute('aria-label', removeLabel(row.name));
+  button.setAttribute('aria-label', removeLabel(str(row.name)));
   button.addEventListener('click', (event) => {
     event.stopPropagation();
     removeRow(ctx.side, ctx.rowId);

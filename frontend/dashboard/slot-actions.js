@@ -4,7 +4,7 @@
 import { hasPartnerLink, knownToolForKey, resolveCatalogRecord, resolveFavorite } from './catalog.js';
 import { ask, confirmAction, tell } from './dialogs.js';
 import { saveState } from './save.js';
-import { LAYOUT_MAX_ROWS, appState, cloneJson, countTiles, layoutSide, makeRow, rowById } from './state.js';
+import { LAYOUT_MAX_ROWS, appState, blankSlots, cloneJson, countTiles, layoutSide, makeRow, rowById } from './state.js';
 import { cleanCustomEmoji, isPlainObject, randomBase36, slugifyId, str } from './text.js';
 import { copyToClipboard, showToast } from './toast.js';
 import { normalizeCustomUrl, urlMatchKey, withoutTrailingSlashes } from './urls.js';
@@ -52,6 +52,7 @@ export function placeInSlot(ctx, slotIndex, tool) {
     showToast(LIMIT_TOAST);
     return false;
   }
+  if (!Array.isArray(row.slots)) row.slots = blankSlots();
   row.slots[slotIndex] = cloneJson(tool);
   saveState();
   renderCategories();
@@ -60,7 +61,7 @@ export function placeInSlot(ctx, slotIndex, tool) {
 
 export function tileAt(ctx, slotIndex) {
   const row = ctx.rowId ? rowById(ctx.side, ctx.rowId) : null;
-  const tile = row ? row.slots[slotIndex] : null;
+  const tile = row && Array.isArray(row.slots) ? row.slots[slotIndex] : null;
   return isPlainObject(tile) ? tile : null;
 }
 
@@ -138,7 +139,7 @@ export function pasteUrlIntoSlot(ctx, slotIndex) {
   const row = ctx.rowId ? rowById(ctx.side, ctx.rowId) : null;
   const known = knownToolForKey(urlMatchKey(checked.url));
   if (known) {
-    if (row && row.slots.some((t) => isPlainObject(t) && t.id === known.id)) {
+    if (row && Array.isArray(row.slots) && row.slots.some((t) => isPlainObject(t) && t.id === known.id)) {
       tell(str(known.name) + ' is already in this section.');
       return;
     }

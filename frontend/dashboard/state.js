@@ -53,7 +53,7 @@ export function layoutSide(side, state = appState) {
 
 export function rowById(side, id, state = appState) {
   if (!id || !layoutIsValid(state.layout)) return null;
-  return layoutSide(side, state).find((row) => row.id === id) || null;
+  return layoutSide(side, state).find((row) => isPlainObject(row) && row.id === id) || null;
 }
 
 // Keeps every row (also beyond the page's own limit), with exactly five slots.
@@ -86,5 +86,5 @@ export function defaultRightRow() {
 }
 
 export function countTiles(row) {
-  return row.slots.filter(isPlainObject).length;
+  return Array.isArray(row.slots) ? row.slots.filter(isPlainObject).length : 0;
 }
