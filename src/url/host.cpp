@@ -1,32 +1,44 @@
 // Host parsing and serialising.
 #include "url/host.h"
 
+#include <array>
+
 #include "url/internal.h"
 #include "url/percent_encode.h"
 
 namespace talvio::url {
 namespace {
 
-bool is_forbidden_host_code_point(char c) {
-  switch (c) {
-    case '\0': case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
-      return true;
-    default:
-      return false;
-  }
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet forbidden_host_code_points() {
+  ByteSet set{};
+  for (char c : std::string_view("\0\t\n\r #/:<>?@[\\]^|", 17)) set[static_cast<unsigned char>(c)] = true;
+  return set;
 }
 
-bool is_forbidden_domain_code_point(char c) {
-  const auto byte = static_cast<unsigned char>(c);
-  return is_forbidden_host_code_point(c) || byte <= 0x1F || c == '%' || byte == 0x7F;
+// Forbidden host code points, C0 controls, "%" and DELETE.
+constexpr ByteSet forbidden_domain_code_points() {
+  ByteSet set = forbidden_host_code_points();
+  for (int b = 0; b <= 0x1F; ++b) set[b] = true;
+  set['%'] = true;
+  set[0x7F] = true;
+  return set;
+}
+
+constexpr ByteSet kForbiddenHost = forbidden_host_code_points();
+constexpr ByteSet kForbiddenDomain = forbidden_domain_code_points();
+
+bool contains_any(std::string_view text, const ByteSet& set) {
+  for (char c : text) {
+    if (set[static_cast<unsigned char>(c)]) return true;
+  }
+  return false;
 }
 
 // opaque-host parser
 HostResult parse_opaque_host(std::string_view input) {
-  for (char c : input) {
-    if (is_forbidden_host_code_point(c)) return ParseError::InvalidDomainCharacter;
-  }
+  if (contains_any(input, kForbiddenHost)) return ParseError::InvalidDomainCharacter;
   OpaqueHost host;
   append_percent_encoded(host.text, input, PercentEncodeSet::C0Control);
   return host;
@@ -59,9 +71,7 @@ HostResult parse_host(std::string_view input, bool is_opaque) {
 
   std::optional<std::string> ascii_domain = internal::domain_to_ascii(domain);
   if (!ascii_domain) return ParseError::InvalidInternationalDomainName;
-  for (char c : *ascii_domain) {
-    if (is_forbidden_domain_code_point(c)) return ParseError::InvalidDomainCharacter;
-  }
+  if (contains_any(*ascii_domain, kForbiddenDomain)) return ParseError::InvalidDomainCharacter;
   if (internal::ends_in_a_number(*ascii_domain)) {
     const auto ipv4 = internal::parse_ipv4(*ascii_domain);
     if (!ipv4) return ParseError::InvalidIpv4Address;

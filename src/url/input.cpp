@@ -1,5 +1,7 @@
 // Input preparation and UTF-8 repair.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "url/internal.h"
@@ -49,6 +51,24 @@ bool is_c0_control_or_space(char c) {
 }
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
+// The common case, checked eight bytes at a time: no byte below 0x20 (so no
+// tab or newline) and none above 0x7F (so valid UTF-8).
+bool is_printable_ascii(std::string_view text) {
+  constexpr std::uint64_t kHighBits = 0x8080808080808080ULL;
+  constexpr std::uint64_t kSpaces = 0x2020202020202020ULL;
+  std::size_t i = 0;
+  for (; i + 8 <= text.size(); i += 8) {
+    std::uint64_t word;
+    std::memcpy(&word, text.data() + i, 8);
+    if (((word - kSpaces) | word) & kHighBits) return false;
+  }
+  for (; i < text.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte >= 0x80) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 bool is_valid_utf8(std::string_view text) {
@@ -90,13 +110,13 @@ void prepare_input(std::string_view input, PreparedInput& prepared) {
   while (end > begin && is_c0_control_or_space(input[end - 1])) --end;
   std::string_view trimmed = input.substr(begin, end - begin);
 
-  // One pass over the common case: ASCII without tab or newline.
-  bool ascii = true, has_tab_or_newline = false;
-  for (char c : trimmed) {
-    ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-    has_tab_or_newline = has_tab_or_newline || is_tab_or_newline(c);
+  if (is_printable_ascii(trimmed)) {
+    prepared.text = trimmed;
+    return;
   }
-  const bool valid = ascii || is_valid_utf8(trimmed);
+  const bool valid = is_valid_utf8(trimmed);
+  const bool has_tab_or_newline =
+      std::any_of(trimmed.begin(), trimmed.end(), [](char c) { return is_tab_or_newline(c); });
   if (valid && !has_tab_or_newline) {
     prepared.text = trimmed;
     return;
@@ -113,10 +133,4 @@ void prepare_input(std::string_view input, PreparedInput& prepared) {
 }
 
 }  // namespace internal
-
-std::optional<ParseError> check_input_size(std::size_t length) {
-  if (length > std::numeric_limits<std::uint32_t>::max()) return ParseError::Overflow;
-  return std::nullopt;
-}
-
 }  // namespace talvio::url

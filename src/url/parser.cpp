@@ -8,9 +8,10 @@
 namespace talvio::url {
 namespace internal {
 
-Parser::Parser(std::string_view input, const Url* base) : input_(input), base_(base) {}
+Parser::Parser(std::string_view input, const Url* base, Url& url)
+    : input_(input), base_(base), url_(url) {}
 
-ParseResult Parser::run() {
+std::optional<ParseError> Parser::run() {
   const auto size = static_cast<std::ptrdiff_t>(input_.size());
   for (;;) {
     const int c = pointer_ < size ? static_cast<unsigned char>(input_[pointer_]) : kEof;
@@ -18,7 +19,7 @@ ParseResult Parser::run() {
     if (pointer_ >= size) break;
     ++pointer_;
   }
-  return std::move(url_);
+  return std::nullopt;
 }
 
 std::optional<ParseError> Parser::step(int c) {
@@ -61,7 +62,7 @@ void Parser::copy_authority_from_base() {
 
 // shorten a URL's path
 void Parser::shorten_path() {
-  if (url_.scheme == "file" && url_.has_single_path_segment() &&
+  if (url_.scheme == std::string_view("file") && url_.has_single_path_segment() &&
       is_normalized_windows_drive_letter(url_.first_path_segment())) {
     return;
   }
@@ -121,8 +122,13 @@ bool is_normalized_windows_drive_letter(std::string_view text) {
 }  // namespace internal
 
 bool is_special_scheme(std::string_view scheme) {
-  return scheme == "http" || scheme == "https" || scheme == "file" || scheme == "ws" ||
-         scheme == "wss" || scheme == "ftp";
+  switch (scheme.size()) {
+    case 2: return scheme == "ws";
+    case 3: return scheme == "wss" || scheme == "ftp";
+    case 4: return scheme == "http" || scheme == "file";
+    case 5: return scheme == "https";
+    default: return false;
+  }
 }
 
 std::optional<std::uint16_t> default_port(std::string_view scheme) {
@@ -142,11 +148,18 @@ std::string_view Url::first_path_segment() const {
   return segments.empty() ? segments : segments.substr(1, segments.find('/', 1) - 1);
 }
 
+// One result object, built in place and returned by name, so the URL is
+// never moved.
 ParseResult parse(std::string_view input, const Url* base) {
-  if (auto too_large = check_input_size(input.size())) return *too_large;
+  ParseResult result;
+  if (auto too_large = check_input_size(input.size())) {
+    result = *too_large;
+    return result;
+  }
   internal::PreparedInput prepared;
   internal::prepare_input(input, prepared);
-  return internal::Parser(prepared.text, base).run();
+  if (auto failure = internal::Parser(prepared.text, base, result.url()).run()) result = *failure;
+  return result;
 }
 
 }  // namespace talvio::url

@@ -39,8 +39,9 @@ enum class State {
 // as it is, which equals encoding its code point.
 class Parser {
  public:
-  Parser(std::string_view input, const Url* base);
-  ParseResult run();
+  // Builds the URL in place, in url; returns the failure if there is one.
+  Parser(std::string_view input, const Url* base, Url& url);
+  std::optional<ParseError> run();
 
  private:
   static constexpr int kEof = -1;
@@ -79,16 +80,23 @@ class Parser {
   bool remaining_starts_with(char c) const;
   bool starts_with_windows_drive_letter(std::size_t at) const;
   bool is_path_end(int c) const;
+  // The authority and host states' buffer: always the input from
+  // buffer_start_ up to the pointer, so it is kept as a position, not copied.
+  std::string_view input_buffer() const {
+    return input_.substr(static_cast<std::size_t>(buffer_start_),
+                         static_cast<std::size_t>(pointer_ - buffer_start_));
+  }
   // The run of bytes from the current one up to the next stop byte; the
   // pointer moves to the run's last byte. Saves a trip round the loop per byte.
   std::string_view take_run(const std::array<bool, 256>& stops);
 
   std::string_view input_;
   const Url* base_;
-  Url url_;
+  Url& url_;
   State state_ = State::SchemeStart;
   std::ptrdiff_t pointer_ = 0;
   std::string buffer_;
+  std::ptrdiff_t buffer_start_ = -1;  // set on the first character of the state
   bool special_ = false;
   bool at_sign_seen_ = false;
   bool inside_brackets_ = false;

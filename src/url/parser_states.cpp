@@ -9,9 +9,11 @@
 namespace talvio::url::internal {
 namespace {
 
-bool is_scheme_character(int c) {
-  return (c >= 0 && is_ascii_alpha(static_cast<char>(c))) ||
-         (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+using namespace std::string_view_literals;
+
+constexpr bool is_scheme_character(int c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '+' ||
+         c == '-' || c == '.';
 }
 
 using StopSet = std::array<bool, 256>;
@@ -22,7 +24,14 @@ constexpr StopSet stops_at(std::string_view bytes) {
   return set;
 }
 
+constexpr StopSet all_but_scheme_characters() {
+  StopSet set{};
+  for (int c = 0; c < 256; ++c) set[c] = !is_scheme_character(c);
+  return set;
+}
+
 // Bytes that end a run of ordinary characters in a state.
+constexpr StopSet kSchemeStops = all_but_scheme_characters();
 constexpr StopSet kAuthorityStops = stops_at("@/?#\\");
 constexpr StopSet kHostStops = stops_at(":[]/?#\\");
 constexpr StopSet kPathStops = stops_at("/?#\\");
@@ -68,13 +77,16 @@ std::optional<ParseError> Parser::scheme_start_state(int c) {
 // scheme state
 std::optional<ParseError> Parser::scheme_state(int c) {
   if (is_scheme_character(c)) {
-    buffer_.push_back(ascii_lower(static_cast<char>(c)));
+    // The whole run of scheme characters at once.
+    const std::size_t start = buffer_.size();
+    buffer_.append(take_run(kSchemeStops));
+    for (std::size_t i = start; i < buffer_.size(); ++i) buffer_[i] = ascii_lower(buffer_[i]);
     return std::nullopt;
   }
   if (c == ':') {
     set_scheme(std::move(buffer_));
     buffer_.clear();
-    if (url_.scheme == "file") {
+    if (url_.scheme == "file"sv) {
       state_ = State::File;
     } else if (special_ && base_ != nullptr && base_->scheme == url_.scheme) {
       state_ = State::SpecialRelativeOrAuthority;
@@ -109,7 +121,7 @@ std::optional<ParseError> Parser::no_scheme_state(int c) {
     start_fragment();
     return std::nullopt;
   }
-  state_ = base_->scheme != "file" ? State::Relative : State::File;
+  state_ = base_->scheme != "file"sv ? State::Relative : State::File;
   --pointer_;
   return std::nullopt;
 }
@@ -190,18 +202,21 @@ void Parser::special_authority_ignore_slashes_state(int c) {
 
 // authority state
 std::optional<ParseError> Parser::authority_state(int c) {
+  if (buffer_start_ < 0) buffer_start_ = pointer_;
   if (c == '@') {
-    if (at_sign_seen_) buffer_.insert(0, "%40");
+    // Prepending "%40" to the buffer: it holds no ":", so it goes first to
+    // whichever of username and password the buffer goes to.
+    if (at_sign_seen_) append_userinfo("%40");
     at_sign_seen_ = true;
-    append_userinfo(buffer_);
-    buffer_.clear();
+    append_userinfo(input_buffer());
+    buffer_start_ = pointer_ + 1;
   } else if (is_path_end(c)) {
-    if (at_sign_seen_ && buffer_.empty()) return ParseError::EmptyHost;
-    pointer_ -= static_cast<std::ptrdiff_t>(buffer_.size()) + 1;
-    buffer_.clear();
+    if (at_sign_seen_ && pointer_ == buffer_start_) return ParseError::EmptyHost;
+    pointer_ = buffer_start_ - 1;  // back to the start of the host
+    buffer_start_ = -1;
     state_ = State::Host;
   } else {
-    buffer_.append(take_run(kAuthorityStops));
+    take_run(kAuthorityStops);
   }
   return std::nullopt;
 }
@@ -220,30 +235,30 @@ void Parser::append_userinfo(std::string_view text) {
 
 // host state (hostname state is the same without a state override)
 std::optional<ParseError> Parser::host_state(int c) {
+  if (buffer_start_ < 0) buffer_start_ = pointer_;
   if (c == ':' && !inside_brackets_) {
-    if (buffer_.empty()) return ParseError::EmptyHost;
-    HostResult host = parse_host(buffer_, !special_);
+    const std::string_view buffer = input_buffer();
+    if (buffer.empty()) return ParseError::EmptyHost;
+    HostResult host = parse_host(buffer, !special_);
     if (!host.ok()) return host.error();
     url_.host = std::move(host.host());
-    buffer_.clear();
     state_ = State::Port;
   } else if (is_path_end(c)) {
+    const std::string_view buffer = input_buffer();
     --pointer_;
-    if (special_ && buffer_.empty()) return ParseError::EmptyHost;
-    if (buffer_.empty()) {
+    if (special_ && buffer.empty()) return ParseError::EmptyHost;
+    if (buffer.empty()) {
       url_.host = EmptyHost{};
     } else {
-      HostResult host = parse_host(buffer_, !special_);
+      HostResult host = parse_host(buffer, !special_);
       if (!host.ok()) return host.error();
       url_.host = std::move(host.host());
     }
-    buffer_.clear();
     state_ = State::PathStart;
   } else if (c == '[' || c == ']') {
     inside_brackets_ = c == '[';
-    buffer_.push_back(static_cast<char>(c));
   } else {
-    buffer_.append(take_run(kHostStops));
+    take_run(kHostStops);
   }
   return std::nullopt;
 }
@@ -281,7 +296,7 @@ void Parser::file_state(int c) {
     state_ = State::FileSlash;
     return;
   }
-  if (base_ != nullptr && base_->scheme == "file") {
+  if (base_ != nullptr && base_->scheme == "file"sv) {
     url_.host = base_->host;
     url_.path = base_->path;
     url_.query = base_->query;
@@ -311,7 +326,7 @@ void Parser::file_slash_state(int c) {
     state_ = State::FileHost;
     return;
   }
-  if (base_ != nullptr && base_->scheme == "file") {
+  if (base_ != nullptr && base_->scheme == "file"sv) {
     url_.host = base_->host;
     if (!starts_with_windows_drive_letter(static_cast<std::size_t>(pointer_)) &&
         is_normalized_windows_drive_letter(base_->first_path_segment())) {
@@ -377,7 +392,7 @@ void Parser::path_state(int c) {
   } else if (is_single_dot_segment(buffer_)) {
     if (!slash) append_path_segment("");
   } else {
-    if (url_.scheme == "file" && url_.path.empty() && is_windows_drive_letter(buffer_)) {
+    if (url_.scheme == "file"sv && url_.path.empty() && is_windows_drive_letter(buffer_)) {
       buffer_[1] = ':';
     }
     append_path_segment(buffer_);

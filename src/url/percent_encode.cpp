@@ -89,9 +89,4 @@ std::string percent_decode(std::string_view text) {
   return out;
 }
 
-bool is_ascii_hex_digit(char c) { return hex_value(c) >= 0; }
-bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
 }  // namespace talvio::url

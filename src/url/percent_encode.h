@@ -30,9 +30,11 @@ void append_percent_encoded(std::string& out, std::string_view text, PercentEnco
 
 std::string percent_decode(std::string_view text);
 
-bool is_ascii_hex_digit(char c);
-bool is_ascii_digit(char c);
-bool is_ascii_alpha(char c);
-char ascii_lower(char c);
+inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_ascii_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+inline bool is_ascii_hex_digit(char c) {
+  return is_ascii_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
 }  // namespace talvio::url

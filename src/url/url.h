@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -38,6 +39,7 @@ struct Url {
 // A URL, or the reason the text is not one.
 class ParseResult {
  public:
+  ParseResult() : data_(std::in_place_index<0>) {}  // an empty URL, to build in place
   ParseResult(Url url) : data_(std::move(url)) {}
   ParseResult(ParseError error) : data_(error) {}
   bool ok() const { return data_.index() == 0; }
@@ -56,7 +58,10 @@ class ParseResult {
 ParseResult parse(std::string_view input, const Url* base = nullptr);
 
 // Inputs longer than 4 GB are refused before any work is done.
-std::optional<ParseError> check_input_size(std::size_t length);
+inline std::optional<ParseError> check_input_size(std::size_t length) {
+  if (length > std::numeric_limits<std::uint32_t>::max()) return ParseError::Overflow;
+  return std::nullopt;
+}
 
 std::optional<std::uint16_t> default_port(std::string_view scheme);
 bool is_special_scheme(std::string_view scheme);
