@@ -1,7 +1,8 @@
 'use strict';
 // Opening a shipped page in its own browser context, with whatever the test
 // wants to watch: console output, uncaught page errors, an optional fake
-// bridge and an optional fake clock (timers then run only when the test says).
+// bridge and an optional paused fake clock (timers then run only when the test
+// says, with page.clock.runFor).
 
 async function openPage(browser, baseUrl, pagePath, options = {}) {
   const { bridge = null, viewport = { width: 1400, height: 900 }, scale = 1, fakeClock = false } = options;
@@ -16,7 +17,12 @@ async function openPage(browser, baseUrl, pagePath, options = {}) {
   });
   page.on('pageerror', (error) => errors.push(error));
   if (bridge) await bridge.attach(page);
-  if (fakeClock) await page.clock.install();
+  if (fakeClock) {
+    // An installed clock still follows real time until it is paused.
+    const start = Date.now();
+    await page.clock.install({ time: start });
+    await page.clock.pauseAt(start + 1000);
+  }
   await page.goto(new URL(pagePath, baseUrl).href);
   return { context, page, logs, errors, close: () => context.close() };
 }
