@@ -2,6 +2,8 @@
 # /app/talvio/frontend/<path>, compressed) and the icon, to OUTPUT, touching
 # it only when the list changed. Run with cmake -P at build time.
 file(GLOB_RECURSE files RELATIVE "${FRONTEND_DIR}" "${FRONTEND_DIR}/*")
+# frontend/package.json only tells Node how to load the page modules in tests.
+list(REMOVE_ITEM files package.json)
 list(SORT files)
 set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n")
 string(APPEND xml "  <gresource prefix=\"/app/talvio/frontend\">\n")
