@@ -26,11 +26,8 @@ int stop(const std::string& message) {
   return 1;
 }
 
-platform::WebViewOptions main_view_options(const shell::Config& config) {
-  platform::WebViewOptions view;
-  view.label = config.main_window.label;
-  view.page = platform::PageAddress::local(config.main_page);
-  view.fill_window = true;
+platform::WebViewOptions main_view_options() {
+  platform::WebViewOptions view = shell::main_view_options();
 #ifdef TALVIO_TEST_HOOKS
   // Start-up measurements wait for this line.
   view.on_load_finished = [](const std::string& uri) {
@@ -71,7 +68,7 @@ int run(int argc, char** argv) {
 #endif
 
   if (auto status = (*windows)->create_window(config->main_window); !status) return stop("error while running Talvio");
-  if (auto status = (*windows)->add_web_view(config->main_window.label, main_view_options(*config)); !status) {
+  if (auto status = (*windows)->add_web_view(config->main_window.label, main_view_options()); !status) {
     return stop("error while running Talvio");
   }
   (*windows)->run();

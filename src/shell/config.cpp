@@ -19,6 +19,14 @@ platform::WindowOptions main_window_options() {
   return options;
 }
 
+platform::WebViewOptions main_view_options() {
+  platform::WebViewOptions view;
+  view.label = kMainWindowLabel;
+  view.page = platform::PageAddress::local(kMainPage);
+  view.fill_window = true;
+  return view;
+}
+
 Result<Config> build_config(std::vector<std::string> local_files, const std::string& user_data_dir) {
   AppIdentity identity;
   if (user_data_dir.empty()) return fail("no user data folder");

@@ -33,6 +33,8 @@ struct Config {
 
 // The main window's settings; also used when the main window is made again.
 platform::WindowOptions main_window_options();
+// The main window's one web view, the dashboard page filling the window.
+platform::WebViewOptions main_view_options();
 
 // Builds and checks the configuration. `local_files` are the stored pages
 // and data files; `user_data_dir` the user's data folder.

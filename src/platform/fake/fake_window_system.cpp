@@ -16,9 +16,30 @@ void FakeWindowSystem::fail_operation(const std::string& operation, const std::s
   failures_[operation] = message;
 }
 
+void FakeWindowSystem::fail_operation_on(const std::string& operation, const std::string& label,
+                                         const std::string& message) {
+  Lock lock(mutex_);
+  label_failures_[{operation, label}] = message;
+}
+
+void FakeWindowSystem::set_call_hook(std::function<void(const std::string&, const std::string&)> hook) {
+  Lock lock(mutex_);
+  call_hook_ = std::move(hook);
+}
+
+void FakeWindowSystem::notify_call(const std::string& operation, const std::string& label) {
+  std::function<void(const std::string&, const std::string&)> hook;
+  {
+    Lock lock(mutex_);
+    hook = call_hook_;
+  }
+  if (hook) hook(operation, label);
+}
+
 void FakeWindowSystem::clear_failures() {
   Lock lock(mutex_);
   failures_.clear();
+  label_failures_.clear();
 }
 
 std::vector<std::string> FakeWindowSystem::calls() const {
@@ -49,6 +70,8 @@ Status FakeWindowSystem::enter(const std::string& operation, const std::string& 
   calls_.push_back(label.empty() ? operation : operation + " " + label);
   auto it = failures_.find(operation);
   if (it != failures_.end()) return talvio::fail(it->second);
+  auto on_label = label_failures_.find({operation, label});
+  if (on_label != label_failures_.end()) return talvio::fail(on_label->second);
   return {};
 }
 
@@ -64,6 +87,7 @@ FakeWindowSystem::View* FakeWindowSystem::find_view(const std::string& label) {
 
 // Shorthands for the common shape of an operation on one window or view.
 #define FAKE_ENTER(op, label)                      \
+  notify_call(op, label);                          \
   Lock lock(mutex_);                               \
   if (auto status = enter(op, label); !status) return status
 #define FAKE_WINDOW(op, label)                                   \
@@ -163,6 +187,7 @@ Status FakeWindowSystem::create_window(const WindowOptions& options) {
 }
 
 bool FakeWindowSystem::window_exists(const std::string& label) {
+  notify_call("window_exists", label);
   Lock lock(mutex_);
   return windows_.count(label) > 0;
 }
@@ -249,6 +274,7 @@ Status FakeWindowSystem::toggle_maximize(const std::string& label) {
 }
 
 Result<bool> FakeWindowSystem::is_maximized(const std::string& label) {
+  notify_call("is_maximized", label);
   Lock lock(mutex_);
   if (auto status = enter("is_maximized", label); !status) return talvio::fail(status.error());
   Window* w = find_window(label);
@@ -264,6 +290,7 @@ Status FakeWindowSystem::focus_window(const std::string& label) {
 }
 
 Result<bool> FakeWindowSystem::is_focused(const std::string& label) {
+  notify_call("is_focused", label);
   Lock lock(mutex_);
   if (auto status = enter("is_focused", label); !status) return talvio::fail(status.error());
   Window* w = find_window(label);
@@ -308,6 +335,7 @@ Status FakeWindowSystem::start_dragging(const std::string& label) {
 }
 
 Result<Size> FakeWindowSystem::inner_size(const std::string& label) {
+  notify_call("inner_size", label);
   Lock lock(mutex_);
   if (auto status = enter("inner_size", label); !status) return talvio::fail(status.error());
   Window* w = find_window(label);
@@ -316,6 +344,7 @@ Result<Size> FakeWindowSystem::inner_size(const std::string& label) {
 }
 
 Result<int> FakeWindowSystem::scale_factor(const std::string& label) {
+  notify_call("scale_factor", label);
   Lock lock(mutex_);
   if (auto status = enter("scale_factor", label); !status) return talvio::fail(status.error());
   Window* w = find_window(label);
@@ -324,6 +353,7 @@ Result<int> FakeWindowSystem::scale_factor(const std::string& label) {
 }
 
 Result<Rect> FakeWindowSystem::client_rect_physical(const std::string& label) {
+  notify_call("client_rect_physical", label);
   Lock lock(mutex_);
   if (auto status = enter("client_rect_physical", label); !status) return talvio::fail(status.error());
   Window* w = find_window(label);
@@ -333,6 +363,7 @@ Result<Rect> FakeWindowSystem::client_rect_physical(const std::string& label) {
 }
 
 Result<std::optional<Rect>> FakeWindowSystem::monitor_rect_physical(const std::string& label) {
+  notify_call("monitor_rect_physical", label);
   Lock lock(mutex_);
   if (auto status = enter("monitor_rect_physical", label); !status) return talvio::fail(status.error());
   if (!find_window(label)) return talvio::fail("no window labelled '" + label + "'");
@@ -422,6 +453,7 @@ Status FakeWindowSystem::destroy_web_view(const std::string& label) {
 }
 
 Result<std::string> FakeWindowSystem::current_uri(const std::string& label) {
+  notify_call("current_uri", label);
   Lock lock(mutex_);
   if (auto status = enter("current_uri", label); !status) return talvio::fail(status.error());
   View* v = find_view(label);
@@ -460,6 +492,7 @@ void FakeWindowSystem::evaluate(const std::string& label, const std::string& bod
                                 std::function<void(Result<nlohmann::json>)> done) {
   std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator;
   {
+    notify_call("evaluate", label);
     Lock lock(mutex_);
     if (auto status = enter("evaluate", label); !status) {
       done(talvio::fail(status.error()));

@@ -38,6 +38,12 @@ class FakeWindowSystem : public WindowSystem {
 
   // Every later call of `operation` fails with `message`.
   void fail_operation(const std::string& operation, const std::string& message);
+  // Only the calls of `operation` on `label` fail.
+  void fail_operation_on(const std::string& operation, const std::string& label, const std::string& message);
+  // Called with (operation, label) before an operation is carried out, on
+  // the calling thread and outside the fake's lock, so a test can act in the
+  // middle of a caller's sequence of operations.
+  void set_call_hook(std::function<void(const std::string&, const std::string&)> hook);
   void clear_failures();
   // The operations asked for so far, as "operation label" lines.
   std::vector<std::string> calls() const;
@@ -117,6 +123,7 @@ class FakeWindowSystem : public WindowSystem {
  private:
   // Records the call; answers the injected failure for it, if any.
   Status enter(const std::string& operation, const std::string& label);
+  void notify_call(const std::string& operation, const std::string& label);
   Window* find_window(const std::string& label);
   View* find_view(const std::string& label);
   void remove_window(const std::string& label, WindowEventHandler& handler_out);
@@ -128,6 +135,8 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<std::string> view_order_;
   std::map<std::string, View> views_;
   std::map<std::string, std::string> failures_;
+  std::map<std::pair<std::string, std::string>, std::string> label_failures_;
+  std::function<void(const std::string&, const std::string&)> call_hook_;
   std::vector<std::string> calls_;
   std::optional<Rect> monitor_{Rect{0, 0, 1920, 1080}};
   BridgeHandler bridge_;

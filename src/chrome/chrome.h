@@ -1,0 +1,60 @@
+// Custom-chrome windows: a frameless window whose top 44 pixels are the top
+// bar page and whose remaining area shows one of its tab web views.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "chrome/chrome_state.h"
+#include "common/result.h"
+#include "platform/window_system.h"
+
+namespace talvio::chrome {
+
+inline constexpr int kBarHeight = 44;
+inline constexpr std::size_t kMaxTabs = 20;
+inline constexpr platform::Size kWindowSize{1200, 800};
+inline constexpr platform::Size kWindowMinSize{760, 400};
+inline constexpr const char* kBarPage = "chrome_bar.html";
+inline constexpr const char* kHomePage = "index.html";
+inline constexpr const char* kSiteUserAgent =
+    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+    "Chrome/128.0.0.0 Safari/537.36 Edg/128.0.0.0";
+
+inline constexpr const char* kPoisoned = "chrome state poisoned";
+inline constexpr const char* kNotChromeWindow = "not a Talvio top-bar window";
+inline constexpr const char* kNoSuchTab = "no such tab";
+inline constexpr const char* kNoWindowSize = "no window size";
+
+// Where the tab views of a window of `size` go.
+platform::Rect tab_bounds(platform::Size size);
+platform::Rect bar_bounds(platform::Size size);
+
+// A tab is a home tab when its label starts with w + "-tab-home-".
+bool is_home_tab(const std::string& window_label, const std::string& tab_label);
+
+// Builds window w with its top bar and one site tab showing `address`,
+// registers it, lays it out, shows and focuses it. Refuses, touching
+// nothing, when a window labelled w is already open.
+Status chrome_open_window(Chrome& chrome, const std::string& window_label, const std::string& title,
+                          const std::string& address, std::optional<std::filesystem::path> data_folder);
+
+// Adds a tab of kind "home" or "site" to window w and makes it active.
+// Returns the new tab's label.
+Result<std::string> chrome_add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
+                                   const std::optional<std::string>& address);
+
+// Shows and focuses one tab, hides the window's others, records it active.
+Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
+
+// Places the top bar and every tab for the window's current size.
+void chrome_layout(Chrome& chrome, const std::string& window_label);
+
+// Restores, shows, raises above other windows and focuses a window.
+void bring_to_front(platform::WindowSystem& windows, const std::string& window_label);
+
+// The command open_browser: a new site tab of the one browser window.
+Status open_browser(Chrome& chrome, const std::string& url);
+
+}  // namespace talvio::chrome

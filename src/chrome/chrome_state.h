@@ -1,0 +1,89 @@
+// The chrome state: every custom-chrome window's tabs, active tab, profile
+// folder and next tab number, by window label, behind one lock.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/guarded.h"
+#include "platform/window_system.h"
+
+namespace talvio::chrome {
+
+struct TabRecord {
+  std::string label;
+  std::string title;  // the page's last reported document title
+  bool operator==(const TabRecord&) const = default;
+};
+
+struct WindowEntry {
+  std::vector<TabRecord> tabs;  // in the order they were added
+  std::string active;           // empty until a tab was made active
+  std::optional<std::filesystem::path> data_folder;  // web profile of the site tabs
+  std::uint32_t next_tab_number = 1;
+};
+
+using WindowEntries = std::map<std::string, WindowEntry>;
+
+class ChromeState {
+ public:
+  ChromeState() = default;
+  // Waits for the new-window threads still running.
+  ~ChromeState();
+  ChromeState(const ChromeState&) = delete;
+  ChromeState& operator=(const ChromeState&) = delete;
+
+  Guarded<WindowEntries>& entries() { return entries_; }
+
+  // Held while one request decides whether a window exists and builds it, so
+  // two requests for one label never both build. Re-entrant on one thread.
+  class ConstructionGuard {
+   public:
+    explicit ConstructionGuard(std::shared_ptr<std::recursive_mutex> mutex)
+        : mutex_(std::move(mutex)), lock_(*mutex_) {}
+
+   private:
+    std::shared_ptr<std::recursive_mutex> mutex_;
+    std::unique_lock<std::recursive_mutex> lock_;
+  };
+  ConstructionGuard serialise_construction(const std::string& label);
+
+  // Runs `task` on a short-lived thread of its own.
+  void start_thread(std::function<void()> task);
+  // Returns once no thread started by start_thread is running.
+  void wait_for_threads();
+
+ private:
+  Guarded<WindowEntries> entries_{"chrome state"};
+  std::mutex constructions_mutex_;
+  std::map<std::string, std::weak_ptr<std::recursive_mutex>> constructions_;
+  std::mutex threads_mutex_;
+  std::condition_variable threads_done_;
+  int running_threads_ = 0;
+};
+
+// The one chrome state of the program. Never destroyed: threads that wait on
+// the event loop may still hold it while the program ends.
+ChromeState& process_chrome_state();
+
+// What the operations work on: the window system and the chrome state.
+struct Chrome {
+  platform::WindowSystem& windows;
+  ChromeState& state;
+};
+
+// The state as JSON (for the test hooks): {label: {tabs, active, dataFolder,
+// nextTabNumber}}, or {"error": "chrome state poisoned"}.
+nlohmann::json describe(ChromeState& state);
+
+}  // namespace talvio::chrome

@@ -1,0 +1,140 @@
+// Adding a tab to a custom-chrome window and making one tab active.
+#include <algorithm>
+
+#include "chrome/chrome.h"
+#include "url/validate.h"
+
+namespace talvio::chrome {
+namespace {
+
+struct TakenNumber {
+  std::uint32_t number = 0;
+  std::optional<std::filesystem::path> data_folder;
+};
+
+// Tests the tab limit and takes the window's next tab number.
+Result<TakenNumber> take_tab_number(ChromeState& state, const std::string& window_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return fail(kPoisoned);
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return fail(kNotChromeWindow);
+  WindowEntry& entry = it->second;
+  if (entry.tabs.size() > kMaxTabs - 1) return fail("Too many tabs open in this window.");
+  TakenNumber taken{entry.next_tab_number, entry.data_folder};
+  entry.next_tab_number = taken.number + 1;
+  return taken;
+}
+
+std::function<void(const std::string&)> title_handler(ChromeState& state, std::string window_label,
+                                                      std::string tab_label) {
+  return [&state, window_label, tab_label](const std::string& title) {
+    auto entries = state.entries().lock();
+    if (!entries) return;
+    auto it = (*entries)->find(window_label);
+    if (it == (*entries)->end()) return;
+    for (auto& tab : it->second.tabs) {
+      if (tab.label == tab_label) tab.title = title;
+    }
+  };
+}
+
+// A website's request for a new window becomes a new site tab of its own
+// window, opened from a thread of its own; whatever fails opens nothing.
+std::function<void(const std::string&)> new_window_handler(Chrome chrome, std::string window_label) {
+  return [chrome, window_label](const std::string& url) {
+    chrome.state.start_thread([chrome, window_label, url]() mutable {
+      (void)chrome_add_tab(chrome, window_label, "site", url);
+    });
+  };
+}
+
+Status append_record(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return fail(kPoisoned);
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return fail(kNotChromeWindow);
+  it->second.tabs.push_back({tab_label, ""});
+  return {};
+}
+
+void remove_record(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return;
+  std::erase_if(it->second.tabs, [&](const TabRecord& tab) { return tab.label == tab_label; });
+}
+
+// The web view of a new tab, by kind; fails for a site tab without a good address.
+Result<platform::WebViewOptions> tab_view_options(Chrome& chrome, const std::string& window_label,
+                                                  const std::string& kind, const std::optional<std::string>& address,
+                                                  const TakenNumber& taken) {
+  platform::WebViewOptions view;
+  if (kind == "home") {
+    view.page = platform::PageAddress::local(kHomePage);
+  } else if (kind == "site") {
+    if (!address) return fail("no address");
+    auto checked = url::validate_web_url_text(*address);
+    if (!checked) return fail(checked.error());
+    view.page = platform::PageAddress::web(std::move(checked).value());
+    view.user_agent = kSiteUserAgent;
+    if (taken.data_folder) view.profile_folder = taken.data_folder->string();
+    view.on_new_window = new_window_handler(chrome, window_label);
+  } else {
+    return fail("unknown tab kind");
+  }
+  return view;
+}
+
+}  // namespace
+
+Result<std::string> chrome_add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
+                                   const std::optional<std::string>& address) {
+  auto& windows = chrome.windows;
+  if (!windows.window_exists(window_label)) return fail("window is not open");
+  auto taken = take_tab_number(chrome.state, window_label);
+  if (!taken) return fail(taken.error());
+  // The number is used up from here on, whatever fails below.
+  const std::string label = window_label + "-tab-" + kind + "-" + std::to_string(taken->number);
+  auto size = windows.inner_size(window_label);
+  if (!size) return fail(kNoWindowSize);
+  auto view = tab_view_options(chrome, window_label, kind, address, *taken);
+  if (!view) return fail(view.error());
+  view->label = label;
+  view->bounds = tab_bounds(*size);
+  view->on_title_changed = title_handler(chrome.state, window_label, label);
+  if (auto status = append_record(chrome.state, window_label, label); !status) return fail(status.error());
+  if (auto status = windows.add_web_view(window_label, *view); !status) {
+    remove_record(chrome.state, window_label, label);
+    return fail("tab webview: " + status.error());
+  }
+  if (auto status = chrome_activate_tab(chrome, window_label, label); !status) return fail(status.error());
+  return label;
+}
+
+Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
+  std::vector<std::string> labels;
+  {
+    auto entries = chrome.state.entries().lock();
+    if (!entries) return fail(kPoisoned);
+    auto it = (*entries)->find(window_label);
+    if (it == (*entries)->end()) return fail(kNotChromeWindow);
+    WindowEntry& entry = it->second;
+    bool known = std::any_of(entry.tabs.begin(), entry.tabs.end(),
+                             [&](const TabRecord& tab) { return tab.label == tab_label; });
+    if (!known) return fail(kNoSuchTab);
+    entry.active = tab_label;
+    for (const auto& tab : entry.tabs) labels.push_back(tab.label);
+  }
+  auto& windows = chrome.windows;
+  if (windows.web_view_exists(tab_label)) {
+    (void)windows.show_web_view(tab_label);
+    (void)windows.focus_web_view(tab_label);
+  }
+  for (const auto& label : labels) {
+    if (label != tab_label && windows.web_view_exists(label)) (void)windows.hide_web_view(label);
+  }
+  return {};
+}
+
+}  // namespace talvio::chrome

@@ -1,0 +1,141 @@
+// Building a custom-chrome window, laying it out and reacting to its events.
+#include <algorithm>
+
+#include "chrome/chrome.h"
+
+namespace talvio::chrome {
+namespace {
+
+using platform::WindowEvent;
+
+platform::WindowOptions window_options(const std::string& label, const std::string& title) {
+  platform::WindowOptions options;
+  options.label = label;
+  options.title = title;
+  options.inner_size = kWindowSize;
+  options.min_inner_size = kWindowMinSize;
+  options.resizable = true;
+  options.decorated = false;  // the top bar page draws the title area and buttons
+  options.visible = false;    // shown once its views are in place
+  return options;
+}
+
+platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size) {
+  platform::WebViewOptions bar;
+  bar.label = window_label + "-bar";
+  bar.page = platform::PageAddress::local(kBarPage);
+  bar.bounds = bar_bounds(size);
+  return bar;
+}
+
+void remove_entry(ChromeState& state, const std::string& window_label) {
+  auto entries = state.entries().lock();
+  if (entries) (*entries)->erase(window_label);
+}
+
+platform::WindowEventHandler window_event_handler(Chrome chrome, std::string window_label) {
+  return [chrome, window_label](const WindowEvent& event) mutable {
+    switch (event.kind) {
+      case WindowEvent::Kind::Resized:
+      case WindowEvent::Kind::ScaleChanged:
+        chrome_layout(chrome, window_label);
+        break;
+      case WindowEvent::Kind::Destroyed:
+        remove_entry(chrome.state, window_label);
+        break;
+      case WindowEvent::Kind::FocusLost:
+        break;
+    }
+  };
+}
+
+// Steps 2 to 5 of the construction; the caller undoes them on failure.
+Status build_window(Chrome& chrome, const std::string& label, const std::string& title,
+                    const std::string& address, bool& built) {
+  auto& windows = chrome.windows;
+  if (auto status = windows.create_window(window_options(label, title)); !status) {
+    return fail("window: " + status.error());
+  }
+  built = true;
+  auto size = windows.inner_size(label);
+  if (!size) return fail(kNoWindowSize);
+  if (auto status = windows.add_web_view(label, bar_options(label, *size)); !status) {
+    return fail("top bar: " + status.error());
+  }
+  auto tab = chrome_add_tab(chrome, label, "site", address);
+  if (!tab) return fail(tab.error());
+  // Without its handler the window would keep its entry after it is gone.
+  if (auto status = windows.set_window_event_handler(label, window_event_handler(chrome, label)); !status) {
+    return fail("window: " + status.error());
+  }
+  return {};
+}
+
+}  // namespace
+
+platform::Rect bar_bounds(platform::Size size) { return {0, 0, size.width, kBarHeight}; }
+
+platform::Rect tab_bounds(platform::Size size) {
+  return {0, kBarHeight, size.width, std::max(size.height - kBarHeight, 1)};
+}
+
+bool is_home_tab(const std::string& window_label, const std::string& tab_label) {
+  return tab_label.starts_with(window_label + "-tab-home-");
+}
+
+Status chrome_open_window(Chrome& chrome, const std::string& window_label, const std::string& title,
+                          const std::string& address, std::optional<std::filesystem::path> data_folder) {
+  auto construction = chrome.state.serialise_construction(window_label);
+  // Another request's window is never replaced, nor torn down by our rollback.
+  if (chrome.windows.window_exists(window_label)) {
+    return fail("window: a window labelled '" + window_label + "' already exists");
+  }
+  {
+    auto entries = chrome.state.entries().lock();
+    if (!entries) return fail(kPoisoned);
+    WindowEntry entry;
+    entry.data_folder = std::move(data_folder);
+    (**entries)[window_label] = std::move(entry);
+  }
+  bool built = false;
+  if (auto status = build_window(chrome, window_label, title, address, built); !status) {
+    if (built && chrome.windows.window_exists(window_label)) (void)chrome.windows.destroy_window(window_label);
+    remove_entry(chrome.state, window_label);
+    return status;
+  }
+  chrome_layout(chrome, window_label);
+  (void)chrome.windows.show_window(window_label);
+  (void)chrome.windows.focus_window(window_label);
+  return {};
+}
+
+void chrome_layout(Chrome& chrome, const std::string& window_label) {
+  auto& windows = chrome.windows;
+  auto size = windows.inner_size(window_label);
+  if (!size) return;
+  const std::string bar = window_label + "-bar";
+  if (windows.web_view_exists(bar)) (void)windows.set_web_view_bounds(bar, bar_bounds(*size));
+  std::vector<std::string> labels;
+  {
+    auto entries = chrome.state.entries().lock();
+    if (entries) {
+      auto it = (*entries)->find(window_label);
+      if (it != (*entries)->end()) {
+        for (const auto& tab : it->second.tabs) labels.push_back(tab.label);
+      }
+    }
+  }
+  for (const auto& label : labels) {
+    if (windows.web_view_exists(label)) (void)windows.set_web_view_bounds(label, tab_bounds(*size));
+  }
+}
+
+void bring_to_front(platform::WindowSystem& windows, const std::string& window_label) {
+  (void)windows.restore_window(window_label);
+  (void)windows.show_window(window_label);
+  (void)windows.set_always_on_top(window_label, true);
+  (void)windows.focus_window(window_label);
+  (void)windows.set_always_on_top(window_label, false);
+}
+
+}  // namespace talvio::chrome

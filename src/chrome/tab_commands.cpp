@@ -1,0 +1,135 @@
+#include "chrome/tab_commands.h"
+
+#include <algorithm>
+
+#include "chrome/chrome.h"
+#include "url/url.h"
+#include "url/validate.h"
+
+namespace talvio::chrome {
+namespace {
+
+struct TabsSnapshot {
+  std::vector<TabRecord> tabs;
+  std::string active;
+};
+
+Result<TabsSnapshot> snapshot(ChromeState& state, const std::string& window_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return fail(kPoisoned);
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return fail(kNotChromeWindow);
+  return TabsSnapshot{it->second.tabs, it->second.active};
+}
+
+// A site tab's address as the view reports it, parsed and serialised; empty
+// when the view is gone or its address is not a URL.
+std::string site_address(platform::WindowSystem& windows, const std::string& tab_label) {
+  auto uri = windows.current_uri(tab_label);
+  if (!uri) return "";
+  auto parsed = url::parse(*uri);
+  if (!parsed) return "";
+  return url::serialise(parsed.url());
+}
+
+struct ClosePlan {
+  std::optional<std::string> next;  // the tab to activate, none when no tab is left
+  bool was_active = false;
+};
+
+Result<ClosePlan> remove_tab(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return fail(kPoisoned);
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return fail(kNotChromeWindow);
+  auto& tabs = it->second.tabs;
+  auto found = std::find_if(tabs.begin(), tabs.end(), [&](const TabRecord& tab) { return tab.label == tab_label; });
+  if (found == tabs.end()) return fail(kNoSuchTab);
+  const auto index = static_cast<std::size_t>(found - tabs.begin());
+  tabs.erase(found);
+  ClosePlan plan;
+  if (!tabs.empty()) plan.next = tabs[index == 0 ? 0 : index - 1].label;
+  plan.was_active = it->second.active == tab_label;
+  return plan;
+}
+
+}  // namespace
+
+Result<nlohmann::json> chrome_tabs(Chrome& chrome, const std::string& window_label) {
+  auto copied = snapshot(chrome.state, window_label);
+  if (!copied) return fail(copied.error());
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& tab : copied->tabs) {
+    const bool home = is_home_tab(window_label, tab.label);
+    out.push_back({{"label", tab.label},
+                   {"kind", home ? "home" : "site"},
+                   {"title", tab.title},
+                   {"url", home ? std::string() : site_address(chrome.windows, tab.label)},
+                   {"active", tab.label == copied->active}});
+  }
+  return out;
+}
+
+Result<std::string> chrome_tab_new(Chrome& chrome, const std::string& window_label, const std::string& kind,
+                                   const std::optional<std::string>& url) {
+  return chrome_add_tab(chrome, window_label, kind, url);
+}
+
+Status chrome_tab_activate(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
+  return chrome_activate_tab(chrome, window_label, tab_label);
+}
+
+Status chrome_tab_close(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
+  auto plan = remove_tab(chrome.state, window_label, tab_label);
+  if (!plan) return fail(plan.error());
+  auto& windows = chrome.windows;
+  if (windows.web_view_exists(tab_label)) (void)windows.destroy_web_view(tab_label);
+  if (!plan->next) {
+    // The window's destruction removes its entry.
+    (void)windows.close_window(window_label);
+    return {};
+  }
+  if (plan->was_active) return chrome_activate_tab(chrome, window_label, *plan->next);
+  return {};
+}
+
+Status chrome_site_nav(Chrome& chrome, const std::string& window_label, const std::string& action,
+                       const std::optional<std::string>& url) {
+  std::string active;
+  {
+    auto entries = chrome.state.entries().lock();
+    if (!entries) return fail(kPoisoned);
+    auto it = (*entries)->find(window_label);
+    if (it == (*entries)->end()) return fail(kNotChromeWindow);
+    active = it->second.active;
+  }
+  if (is_home_tab(window_label, active)) return fail("the active tab is not a website");
+  auto& windows = chrome.windows;
+  if (!windows.web_view_exists(active)) return fail("active tab view is missing");
+  if (action == "go") {
+    auto checked = url::validate_web_url_text(url.value_or(""));
+    if (!checked) return fail(checked.error());
+    return windows.navigate(active, platform::PageAddress::web(std::move(checked).value()));
+  }
+  if (action == "back") return windows.run_script(active, "history.back()");
+  if (action == "forward") return windows.run_script(active, "history.forward()");
+  if (action == "reload") return windows.run_script(active, "location.reload()");
+  return fail("unknown action");
+}
+
+Status chrome_home(platform::WindowSystem& windows, const std::string& caller_window_label,
+                   const platform::WindowOptions& main_window, const platform::WebViewOptions& main_view) {
+  const std::string& main = main_window.label;
+  if (!windows.window_exists(main)) {
+    if (auto status = windows.create_window(main_window); !status) return status;
+    if (auto status = windows.add_web_view(main, main_view); !status) {
+      (void)windows.destroy_window(main);  // no main window without its dashboard
+      return status;
+    }
+  }
+  if (auto status = windows.minimize_window(caller_window_label); !status) return status;
+  if (auto status = windows.restore_window(main); !status) return status;
+  return windows.focus_window(main);
+}
+
+}  // namespace talvio::chrome

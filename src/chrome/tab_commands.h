@@ -1,0 +1,31 @@
+// The commands through which a top bar manages the tabs of its own window.
+// Each takes the label of the window that holds the calling top bar.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "chrome/chrome_state.h"
+#include "common/result.h"
+#include "platform/window_system.h"
+
+namespace talvio::chrome {
+
+// [{label, kind, title, url, active}, …] in the window's tab order.
+Result<nlohmann::json> chrome_tabs(Chrome& chrome, const std::string& window_label);
+Result<std::string> chrome_tab_new(Chrome& chrome, const std::string& window_label, const std::string& kind,
+                                   const std::optional<std::string>& url);
+Status chrome_tab_activate(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
+Status chrome_tab_close(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
+Status chrome_site_nav(Chrome& chrome, const std::string& window_label, const std::string& action,
+                       const std::optional<std::string>& url);
+
+// Brings the dashboard's main window forward, making it anew from
+// `main_window` and `main_view` when it was closed, and minimises the
+// caller's window.
+Status chrome_home(platform::WindowSystem& windows, const std::string& caller_window_label,
+                   const platform::WindowOptions& main_window, const platform::WebViewOptions& main_view);
+
+}  // namespace talvio::chrome

@@ -1,0 +1,67 @@
+#include "shell/chrome_commands.h"
+
+#include "chrome/chrome.h"
+#include "chrome/tab_commands.h"
+#include "shell/config.h"
+
+namespace talvio::shell {
+namespace {
+
+chrome::Chrome chrome_of(const CommandContext& context) {
+  return {context.app.windows, chrome::process_chrome_state()};
+}
+
+Result<nlohmann::json> null_or(const Status& status) {
+  if (!status) return fail(status.error());
+  return nlohmann::json(nullptr);
+}
+
+ArgSpec string_arg(const char* name, bool required = true) { return {name, ArgType::String, required, {}}; }
+
+}  // namespace
+
+std::vector<Command> chrome_commands() {
+  return {
+      {"open_browser", {string_arg("url")},
+       [](const CommandContext& context, const Args& args) {
+         auto chrome = chrome_of(context);
+         return null_or(chrome::open_browser(chrome, args.string("url")));
+       }},
+      {"chrome_tabs", {},
+       [](const CommandContext& context, const Args&) {
+         auto chrome = chrome_of(context);
+         return chrome::chrome_tabs(chrome, context.window_label);
+       }},
+      {"chrome_tab_new", {string_arg("kind"), string_arg("url", false)},
+       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+         auto chrome = chrome_of(context);
+         auto label = chrome::chrome_tab_new(chrome, context.window_label, args.string("kind"),
+                                             args.optional_string("url"));
+         if (!label) return fail(label.error());
+         return nlohmann::json(*label);
+       }},
+      {"chrome_tab_activate", {string_arg("label")},
+       [](const CommandContext& context, const Args& args) {
+         auto chrome = chrome_of(context);
+         return null_or(chrome::chrome_tab_activate(chrome, context.window_label, args.string("label")));
+       }},
+      {"chrome_tab_close", {string_arg("label")},
+       [](const CommandContext& context, const Args& args) {
+         auto chrome = chrome_of(context);
+         return null_or(chrome::chrome_tab_close(chrome, context.window_label, args.string("label")));
+       }},
+      {"chrome_site_nav", {string_arg("action"), string_arg("url", false)},
+       [](const CommandContext& context, const Args& args) {
+         auto chrome = chrome_of(context);
+         return null_or(chrome::chrome_site_nav(chrome, context.window_label, args.string("action"),
+                                                args.optional_string("url")));
+       }},
+      {"chrome_home", {},
+       [](const CommandContext& context, const Args&) {
+         return null_or(chrome::chrome_home(context.app.windows, context.window_label, main_window_options(),
+                                            main_view_options()));
+       }},
+  };
+}
+
+}  // namespace talvio::shell

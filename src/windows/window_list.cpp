@@ -1,0 +1,56 @@
+#include "windows/window_list.h"
+
+#include <algorithm>
+
+#include "windows/tool_window.h"
+
+namespace talvio::windows {
+namespace {
+
+constexpr const char* kBrowserLabel = "browser";
+
+bool is_tool_label(const std::string& label) { return label.starts_with(kToolLabelPrefix); }
+
+}  // namespace
+
+std::string display_name_of(const std::string& label, const Result<std::string>& title) {
+  if (title && title->starts_with(kToolTitlePrefix)) return title->substr(kToolTitlePrefix.size());
+  return label.substr(std::min(label.size(), kToolLabelPrefix.size()));
+}
+
+std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
+                                               const std::string& caller_window_label) {
+  std::vector<WindowListEntry> out;
+  for (const auto& label : windows.window_labels()) {
+    if (label == caller_window_label) continue;
+    if (label == kBrowserLabel) {
+      out.push_back({label, "Browser", "browser"});
+    } else if (is_tool_label(label)) {
+      auto info = windows.window_info(label);
+      Result<std::string> title = info ? Result<std::string>(info->title) : Result<std::string>(fail(info.error()));
+      out.push_back({label, display_name_of(label, title), "tool"});
+    }
+  }
+  // std::string compares as unsigned bytes; a prefix sorts first.
+  std::sort(out.begin(), out.end(),
+            [](const WindowListEntry& a, const WindowListEntry& b) { return a.label < b.label; });
+  return out;
+}
+
+nlohmann::json to_json(const std::vector<WindowListEntry>& entries) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const auto& entry : entries) {
+    out.push_back({{"label", entry.label}, {"displayName", entry.display_name}, {"kind", entry.kind}});
+  }
+  return out;
+}
+
+Status focus_window(platform::WindowSystem& windows, const std::string& label) {
+  if (label != kBrowserLabel && !is_tool_label(label)) return fail("not a switchable window");
+  if (!windows.window_exists(label)) return fail("window not found");
+  if (auto status = windows.restore_window(label); !status) return status;
+  if (auto status = windows.show_window(label); !status) return status;
+  return windows.focus_window(label);
+}
+
+}  // namespace talvio::windows

@@ -1,0 +1,33 @@
+// The open browser, tool and game windows, listed for switching.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+#include "platform/window_system.h"
+
+namespace talvio::windows {
+
+struct WindowListEntry {
+  std::string label;
+  std::string display_name;
+  std::string kind;  // "browser" or "tool"
+  bool operator==(const WindowListEntry&) const = default;
+};
+
+// A tool window's title without "Talvio — ", or its id when the title does
+// not carry that prefix.
+std::string display_name_of(const std::string& label, const Result<std::string>& title);
+
+// Every open browser and tool window except the caller's, by label in byte order.
+std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
+                                               const std::string& caller_window_label);
+nlohmann::json to_json(const std::vector<WindowListEntry>& entries);
+
+// Restores, shows and focuses a browser or tool window.
+Status focus_window(platform::WindowSystem& windows, const std::string& label);
+
+}  // namespace talvio::windows

@@ -1,0 +1,104 @@
+// Shared set-up of the chrome and window tests: a fake window system, a
+// chrome state of the test's own, and small helpers.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chrome/chrome.h"
+#include "chrome/chrome_state.h"
+#include "platform/fake/fake_window_system.h"
+
+namespace talvio::chrome::testing {
+
+inline platform::WindowOptions window_named(const std::string& label, const std::string& title = "") {
+  platform::WindowOptions options;
+  options.label = label;
+  options.title = title;
+  return options;
+}
+
+class ChromeTest : public ::testing::Test {
+ protected:
+  // The fake outlives the state, whose destructor waits for new-window threads.
+  platform::FakeWindowSystem fake;
+  ChromeState state;
+  Chrome chrome{fake, state};
+
+  // A browser-like window with `count` site tabs (1 … count), the last active.
+  void open_with_tabs(const std::string& label, int count) {
+    ASSERT_TRUE(chrome_open_window(chrome, label, "Talvio", "https://one.example/", std::nullopt));
+    for (int i = 2; i <= count; ++i) {
+      ASSERT_TRUE(chrome_add_tab(chrome, label, "site", "https://n" + std::to_string(i) + ".example/"));
+    }
+  }
+
+  WindowEntry entry(const std::string& label) {
+    auto entries = state.entries().lock();
+    EXPECT_TRUE(entries);
+    auto it = (*entries)->find(label);
+    EXPECT_NE(it, (*entries)->end()) << label;
+    return it == (*entries)->end() ? WindowEntry{} : it->second;
+  }
+
+  bool has_entry(const std::string& label) {
+    auto entries = state.entries().lock();
+    return entries && (*entries)->count(label) > 0;
+  }
+
+  std::vector<std::string> tab_labels(const std::string& label) {
+    std::vector<std::string> out;
+    for (const auto& tab : entry(label).tabs) out.push_back(tab.label);
+    return out;
+  }
+
+  std::vector<std::string> view_labels(const std::string& window) {
+    std::vector<std::string> out;
+    for (const auto& view : fake.web_views(window)) out.push_back(view.label);
+    return out;
+  }
+
+  // The calls of these operations made so far, in order.
+  std::vector<std::string> calls_of(std::initializer_list<std::string> operations) {
+    std::vector<std::string> out;
+    for (const auto& call : fake.calls()) {
+      std::string operation = call.substr(0, call.find(' '));
+      if (std::find(operations.begin(), operations.end(), operation) != operations.end()) out.push_back(call);
+    }
+    return out;
+  }
+};
+
+class ScratchFolder {
+ public:
+  ScratchFolder() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "talvio-chrome-XXXXXX").string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
+    root_ = pattern;
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(root_, ignored);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  const std::filesystem::path& root() const { return root_; }
+  // Everything below the root, as relative paths.
+  std::vector<std::string> contents() const {
+    std::vector<std::string> out;
+    for (const auto& item : std::filesystem::recursive_directory_iterator(root_)) {
+      out.push_back(std::filesystem::relative(item.path(), root_).string());
+    }
+    return out;
+  }
+
+ private:
+  std::filesystem::path root_;
+};
+
+}  // namespace talvio::chrome::testing

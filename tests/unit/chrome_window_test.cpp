@@ -1,0 +1,233 @@
+// The custom-chrome window construction, its rollback, layout, window events
+// and the handlers installed on tab views.
+#include <gtest/gtest.h>
+
+#include "chrome_test_support.h"
+
+namespace talvio::chrome::testing {
+namespace {
+
+using platform::Rect;
+using platform::WindowEvent;
+
+TEST_F(ChromeTest, OpenWindowBuildsFramelessWindowWithBarAndFirstSiteTab) {
+  ASSERT_TRUE(chrome_open_window(chrome, "tool-x", "Talvio \u2014 X", " https://X.example ", "/data/profiles/x"));
+
+  auto window = fake.window("tool-x");
+  ASSERT_TRUE(window);
+  EXPECT_EQ(window->options.title, "Talvio \u2014 X");
+  EXPECT_EQ(window->options.inner_size, (platform::Size{1200, 800}));
+  EXPECT_EQ(window->options.min_inner_size, (platform::Size{760, 400}));
+  EXPECT_FALSE(window->options.decorated);
+  EXPECT_TRUE(window->options.resizable);
+  EXPECT_TRUE(window->visible);
+  EXPECT_TRUE(window->focused);
+
+  EXPECT_EQ(view_labels("tool-x"), (std::vector<std::string>{"tool-x-bar", "tool-x-tab-site-1"}));
+  auto bar = fake.view("tool-x-bar");
+  EXPECT_EQ(bar->options.page.kind, platform::PageAddress::Kind::Local);
+  EXPECT_EQ(bar->options.page.value, "chrome_bar.html");
+  EXPECT_EQ(bar->options.bounds, (Rect{0, 0, 1200, 44}));
+  EXPECT_FALSE(bar->options.user_agent);
+
+  auto tab = fake.view("tool-x-tab-site-1");
+  EXPECT_EQ(tab->options.page.kind, platform::PageAddress::Kind::Web);
+  EXPECT_EQ(tab->options.page.value, "https://x.example/");
+  EXPECT_EQ(tab->options.user_agent,
+            "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
+            "Chrome/128.0.0.0 Safari/537.36 Edg/128.0.0.0");
+  EXPECT_EQ(tab->options.profile_folder, "/data/profiles/x");
+  EXPECT_EQ(tab->options.bounds, (Rect{0, 44, 1200, 756}));
+  EXPECT_TRUE(tab->visible);
+  EXPECT_TRUE(tab->focused);
+
+  WindowEntry e = entry("tool-x");
+  EXPECT_EQ(e.tabs, (std::vector<TabRecord>{{"tool-x-tab-site-1", ""}}));
+  EXPECT_EQ(e.active, "tool-x-tab-site-1");
+  EXPECT_EQ(e.data_folder, std::filesystem::path("/data/profiles/x"));
+  EXPECT_EQ(e.next_tab_number, 2u);
+}
+
+TEST_F(ChromeTest, WindowIsShownOnlyOnceItsViewsAreInPlace) {
+  ASSERT_TRUE(chrome_open_window(chrome, "browser", "Talvio", "https://a.example/", std::nullopt));
+  EXPECT_FALSE(fake.window("browser")->options.visible);  // created hidden
+  auto calls = calls_of({"create_window", "add_web_view", "set_window_event_handler", "show_window",
+                         "focus_window"});
+  EXPECT_EQ(calls, (std::vector<std::string>{"create_window browser", "add_web_view browser-bar",
+                                             "add_web_view browser-tab-site-1",
+                                             "set_window_event_handler browser", "show_window browser",
+                                             "focus_window browser"}));
+  EXPECT_FALSE(fake.view("browser-tab-site-1")->options.profile_folder);  // the default profile
+  EXPECT_FALSE(entry("browser").data_folder);
+}
+
+TEST_F(ChromeTest, FailedConstructionLeavesNoWindowAndNoEntry) {
+  struct Case {
+    const char* name;
+    std::function<void(platform::FakeWindowSystem&)> arrange;
+    std::string address;
+    std::string error;
+  };
+  const std::vector<Case> cases = {
+      {"window", [](auto& f) { f.fail_operation("create_window", "no display"); }, "https://a.example/",
+       "window: no display"},
+      {"size", [](auto& f) { f.fail_operation("inner_size", "gone"); }, "https://a.example/", "no window size"},
+      {"bar", [](auto& f) { f.fail_operation_on("add_web_view", "w-bar", "no engine"); }, "https://a.example/",
+       "top bar: no engine"},
+      {"tab view", [](auto& f) { f.fail_operation_on("add_web_view", "w-tab-site-1", "no engine"); },
+       "https://a.example/", "tab webview: no engine"},
+      {"bad address", [](auto&) {}, "ftp://a.example/",
+       "Refusing to open 'ftp://a.example/': only http and https links are allowed here, not 'ftp:'."},
+      {"no address", [](auto&) {}, "   ", "No URL was provided."},
+      {"event handler", [](auto& f) { f.fail_operation("set_window_event_handler", "no handler"); },
+       "https://a.example/", "window: no handler"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform::FakeWindowSystem f;
+    ChromeState s;
+    Chrome ch{f, s};
+    c.arrange(f);
+    auto status = chrome_open_window(ch, "w", "Talvio", c.address, std::nullopt);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), c.error);
+    EXPECT_FALSE(f.window_exists("w"));
+    EXPECT_TRUE(f.web_views("w").empty());
+    auto entries = s.entries().lock();
+    ASSERT_TRUE(entries);
+    EXPECT_TRUE((*entries)->empty());
+  }
+}
+
+TEST_F(ChromeTest, OpenWindowNeverTouchesAnOpenWindowOfTheSameLabel) {
+  open_with_tabs("browser", 2);
+  auto status = chrome_open_window(chrome, "browser", "Talvio", "https://b.example/", std::nullopt);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "window: a window labelled 'browser' already exists");
+  EXPECT_TRUE(fake.window_exists("browser"));
+  EXPECT_EQ(tab_labels("browser"), (std::vector<std::string>{"browser-tab-site-1", "browser-tab-site-2"}));
+  EXPECT_EQ(entry("browser").next_tab_number, 3u);
+}
+
+TEST_F(ChromeTest, PoisonedStateBuildsNothing) {
+  state.entries().mark_broken();
+  auto status = chrome_open_window(chrome, "browser", "Talvio", "https://a.example/", std::nullopt);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error(), "chrome state poisoned");
+  EXPECT_TRUE(fake.window_labels().empty());
+}
+
+TEST_F(ChromeTest, LayoutFollowsResizeAndScaleChange) {
+  open_with_tabs("browser", 2);
+  struct Case {
+    platform::Size size;
+    int tab_height;
+  };
+  const std::vector<Case> cases = {{{900, 500}, 456}, {{900, 45}, 1}, {{900, 44}, 1}, {{900, 20}, 1},
+                                   {{1200, 800}, 756}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size.height);
+    fake.fire_window_event("browser", {WindowEvent::Kind::Resized, c.size, 1});
+    EXPECT_EQ(fake.view("browser-bar")->options.bounds, (Rect{0, 0, c.size.width, 44}));
+    for (const char* tab : {"browser-tab-site-1", "browser-tab-site-2"}) {
+      EXPECT_EQ(fake.view(tab)->options.bounds, (Rect{0, 44, c.size.width, c.tab_height}));
+    }
+  }
+  ASSERT_TRUE(fake.set_inner_size("browser", {1000, 600}));
+  fake.fire_window_event("browser", {WindowEvent::Kind::ScaleChanged, {}, 2});
+  EXPECT_EQ(fake.view("browser-tab-site-2")->options.bounds, (Rect{0, 44, 1000, 556}));
+}
+
+TEST_F(ChromeTest, LayoutWithPoisonedStatePlacesOnlyTheBar) {
+  open_with_tabs("browser", 1);
+  state.entries().mark_broken();
+  fake.fire_window_event("browser", {WindowEvent::Kind::Resized, {700, 500}, 1});
+  EXPECT_EQ(fake.view("browser-bar")->options.bounds, (Rect{0, 0, 700, 44}));
+  EXPECT_EQ(fake.view("browser-tab-site-1")->options.bounds, (Rect{0, 44, 1200, 756}));
+}
+
+TEST_F(ChromeTest, DestroyedWindowLosesItsEntryAndStartsAgainAtTabOne) {
+  open_with_tabs("tool-a", 3);
+  ASSERT_TRUE(fake.destroy_window("tool-a"));
+  EXPECT_FALSE(has_entry("tool-a"));
+  auto tab = chrome_add_tab(chrome, "tool-a", "site", "https://a.example/");
+  ASSERT_FALSE(tab);
+  EXPECT_EQ(tab.error(), "window is not open");
+
+  ASSERT_TRUE(chrome_open_window(chrome, "tool-a", "Talvio \u2014 A", "https://a.example/", std::nullopt));
+  EXPECT_EQ(tab_labels("tool-a"), (std::vector<std::string>{"tool-a-tab-site-1"}));
+}
+
+TEST_F(ChromeTest, TitleHandlerKeepsTheTabsTitle) {
+  open_with_tabs("browser", 2);
+  fake.fire_title_changed("browser-tab-site-1", "First page");
+  EXPECT_EQ(entry("browser").tabs[0].title, "First page");
+  EXPECT_EQ(entry("browser").tabs[1].title, "");
+
+  ASSERT_TRUE(chrome_add_tab(chrome, "browser", "home", std::nullopt));
+  fake.fire_title_changed("browser-tab-home-3", "Talvio");
+  EXPECT_EQ(entry("browser").tabs[2].title, "Talvio");
+}
+
+TEST_F(ChromeTest, TitleHandlerSkipsGoneRecordsAndPoisonedState) {
+  open_with_tabs("browser", 2);
+  auto handler = fake.view("browser-tab-site-1")->options.on_title_changed;
+  ASSERT_TRUE(fake.close_window("browser"));
+  handler("after close");  // entry gone: nothing happens
+  EXPECT_FALSE(has_entry("browser"));
+
+  open_with_tabs("browser", 1);
+  state.entries().mark_broken();
+  fake.fire_title_changed("browser-tab-site-1", "ignored");  // no crash, nothing to see
+  EXPECT_TRUE(state.entries().is_broken());
+}
+
+TEST_F(ChromeTest, NewWindowRequestOpensAnActiveSiteTabOfTheSameWindow) {
+  ASSERT_TRUE(chrome_open_window(chrome, "tool-x", "Talvio \u2014 X", "https://x.example/", "/p/x"));
+  fake.fire_new_window("tool-x-tab-site-1", "https://x.example/other");
+  state.wait_for_threads();
+  EXPECT_EQ(tab_labels("tool-x"), (std::vector<std::string>{"tool-x-tab-site-1", "tool-x-tab-site-2"}));
+  EXPECT_EQ(entry("tool-x").active, "tool-x-tab-site-2");
+  EXPECT_EQ(fake.view("tool-x-tab-site-2")->options.profile_folder, "/p/x");  // same profile
+  EXPECT_FALSE(fake.view("tool-x-tab-site-1")->visible);
+}
+
+TEST_F(ChromeTest, NewWindowRequestThatFailsOpensNothing) {
+  open_with_tabs("browser", 1);
+  for (const char* url : {"javascript:alert(1)", "ftp://files.example/", "not a url", ""}) {
+    fake.fire_new_window("browser-tab-site-1", url);
+  }
+  state.wait_for_threads();
+  EXPECT_EQ(tab_labels("browser"), (std::vector<std::string>{"browser-tab-site-1"}));
+  EXPECT_EQ(view_labels("browser"), (std::vector<std::string>{"browser-bar", "browser-tab-site-1"}));
+  EXPECT_EQ(entry("browser").active, "browser-tab-site-1");
+
+  // Home tabs are our own page: they get no new-window handler.
+  ASSERT_TRUE(chrome_add_tab(chrome, "browser", "home", std::nullopt));
+  EXPECT_FALSE(fake.view("browser-tab-home-6")->options.on_new_window);
+}
+
+TEST_F(ChromeTest, BringToFrontRaisesAndThenDropsAlwaysOnTop) {
+  ASSERT_TRUE(fake.create_window(window_named("browser")));
+  ASSERT_TRUE(fake.minimize_window("browser"));
+  fake.clear_calls();
+  bring_to_front(fake, "browser");
+  EXPECT_EQ(fake.calls(), (std::vector<std::string>{"restore_window browser", "show_window browser",
+                                                    "set_always_on_top browser", "focus_window browser",
+                                                    "set_always_on_top browser"}));
+  auto window = fake.window("browser");
+  EXPECT_FALSE(window->minimized);
+  EXPECT_TRUE(window->focused);
+  EXPECT_FALSE(window->options.keep_above);
+}
+
+TEST_F(ChromeTest, BringToFrontGoesOnAfterFailedSteps) {
+  ASSERT_TRUE(fake.create_window(window_named("browser")));
+  fake.fail_operation("restore_window", "no");
+  fake.fail_operation("show_window", "no");
+  bring_to_front(fake, "browser");
+  EXPECT_TRUE(fake.window("browser")->focused);
+}
+
+}  // namespace
+}  // namespace talvio::chrome::testing
