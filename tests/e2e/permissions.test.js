@@ -42,7 +42,8 @@ test("a script in a site tab finds no bridge", async () => {
 test("a home-tab-labelled view may call what home tabs may, and nothing else", async () => {
   await talvio.addView("tool-chat", "tool-chat-tab-home-3", { page: "index.html" });
   await talvio.waitForPage("tool-chat-tab-home-3", "talvio://localhost/index.html");
-  assert.deepEqual(await invoke("tool-chat-tab-home-3", "store_read"), { ok: "" });
+  const read = await invoke("tool-chat-tab-home-3", "store_read");
+  assert.equal(typeof read.ok, "string", JSON.stringify(read));
   assert.deepEqual(await invoke("tool-chat-tab-home-3", "chrome_tabs"),
                    { rejected: "command 'chrome_tabs' is not allowed for this page" });
   assert.deepEqual(await invoke("tool-chat-tab-home-3", "close_panel"),
@@ -52,12 +53,16 @@ test("a home-tab-labelled view may call what home tabs may, and nothing else", a
 test("a refused call never reaches its handler", async () => {
   await talvio.addView("tool-mail", "tool-mail-bar", { page: "index.html" });
   await talvio.waitForPage("tool-mail-bar", "talvio://localhost/");
-  const refused = await invoke("tool-mail-bar", "store_write", { contents: JSON.stringify({ favorites: {} }) });
+  // The dashboards save their own state meanwhile; the marker tells our write apart.
+  const refusedDoc = JSON.stringify({ favorites: {}, marker: "written-by-the-top-bar" });
+  const refused = await invoke("tool-mail-bar", "store_write", { contents: refusedDoc });
   assert.deepEqual(refused, { rejected: "command 'store_write' is not allowed for this page" });
-  assert.equal(fs.existsSync(stateFile()), false, "the store was not written");
-  // The same call from the main window does reach it.
-  assert.deepEqual(await invoke("main", "store_write", { contents: JSON.stringify({ favorites: {} }) }), { ok: null });
-  assert.equal(fs.readFileSync(stateFile(), "utf8"), JSON.stringify({ favorites: {} }));
+  const onDisk = () => (fs.existsSync(stateFile()) ? fs.readFileSync(stateFile(), "utf8") : "");
+  assert.ok(!onDisk().includes("written-by-the-top-bar"), "the store was not written");
+  // The same call from a home tab does reach it.
+  const allowedDoc = JSON.stringify({ favorites: {}, marker: "written-by-a-home-tab" });
+  assert.deepEqual(await invoke("tool-chat-tab-home-3", "store_write", { contents: allowedDoc }), { ok: null });
+  assert.ok(onDisk().includes("written-by-a-home-tab"));
 });
 
 test("window buttons work for top bars only", async () => {

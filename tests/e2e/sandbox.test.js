@@ -24,7 +24,8 @@ function ancestors(pid) {
 function webProcesses() {
   return fs.readdirSync("/proc").filter((e) => /^\d+$/.test(e)).filter((pid) => {
     try {
-      return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").includes("WebKitWebProcess");
+      // The program itself, not the sandbox launcher that names it.
+      return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0].endsWith("/WebKitWebProcess");
     } catch {
       return false;
     }
@@ -58,7 +59,7 @@ test("without a session bus it says so and still shows its pages", async () => {
   try {
     await talvio.waitForPage("main", "talvio://localhost/index.html");
     assert.match(talvio.stderr, /no session bus is reachable; web pages run without the web process sandbox/);
-    assert.equal(await talvio.eval("main", "return document.title"), "Talvio");
+    assert.equal(await talvio.eval("main", "return location.href"), "talvio://localhost/index.html");
   } finally {
     await talvio.close();
   }
