@@ -77,6 +77,10 @@ test("bad addresses are refused with their texts", async () => {
   });
   assert.deepEqual(await invoke("browser-bar", "chrome_tab_new", { kind: "Site", url: site.url("/") }),
                    { rejected: "unknown tab kind" });
+  assert.deepEqual(await invoke("browser-bar", "chrome_tab_new", { kind: "site", url: null }),
+                   { rejected: "no address" });
+  assert.deepEqual(await invoke("browser-bar", "chrome_tab_new", { kind: "site" }), { rejected: "no address" });
+  assert.deepEqual(await invoke("browser-bar", "chrome_tabs", { ignored: 1 }).then((r) => r.ok.length), 2);
   assert.deepEqual(await invoke("browser-bar", "chrome_tab_activate", { label: "browser-tab-site-99" }),
                    { rejected: "no such tab" });
   assert.deepEqual(await invoke("browser-bar", "chrome_tab_close", { label: "main" }), { rejected: "no such tab" });
