@@ -88,6 +88,9 @@ test("two tools never share cookies or storage; a tool finds its own again after
   // Give the engine a moment to write local storage, then restart on the same data folder.
   await new Promise((resolve) => setTimeout(resolve, 1500));
   await talvio.close();
+  for (const id of ["alpha", "beta"]) {
+    assert.ok(fs.existsSync(path.join(appData(), "profiles", id, "cookies.sqlite")), `cookies of ${id} on disk`);
+  }
   await start();
   assert.equal(await talvio.eval("main", "return localStorage.getItem('talvioE2E')"), "kept");
   await openTool("alpha");
