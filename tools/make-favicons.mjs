@@ -125,28 +125,28 @@ function monogramTile(text, color) {
 }
 
 // → { svg, kind, source, license } for one host's entry.
-export function describeIcon(spec) {
-  const box = spec.box ?? DEFAULT_BOX;
-  if (spec.logos) {
-    return { svg: logoTile(logosIcon(spec.logos), box), kind: 'brand',
-      source: `${PACKAGES.logos.name}@${PACKAGES.logos.version} \`${spec.logos}\``, license: 'CC0-1.0' };
+export function describeIcon(entry) {
+  const box = entry.box ?? DEFAULT_BOX;
+  if (entry.logos) {
+    return { svg: logoTile(logosIcon(entry.logos), box), kind: 'brand',
+      source: `${PACKAGES.logos.name}@${PACKAGES.logos.version} \`${entry.logos}\``, license: 'CC0-1.0' };
   }
-  if (spec.lobe) {
-    return { svg: logoTile(lobeIcon(spec.lobe), box, spec.color ?? '#000000'), kind: 'brand',
-      source: `${PACKAGES.lobe.name}@${PACKAGES.lobe.version} \`${spec.lobe}\``, license: 'MIT' };
+  if (entry.lobe) {
+    return { svg: logoTile(lobeIcon(entry.lobe), box, entry.color ?? '#000000'), kind: 'brand',
+      source: `${PACKAGES.lobe.name}@${PACKAGES.lobe.version} \`${entry.lobe}\``, license: 'MIT' };
   }
-  if (spec.simple) {
-    const icon = simpleIcon(spec.simple);
-    const fill = spec.color ?? icon.hex;
+  if (entry.simple) {
+    const icon = simpleIcon(entry.simple);
+    const fill = entry.color ?? icon.hex;
     return { svg: logoTile({ ...icon, attrs: ` fill="${fill}"` }, box), kind: 'brand',
-      source: `${PACKAGES.simple.name}@${PACKAGES.simple.version} \`${spec.simple}\``, license: 'CC0-1.0' };
+      source: `${PACKAGES.simple.name}@${PACKAGES.simple.version} \`${entry.simple}\``, license: 'CC0-1.0' };
   }
-  if (spec.monogram) {
-    if (!/^#[0-9a-f]{6}$/i.test(spec.color ?? '')) throw new Error(`monogram "${spec.monogram}" needs a #rrggbb color`);
-    return { svg: monogramTile(spec.monogram, spec.color), kind: 'monogram',
-      source: `monogram "${spec.monogram}" on ${spec.color} (DejaVu Sans Bold)`, license: 'project' };
+  if (entry.monogram) {
+    if (!/^#[0-9a-f]{6}$/i.test(entry.color ?? '')) throw new Error(`monogram "${entry.monogram}" needs a #rrggbb color`);
+    return { svg: monogramTile(entry.monogram, entry.color), kind: 'monogram',
+      source: `monogram "${entry.monogram}" on ${entry.color} (DejaVu Sans Bold)`, license: 'project' };
   }
-  throw new Error(`unknown icon source ${JSON.stringify(spec)}`);
+  throw new Error(`unknown icon source ${JSON.stringify(entry)}`);
 }
 
 function renderPng(svg, workDir, name) {

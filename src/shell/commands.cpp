@@ -26,25 +26,25 @@ std::string_view json_type_name(const nlohmann::json& value) {
 // present ones into `out`. `prefix` names the enclosing argument.
 Status check_members(const Command& command, const std::vector<ArgSpec>& specs,
                      const nlohmann::json& object, const std::string& prefix, nlohmann::json& out) {
-  for (const auto& spec : specs) {
-    const std::string name = prefix + spec.name;
-    auto it = object.find(spec.name);
-    bool absent = it == object.end() || (it->is_null() && !spec.required);
+  for (const auto& wanted : specs) {
+    const std::string name = prefix + wanted.name;
+    auto it = object.find(wanted.name);
+    bool absent = it == object.end() || (it->is_null() && !wanted.required);
     if (absent) {
-      if (spec.required) return fail(command.name + ": missing required argument '" + name + "'");
+      if (wanted.required) return fail(command.name + ": missing required argument '" + name + "'");
       continue;
     }
-    if (!has_type(*it, spec.type)) {
+    if (!has_type(*it, wanted.type)) {
       return fail(command.name + ": argument '" + name + "' must be " +
-                  std::string(spec.type == ArgType::Object || spec.type == ArgType::Array ? "an " : "a ") +
-                  std::string(arg_type_name(spec.type)) + ", not " + std::string(json_type_name(*it)));
+                  std::string(wanted.type == ArgType::Object || wanted.type == ArgType::Array ? "an " : "a ") +
+                  std::string(arg_type_name(wanted.type)) + ", not " + std::string(json_type_name(*it)));
     }
-    if (spec.type == ArgType::Object && !spec.members.empty()) {
+    if (wanted.type == ArgType::Object && !wanted.members.empty()) {
       nlohmann::json inner = nlohmann::json::object();
-      if (auto status = check_members(command, spec.members, *it, name + ".", inner); !status) return status;
-      out[spec.name] = std::move(inner);
+      if (auto status = check_members(command, wanted.members, *it, name + ".", inner); !status) return status;
+      out[wanted.name] = std::move(inner);
     } else {
-      out[spec.name] = *it;
+      out[wanted.name] = *it;
     }
   }
   return {};
