@@ -43,8 +43,10 @@ test('own-link icons fall back once and remember what the favicon service answer
   await dash.page.waitForFunction(() => document.querySelectorAll('.favorite-slot.filled .tool-icon-img').length === 1);
   assert.deepEqual(await icons(), ['letter G:', 'www.google.com', 'letter B:']);
   assert.deepEqual(asked.sort(), ['service:bin.example', 'service:globe.example', 'service:svc.example']);
+  // Chromium may fetch the test server's own /favicon.ico for the tab; only
+  // the page's requests to other sites count here.
   const ownTries = await dash.page.evaluate(() => performance.getEntriesByType('resource')
-    .map((e) => e.name).filter((n) => n.endsWith('/favicon.ico')).sort());
+    .map((e) => e.name).filter((n) => !n.startsWith(location.origin) && n.endsWith('/favicon.ico')).sort());
   assert.deepEqual(ownTries, ['https://bin.example/favicon.ico', 'https://globe.example/favicon.ico',
     'https://svc.example/favicon.ico']);
 
@@ -55,6 +57,7 @@ test('own-link icons fall back once and remember what the favicon service answer
   await dash.page.waitForFunction(() => document.querySelectorAll('.favorite-slot.filled .tool-icon-img').length === 1);
   assert.deepEqual(await icons(), ['letter G:', 'www.google.com']);
   assert.deepEqual(asked.filter((a) => a !== 'service:svc.example'), []);
-  const again = await dash.page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name));
+  const again = await dash.page.evaluate(() => performance.getEntriesByType('resource')
+    .map((e) => e.name).filter((n) => !n.startsWith(location.origin)));
   assert.deepEqual(again.filter((n) => !n.includes('domain=svc.example')), []);
 });
