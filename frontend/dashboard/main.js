@@ -2,6 +2,8 @@
 // catalog, runs the migrations and draws both panels.
 import { errMessage, showDashboardError } from './banner.js';
 import { loadCategories } from './catalog.js';
+import { FRAME_FEATURE } from './frame.js';
+import { loadAgentsExtras, wireAgents, wireSearchBars } from './agents-setup.js';
 import { wireContextMenu } from './menu.js';
 import { migrateFavoriteTypes, migrateSectionsToLegacyFavorites, migrateToLayoutV2 } from './migrations.js';
 import { renderCategories } from './rows-view.js';
@@ -16,9 +18,12 @@ import { startWindowStrip } from './window-strip.js';
 //   loadExtras()   during the catalog load (the agents directory's data)
 //   afterRender()  once both panels are drawn (the first-launch check)
 const FEATURES = [
+  FRAME_FEATURE,
   { name: 'context menu', wire: wireContextMenu },
   { name: 'tile icons', wire: () => wireIconEvents(document) },
   { name: 'window strip', wire: startWindowStrip },
+  { name: 'AI agents', wire: wireAgents, loadExtras: loadAgentsExtras },
+  { name: 'search bars', wire: wireSearchBars },
 ];
 
 function runHook(hook) {

@@ -33,3 +33,37 @@ export const POPULAR_AI_TOOLS = Object.freeze([
     icon: '📞',
   }),
 ]);
+
+// Fixed outside pages of the header and the side bar. Partner entries point
+// at each destination's own home page with our referral parameter.
+export const TALVIO_SITE_URL = 'https://talvio.app/';
+export const RANKINGS_URL = TALVIO_SITE_URL + 'rankings/';
+export const RIMSA_URL = 'https://rimsa.talvio.app/';
+export const GIFTING_URL = 'https://www.uncommongoods.com/?ref=talvio';
+export const TRADINGVIEW_URL = 'https://www.tradingview.com/?ref=talvio';
+export const TRANSLATE_URL = 'https://immersivetranslate.com/?ref=talvio';
+export const COURSERA_URL = 'https://www.coursera.org/?ref=talvio';
+export const NORDVPN_URL = 'https://nordvpn.com/?ref=talvio';
+export const BINGE_URL = 'https://binge.com.au/?ref=talvio';
+export const TOTAL360_URL = 'https://www.360totalsecurity.com/en/';
+export const ACCELERATED_URL = 'https://www.accelerateddigital.com/?ref=talvio';
+export const AI_NEWS_URL = 'https://techcrunch.com/category/artificial-intelligence/';
+export const AI_PROMPTS_URL = 'https://youmind.com/prompts';
+
+// Disclosures: "purchases" for programmes paying on purchases, "signups" for those paying on sign-ups.
+export const COMMISSION_PURCHASES_TIP =
+  'Talvio may earn a commission from purchases through this link — a share goes to social causes.';
+export const COMMISSION_SIGNUPS_TIP =
+  'Talvio may earn a commission from signups through this link — a share goes to social causes.';
+export const GIFTING_TIP = COMMISSION_PURCHASES_TIP;
+export const TRADINGVIEW_TIP = COMMISSION_PURCHASES_TIP;
+export const NORDVPN_TIP = COMMISSION_PURCHASES_TIP;
+export const TOTAL360_TIP = COMMISSION_PURCHASES_TIP;
+export const ACCELERATED_TIP = COMMISSION_PURCHASES_TIP;
+export const TRANSLATE_TIP = COMMISSION_SIGNUPS_TIP;
+export const COURSERA_TIP = COMMISSION_SIGNUPS_TIP;
+export const BINGE_TIP = COMMISSION_SIGNUPS_TIP;
+export const RANKINGS_TIP = 'Weekly AI tools rankings on the Talvio website';
+export const AI_NEWS_TIP = 'AI news from TechCrunch';
+export const AI_PROMPTS_TIP = 'Free AI prompts library on YouMind';
+export const RIMSA_TIP = 'Free, anonymous venting space (RIM-SA, our own project)';

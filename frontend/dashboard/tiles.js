@@ -52,14 +52,15 @@ export function createToolBox(tool, categoryName, options = {}) {
   return box;
 }
 
-// slotCtx: { ctx, index } gives the empty-slot menu; without it the tile is inert.
+// slotCtx: { ctx, index } gives the empty-slot menu; without it the tile is
+// an inert cell (no menu, no action).
 export function createEmptyAddBox(slotCtx) {
   const box = element('div', 'tool-box empty-row-slot');
-  box.title = ADD_TIP;
   box.appendChild(element('span', 'empty-slot-plus', '+'));
-  const more = menuButton();
-  box.appendChild(more);
   if (slotCtx) {
+    box.title = ADD_TIP;
+    const more = menuButton();
+    box.appendChild(more);
     const open = (event) => {
       event.stopPropagation();
       showEmptySlotMenu(box, slotCtx.ctx, slotCtx.index);

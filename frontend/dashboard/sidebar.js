@@ -1,0 +1,104 @@
+// The slide-in side bar of outside pages. Every item closes the side bar
+// before it acts; Enter and Space act like a press.
+import { openBrowser } from './launch.js';
+import {
+  ACCELERATED_TIP, ACCELERATED_URL, BINGE_TIP, BINGE_URL, COURSERA_TIP, COURSERA_URL, GIFTING_TIP, GIFTING_URL,
+  NORDVPN_TIP, NORDVPN_URL, RANKINGS_TIP, RANKINGS_URL, RIMSA_TIP, RIMSA_URL, TALVIO_SITE_URL, TOTAL360_TIP,
+  TOTAL360_URL, TRADINGVIEW_TIP, TRADINGVIEW_URL, TRANSLATE_TIP, TRANSLATE_URL,
+} from './settings.js';
+
+// The games page registers its opener here when it exists.
+let showGamesAction = null;
+export function setShowGamesAction(action) {
+  showGamesAction = action;
+}
+
+function byId(id) {
+  return document.getElementById(id);
+}
+
+export function openSidebar() {
+  byId('sidebarDrawer')?.classList.add('open');
+  byId('overlay')?.classList.add('show');
+}
+
+export function closeSidebar() {
+  byId('sidebarDrawer')?.classList.remove('open');
+  byId('overlay')?.classList.remove('show');
+}
+
+export function wireSidebar() {
+  byId('sidebarToggle')?.addEventListener('click', openSidebar);
+  byId('sidebarClose')?.addEventListener('click', closeSidebar);
+  byId('overlay')?.addEventListener('click', closeSidebar);
+}
+
+// A missing item is skipped; the others work.
+function wireItem(id, tip, action) {
+  const item = byId(id);
+  if (!item) return;
+  if (tip) item.title = tip;
+  const activate = () => {
+    closeSidebar();
+    action();
+  };
+  item.addEventListener('click', activate);
+  item.addEventListener('keydown', (event) => {
+    if (event.key !== 'Enter' && event.key !== ' ') return;
+    event.preventDefault();
+    activate();
+  });
+}
+
+const opens = (url) => () => openBrowser(url);
+
+export function wireGamesItem() {
+  wireItem('gamesItem', null, () => showGamesAction?.());
+}
+
+export function wireGiftingItem() {
+  wireItem('giftingItem', GIFTING_TIP, opens(GIFTING_URL));
+}
+
+export function wireTradingViewItem() {
+  wireItem('tradingviewItem', TRADINGVIEW_TIP, opens(TRADINGVIEW_URL));
+}
+
+export function wireTranslateItem() {
+  wireItem('translateItem', TRANSLATE_TIP, opens(TRANSLATE_URL));
+}
+
+export function wireCourseraItem() {
+  wireItem('courseraItem', COURSERA_TIP, opens(COURSERA_URL));
+}
+
+export function wireWebsiteItem() {
+  wireItem('websiteItem', null, opens(TALVIO_SITE_URL));
+}
+
+export function wireNordvpnItem() {
+  wireItem('nordvpnItem', NORDVPN_TIP, opens(NORDVPN_URL));
+}
+
+const BATCH_ITEMS = [
+  ['bingeItem', BINGE_TIP, BINGE_URL],
+  ['total360Item', TOTAL360_TIP, TOTAL360_URL],
+  ['acceleratedItem', ACCELERATED_TIP, ACCELERATED_URL],
+  ['rankingsItem', RANKINGS_TIP, RANKINGS_URL],
+  ['rimsaItem', RIMSA_TIP, RIMSA_URL],
+];
+
+export function wireBatchSidebarItems() {
+  for (const [id, tip, url] of BATCH_ITEMS) wireItem(id, tip, opens(url));
+}
+
+export function wireSidebarItems() {
+  wireGamesItem();
+  wireGiftingItem();
+  wireTradingViewItem();
+  wireTranslateItem();
+  wireCourseraItem();
+  wireWebsiteItem();
+  wireNordvpnItem();
+  wireBatchSidebarItems();
+}
