@@ -1,0 +1,68 @@
+// The Windows view: the other open windows, one button each; a click brings
+// that window forward and closes the panel.
+import { LOG_PREFIX } from './settings.js';
+
+const byId = (id) => document.getElementById(id);
+
+export function switchableWindows(entries, fromWindow) {
+  if (!Array.isArray(entries)) return [];
+  return entries.filter((e) => e && typeof e.label === 'string' && e.label !== '' && e.label !== fromWindow);
+}
+
+export function createWindowsView({ resolveInvoke, logger = console }) {
+  const list = byId('windowsList');
+  const empty = byId('windowsEmpty');
+  let generation = 0;
+
+  function draw(entries, invoke) {
+    list.replaceChildren(...entries.map((entry) => buttonFor(entry, invoke)));
+    empty.hidden = entries.length > 0;
+  }
+
+  function buttonFor(entry, invoke) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = 'window-row';
+    button.dataset.label = entry.label;
+    const name = document.createElement('span');
+    name.className = 'window-name';
+    name.textContent = typeof entry.displayName === 'string' && entry.displayName !== '' ? entry.displayName : entry.label;
+    const kind = document.createElement('span');
+    kind.className = 'window-kind';
+    kind.textContent = entry.kind === 'tool' ? 'Tool' : 'Site';
+    button.append(name, kind);
+    button.addEventListener('click', () => switchTo(entry.label, invoke));
+    return button;
+  }
+
+  async function switchTo(label, invoke) {
+    try {
+      await invoke('focus_window', { label });
+    } catch (err) {
+      logger.error(LOG_PREFIX + 'focus_window failed', err);
+    }
+    try {
+      await invoke('close_panel');
+    } catch (err) {
+      logger.error(LOG_PREFIX + 'close_panel failed', err);
+    }
+  }
+
+  async function fill(fromWindow) {
+    const mine = ++generation;
+    const invoke = resolveInvoke();
+    if (!invoke) {
+      draw([], null);
+      return;
+    }
+    let entries = [];
+    try {
+      entries = switchableWindows(await invoke('list_open_windows'), fromWindow);
+    } catch (err) {
+      logger.error(LOG_PREFIX + 'list_open_windows failed', err);
+    }
+    if (mine === generation) draw(entries, invoke);
+  }
+
+  return { fill };
+}
