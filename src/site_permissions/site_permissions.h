@@ -1,0 +1,97 @@
+// What a website may use (microphone, camera, screen, notifications,
+// location, clipboard reading): the question put to the person, and the
+// answers remembered per web profile and origin.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "common/result.h"
+
+namespace talvio::site_permissions {
+
+enum class Permission { Microphone, Camera, Screen, Notifications, Location, ClipboardRead };
+
+// "microphone", "camera", "screen", "notifications", "location", "clipboard-read".
+const char* permission_name(Permission permission);
+std::optional<Permission> permission_from_name(const std::string& name);
+
+// Remembered answers live in this file inside the profile folder.
+inline constexpr const char* kRememberedFile = "site-permissions.json";
+
+// One request of a website as the engine reports it. Kind names the engine
+// layer does not know arrive as "" and make the request denied.
+struct Request {
+  std::vector<std::string> kinds;
+  std::string origin;          // the asking page's origin ("null" or "" when opaque)
+  std::string profile_folder;  // the web profile of the asking view
+  std::string window_label;
+  std::string window_title;
+};
+
+// The question shown to the person (plain text, never markup).
+struct Question {
+  std::vector<Permission> permissions;
+  std::string origin;
+  std::string profile_folder;
+  std::optional<std::string> tool_name;  // set in a tool window
+  std::string message;                   // "<origin> wants to use your microphone."
+  std::string detail;                    // where it was asked
+};
+
+struct Answer {
+  bool allow = false;
+  bool remember = false;
+};
+
+// The question for a request, or nothing when the request is denied without
+// asking (an unknown kind, no kind, an opaque origin).
+std::optional<Question> question_for(const Request& request);
+
+// The remembered answers of one profile: {"origins": {origin: {kind: "allow"|"deny"}}}.
+class RememberedAnswers {
+ public:
+  explicit RememberedAnswers(std::filesystem::path file);
+
+  // A file that cannot be read is moved aside, never lost or trusted.
+  void load();
+  // The answer for all of `permissions`: deny when any was denied, allow when
+  // all were allowed, nothing otherwise.
+  std::optional<bool> answer(const std::string& origin, const std::vector<Permission>& permissions) const;
+  // Records the answer and writes the file atomically.
+  Status remember(const std::string& origin, const std::vector<Permission>& permissions, bool allow);
+
+ private:
+  std::filesystem::path file_;
+  nlohmann::json origins_ = nlohmann::json::object();
+};
+
+// Decides requests: remembered answers first, else the person is asked.
+class PermissionBroker {
+ public:
+  using Ask = std::function<void(const Question&, std::function<void(Answer)>)>;
+
+  explicit PermissionBroker(Ask ask);
+  void set_ask(Ask ask);
+
+  // `done(allow)` is called exactly once, possibly from another thread.
+  void decide(const Request& request, std::function<void(bool allow)> done);
+
+ private:
+  RememberedAnswers& answers_for(const std::string& profile_folder);
+  void record(const Question& question, const Answer& answer);
+
+  std::mutex mutex_;
+  Ask ask_;
+  std::map<std::string, std::unique_ptr<RememberedAnswers>> profiles_;
+};
+
+}  // namespace talvio::site_permissions
