@@ -66,7 +66,7 @@ export function setupAiAgentsDropdown() {
     arrow?.classList.remove('open');
     button.setAttribute('aria-expanded', 'false');
     button.removeAttribute('aria-activedescendant');
-    active = -1;
+    highlight(-1);
     if (refocus) button.focus();
   }
 
@@ -75,14 +75,18 @@ export function setupAiAgentsDropdown() {
     showAgentsTask(catId, { fresh: true });
   }
 
+  function highlight(index) {
+    active = index;
+    items().forEach((node, k) => {
+      node.classList.toggle('active', k === index);
+      node.setAttribute('aria-selected', String(k === index));
+    });
+  }
+
   function moveTo(i) {
     const list = items();
     if (list.length === 0) return;
-    active = ((i % list.length) + list.length) % list.length;
-    list.forEach((node, k) => {
-      node.classList.toggle('active', k === active);
-      node.setAttribute('aria-selected', String(k === active));
-    });
+    highlight(((i % list.length) + list.length) % list.length);
     button.setAttribute('aria-activedescendant', list[active].id);
     list[active].scrollIntoView({ block: 'nearest' });
   }

@@ -20,7 +20,7 @@ export function setupToolSearchCategoryDropdown() {
   function close() {
     panel.classList.remove('show');
     arrow?.classList.remove('open');
-    active = -1;
+    highlight(-1);
   }
 
   function open() {
@@ -48,11 +48,15 @@ export function setupToolSearchCategoryDropdown() {
     return row;
   }
 
+  function highlight(index) {
+    active = index;
+    items().forEach((node, k) => node.classList.toggle('active', k === index));
+  }
+
   function moveTo(i) {
     const list = items();
     if (list.length === 0) return;
-    active = ((i % list.length) + list.length) % list.length;
-    list.forEach((node, k) => node.classList.toggle('active', k === active));
+    highlight(((i % list.length) + list.length) % list.length);
     list[active].scrollIntoView({ block: 'nearest' });
   }
 
