@@ -1,0 +1,74 @@
+'use strict';
+// The panel's Windows view: the other open windows, switching to one, the empty text.
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { usePanel, FakeStore, FakeWindows } = require('./lib/panel-fixture');
+
+const openPanel = usePanel();
+
+function threeWindows() {
+  const windows = new FakeWindows();
+  windows.openTool({ id: 'chatgpt', name: 'ChatGPT', url: 'https://chatgpt.com/' });
+  windows.openTool({ id: 'claude-ai', name: '<b>Claude</b>', url: 'https://claude.ai/' });
+  windows.openBrowser('https://example.com/');
+  return windows;
+}
+
+const rows = (panel) => panel.page.$$eval('#windowsList .window-row', (buttons) =>
+  buttons.map((b) => [b.querySelector('.window-name').textContent, b.querySelector('.window-kind').textContent]));
+
+test('opened from a tool window\'s bar, the view leaves that window out', async (t) => {
+  const panel = await openPanel(t, { kind: 'windows', from: 'tool-chatgpt', windows: threeWindows(), store: new FakeStore() });
+  assert.deepEqual(await rows(panel), [['Browser', 'Site'], ['<b>Claude</b>', 'Tool']]);
+  assert.equal(await panel.page.isVisible('#windowsEmpty'), false);
+  assert.equal(panel.bridge.countOf('store_read'), 0, 'the store is not read');
+  assert.equal(await panel.text('#windowsView .card-head'), 'WindowsSwitch to…');
+
+  // Shown again from elsewhere: refilled with the new opener.
+  await panel.show('windows', 'browser');
+  assert.deepEqual(await rows(panel), [['ChatGPT', 'Tool'], ['<b>Claude</b>', 'Tool']]);
+});
+
+test('a click brings the window forward, then closes the panel', async (t) => {
+  const windows = threeWindows();
+  const panel = await openPanel(t, { kind: 'windows', from: 'main', windows });
+  await panel.act((page) => page.click('#windowsList .window-row[data-label="tool-claude-ai"]'));
+  assert.deepEqual(panel.bridge.calls.filter((c) => c.name !== 'list_open_windows').map((c) => [c.name, c.args]), [
+    ['focus_window', { label: 'tool-claude-ai' }],
+    ['close_panel', null],
+  ]);
+  assert.equal(windows.focused, 'tool-claude-ai');
+
+  // A window that closed in the meantime: the failure is logged, the panel still closes.
+  windows.close('browser');
+  await panel.act((page) => page.click('#windowsList .window-row[data-label="browser"]'));
+  assert.ok(panel.panelLogs().some((l) => l.startsWith('Talvio panel: focus_window failed')));
+  assert.equal(panel.closes.length, 2);
+});
+
+test('no other windows, a failing list, no bridge: the empty text', async (t) => {
+  const empty = 'No other tool or site windows are open.';
+  const onlyOwn = new FakeWindows();
+  onlyOwn.openTool({ id: 'gemini', name: 'Gemini', url: 'https://gemini.google.com/' });
+  const panel = await openPanel(t, { kind: 'windows', from: 'tool-gemini', windows: onlyOwn });
+  assert.equal(await panel.page.isVisible('#windowsEmpty'), true);
+  assert.equal(await panel.text('#windowsEmpty'), empty);
+
+  panel.bridge.rejectNext('list_open_windows', 'window list: unavailable');
+  onlyOwn.openBrowser('https://example.com/');
+  await panel.show('windows', 'main');
+  assert.deepEqual(await rows(panel), []);
+  assert.equal(await panel.page.isVisible('#windowsEmpty'), true);
+  assert.ok(panel.panelLogs().some((l) => l.startsWith('Talvio panel: list_open_windows failed')));
+
+  // Switching views hides the others.
+  await panel.show('notes', 'main');
+  assert.deepEqual(await panel.visibleView(), ['notesView']);
+});
+
+test('without the command bridge every view still draws', async (t) => {
+  const panel = await openPanel(t, { kind: 'windows', withBridge: false });
+  assert.equal(await panel.page.isVisible('#windowsEmpty'), true);
+  assert.deepEqual(await panel.visibleView(), ['windowsView']);
+});
