@@ -1,17 +1,17 @@
 #include "shell/windows_commands.h"
 
+#include "windows/game_window.h"
 #include "windows/tool_window.h"
 #include "windows/window_list.h"
 
 namespace talvio::shell {
 
 std::vector<Command> windows_commands() {
-  const ArgSpec tool{"tool",
-                     ArgType::Object,
-                     true,
-                     {{"id", ArgType::String, true, {}},
-                      {"name", ArgType::String, true, {}},
-                      {"url", ArgType::String, true, {}}}};
+  const std::vector<ArgSpec> open_request_members{{"id", ArgType::String, true, {}},
+                                                  {"name", ArgType::String, true, {}},
+                                                  {"url", ArgType::String, true, {}}};
+  const ArgSpec tool{"tool", ArgType::Object, true, open_request_members};
+  const ArgSpec game{"game", ArgType::Object, true, open_request_members};
   return {
       {"open_tool_window", {tool},
        [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
@@ -20,6 +20,17 @@ std::vector<Command> windows_commands() {
                                    request.at("url").get<std::string>()};
          chrome::Chrome chrome{context.app.windows, chrome::process_chrome_state()};
          if (auto status = windows::open_tool_window(chrome, context.app.app_data_dir, tool); !status) {
+           return fail(status.error());
+         }
+         return nlohmann::json(nullptr);
+       }},
+      {"open_game_window", {game},
+       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+         const auto& request = args.get("game");
+         windows::GameRequest game{request.at("id").get<std::string>(), request.at("name").get<std::string>(),
+                                   request.at("url").get<std::string>()};
+         chrome::Chrome chrome{context.app.windows, chrome::process_chrome_state()};
+         if (auto status = windows::open_game_window(chrome, context.app.app_data_dir, game); !status) {
            return fail(status.error());
          }
          return nlohmann::json(nullptr);

@@ -1,4 +1,4 @@
-// open_tool_window, list_open_windows and focus_window.
+// open_tool_window, open_game_window, list_open_windows and focus_window.
 #pragma once
 
 #include <vector>
