@@ -252,6 +252,18 @@ test('an agent whose vendor has a partnered catalog tool shows the badge; launch
       { what: 'the partner link on the clipboard' });
   });
 
+test('the grid has 5 columns, 4 up to 1379 px and 3 up to 1099 px; an unknown task id shows task 1', async (t) => {
+  const dash = await openDashboard(t, { store: seenState() });
+  await dash.page.evaluate(() => import('./dashboard/agents-page.js').then((m) => m.showAgentsTask(77)));
+  await waitFor(() => dash.page.locator('#agentsGrid > .ag-card').count(), { what: 'the cards' });
+  assert.equal(await dash.page.textContent('.detail-header h2'), task(1).name);
+  for (const [width, columns] of [[1440, 5], [1380, 5], [1379, 4], [1100, 4], [1099, 3], [1024, 3]]) {
+    await dash.page.setViewportSize({ width, height: 900 });
+    const tops = await dash.page.$$eval('#agentsGrid > .ag-card', (list) => list.map((c) => Math.round(c.getBoundingClientRect().top)));
+    assert.equal(tops.filter((top) => top === tops[0]).length, columns, `at ${width} px`);
+  }
+});
+
 test('the ⋮ menu opens 5 px below its button and stays 8 px inside the window', async (t) => {
   const dash = await openDashboard(t, { store: seenState(), viewport: { width: 1100, height: 700 } });
   await openTask(dash, 6);
