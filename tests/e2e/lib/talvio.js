@@ -122,7 +122,8 @@ class Talvio {
       clearTimeout(timer);
     }
     this.socket.destroy();
-    fs.rmSync(this.folder, { recursive: true, force: true });
+    // WebKit's helper processes may still be finishing writes into the folder.
+    fs.rmSync(this.folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
   }
 }
 
