@@ -51,6 +51,8 @@ async function start() {
     migrateSectionsToLegacyFavorites(appState, { save: saveState, showError: showDashboardError });
     migrateToLayoutV2(appState, { save: saveState });
     renderCategories();
+    // For the start-up benchmark: the first frame that shows both panels.
+    requestAnimationFrame(() => performance.mark('talvio:panels-drawn'));
   } catch (err) {
     console.error('Talvio: could not load the tool list:', err);
     clearPanels();
