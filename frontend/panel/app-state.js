@@ -59,6 +59,7 @@ export function createAppState({
   });
 
   async function load() {
+    await sync.idle();
     const loaded = await readStartingDocument(resolveInvoke(), storage, logger);
     state = storeMerge.clone(loaded ?? { favorites: {} });
     sync.setBase(loaded);

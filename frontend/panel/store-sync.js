@@ -104,6 +104,8 @@ export function createPanelStoreSync({
     setBase,
     saveNow,
     mergeSaveOnce,
+    // Settles when no pass is running (a load must not race a write in flight).
+    idle: () => loop.idle(),
     get base() {
       return base;
     },

@@ -247,3 +247,26 @@ test('a store that cannot be read: the safety copy is used, and nothing is writt
   assert.deepEqual(panel.state().favorites, { f: 1 });
   assert.deepEqual(storedNotes(panel).map((n) => n.text).sort(), ['From the copy', 'New']);
 });
+
+test('reopening while a deletion is still being written does not bring the note back', async (t) => {
+  const store = withNotes([note('a', 'Gone', START_TIME - 2 * 3600e3), note('b', 'Stays', START_TIME - HOUR)]);
+  const panel = await openPanel(t, { store });
+  let release;
+  const gate = new Promise((resolve) => { release = resolve; });
+  panel.bridge.handle('store_write', async (args) => {
+    await gate;
+    return store.write(args);
+  });
+  const row = panel.page.locator('#notesItems .note-row', { hasText: 'Gone' });
+  await row.hover();
+  await row.locator('.note-delete').click();
+  await panel.bridge.emit(panel.page, 'panel-hidden', null);
+  await panel.bridge.emit(panel.page, 'panel-show', { kind: 'notes', from: 'main' });
+  release();
+  await panel.settle();
+  assert.deepEqual((await panel.noteRows()).map((r) => r.title), ['Stays']);
+  await panel.act((page) => page.click('#notesNewBtn'));
+  await typeInto(panel, '#noteTitle', 'Later');
+  await panel.tick(500);
+  assert.deepEqual(storedNotes(panel).map((n) => n.text).sort(), ['Later', 'Stays']);
+});
