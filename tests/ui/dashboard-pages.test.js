@@ -1,0 +1,199 @@
+'use strict';
+// Category pages and the Popular AI Tools page: removing a tool leaves a
+// removed tile in its place, adding back records it for the main page, the
+// "Copy link" buttons copy the tool's link, and the hint line follows the view.
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const { useDashboard, FakeStore } = require('./lib/dashboard-fixture');
+const { waitFor } = require('./lib/harness');
+
+const openDashboard = useDashboard();
+
+const LLM = 'L.L.M (Large Language Models)';
+const VOICE = 'VOICE AND AUDIO AI TOOLS';
+const seenStore = (extra = {}) => FakeStore.holding({ favorites: {}, welcomeSeen: true, ...extra });
+
+// Runs an exported function of one of the dashboard's modules inside the page.
+function call(dash, module, fn, ...args) {
+  return dash.page.evaluate(async ([m, f, a]) => {
+    const mod = await import(`/dashboard/${m}.js`);
+    const result = mod[f](...a);
+    return result === undefined ? null : result;
+  }, [module, fn, args]);
+}
+
+async function detail(dash) {
+  return dash.page.evaluate(() => {
+    const view = document.getElementById('categoryDetailView');
+    const grid = document.getElementById('detailToolsGrid');
+    return {
+      shows: view.classList.contains('show'),
+      mainHidden: getComputedStyle(document.querySelector('.content-wrapper')).display === 'none',
+      back: document.getElementById('detailBackBtn')?.textContent ?? null,
+      title: view.querySelector('.detail-title')?.textContent ?? null,
+      count: view.querySelector('.detail-count')?.textContent ?? null,
+      label: view.querySelector('.detail-section-label')?.textContent ?? null,
+      caption: view.querySelector('.detail-section-caption')?.textContent ?? null,
+      cells: grid ? [...grid.children].map((c) => {
+        if (c.classList.contains('removed')) return 'removed:' + c.querySelector('.tool-name').textContent;
+        if (c.classList.contains('detail-empty-cell')) return 'empty';
+        return c.querySelector('.tool-name').textContent + (c.querySelector('.tile-copy-btn') ? '+copy' : '');
+      }) : null,
+      hints: ['mainPageHint', 'detailPageHint'].map((id) => !document.getElementById(id).hidden),
+    };
+  });
+}
+
+test('a category page lists the category\'s tools, each with "Copy link", and pads to ten cells', async (t) => {
+  const dash = await openDashboard(t, { store: seenStore() });
+  assert.deepEqual((await detail(dash)).hints, [true, false]);
+  await call(dash, 'category-page', 'showCategoryDetail', LLM);
+  const page = await detail(dash);
+  assert.deepEqual(page, {
+    shows: true,
+    mainHidden: true,
+    back: '← Back to TALVIO',
+    title: LLM,
+    count: '6 tools in this category',
+    label: 'All Tools',
+    caption: "These are our picks -- swap or remove any of them, or copy any tool's link. It's your workspace.",
+    cells: ['ChatGPT+copy', 'Claude AI+copy', 'Gemini+copy', 'Copilot+copy', 'Perplexity+copy', 'Z.ai+copy',
+      'empty', 'empty', 'empty', 'empty'],
+    hints: [false, true],
+  });
+  assert.equal(await dash.page.getAttribute('.detail-tool-cell[data-tool-id="gemini"] .tile-copy-btn', 'aria-label'),
+    'Copy link to Gemini');
+  // The grid keeps ten 120 px columns 12 px apart at any width; narrower windows scroll it sideways.
+  await dash.page.setViewportSize({ width: 1024, height: 800 });
+  const grid = await dash.page.$eval('#detailToolsGrid', (g) => ({
+    columns: getComputedStyle(g).gridTemplateColumns, gap: getComputedStyle(g).columnGap,
+    scrolls: g.scrollWidth > g.clientWidth,
+  }));
+  assert.deepEqual(grid, { columns: new Array(10).fill('120px').join(' '), gap: '12px', scrolls: true });
+});
+
+test('a category of three shows three tiles and seven inert empty cells', async (t) => {
+  const dash = await openDashboard(t, { store: seenStore() });
+  await call(dash, 'category-page', 'showCategoryDetail', VOICE);
+  const page = await detail(dash);
+  assert.equal(page.count, '3 tools in this category');
+  assert.deepEqual(page.cells, ['ElevenLabs+copy', 'Suno+copy', 'Wispr Flow+copy', ...new Array(7).fill('empty')]);
+  assert.equal(await dash.page.locator('.detail-empty-cell .context-menu-btn').count(), 0);
+  await dash.act((page) => page.locator('.detail-empty-cell').first().click());
+  assert.deepEqual([await dash.menuItems(), dash.dialogs.length], [[], 0], 'an empty cell does nothing');
+});
+
+test('removing a tool leaves a removed tile in its place; "Add back" records it for the main page', async (t) => {
+  const store = seenStore({ mainPageHidden: ['perplexity'] });
+  const dash = await openDashboard(t, { store });
+  await call(dash, 'category-page', 'showCategoryDetail', LLM);
+  await dash.act((page) => page.locator('.detail-tool-cell[data-tool-id="perplexity"] .context-menu-btn').click());
+  assert.deepEqual(await dash.menuItems(), ['🪟Open', '🔗Copy link', '🚫Remove from my Talvio']);
+  await dash.chooseMenu('Remove from my Talvio');
+
+  let page = await detail(dash);
+  assert.equal(page.count, '5 tools in this category (1 removed -- add back below)');
+  assert.deepEqual(page.cells.slice(0, 6), ['ChatGPT+copy', 'Claude AI+copy', 'Gemini+copy', 'Copilot+copy',
+    'removed:Perplexity', 'Z.ai+copy']);
+  assert.deepEqual([store.json().hiddenTools, store.json().mainPageHidden], [['perplexity'], []]);
+  // The removed tile has no menu and cannot be dragged.
+  const removed = dash.page.locator('.tool-box.removed');
+  assert.deepEqual(await removed.evaluate((b) => [b.draggable, b.querySelector('.context-menu-btn')]), [false, null]);
+  // The overlay covers the tile only under the pointer.
+  assert.equal(await removed.locator('.removed-overlay').evaluate((o) => getComputedStyle(o).opacity), '0');
+  await removed.hover();
+  await waitFor(() => removed.locator('.removed-overlay').evaluate((o) => getComputedStyle(o).opacity === '1'),
+    { what: 'the overlay to show' });
+  assert.equal(await removed.locator('.removed-overlay').textContent(), '↩ Add back');
+
+  await dash.act(() => removed.locator('.removed-overlay').click());
+  page = await detail(dash);
+  assert.equal(page.count, '6 tools in this category');
+  assert.equal(page.cells[4], 'Perplexity+copy');
+  assert.deepEqual([store.json().hiddenTools, store.json().mainPageHidden], [[], ['perplexity']]);
+  assert.ok((await dash.toasts()).includes('Perplexity added back -- visible here on this category page. '
+    + 'Copy its link and paste it into a section on your main page to keep it there.'));
+  assert.equal(dash.bridge.countOf('open_tool_window'), 0, 'nothing was launched');
+});
+
+test('a removal shows on every page of the tool; a tile already on a row stays', async (t) => {
+  const dash = await openDashboard(t, { store: seenStore() });
+  await call(dash, 'category-page', 'showCategoryDetail', VOICE);
+  await dash.act((page) => page.locator('.detail-tool-cell[data-tool-id="elevenlabs"] .context-menu-btn').click());
+  await dash.chooseMenu('Remove from my Talvio');
+  assert.equal((await detail(dash)).cells[0], 'removed:ElevenLabs');
+  await call(dash, 'category-page', 'showCategoryDetail', 'VIDEO & MULTIMEDIA A.I. TOOLS');
+  const video = await detail(dash);
+  assert.ok(video.cells.includes('removed:ElevenLabs'), video.cells.join());
+  assert.equal(video.count, '7 tools in this category (1 removed -- add back below)');
+  assert.deepEqual((await dash.rows('left'))[0].slots, ['ChatGPT', 'Claude AI', 'Gemini', 'Copilot', 'Z.ai']);
+});
+
+test('"Copy link" copies the partner link when there is one, else the address', async (t) => {
+  const dash = await openDashboard(t, { store: seenStore() });
+  await call(dash, 'category-page', 'showCategoryDetail', LLM);
+  const clip = () => dash.page.evaluate(() => navigator.clipboard.readText());
+  await dash.act((page) => page.click('.detail-tool-cell[data-tool-id="z-ai"] .tile-copy-btn'));
+  const zai = await clip();
+  assert.equal(new URL(zai).searchParams.get('ref'), 'talvio', zai);
+  await dash.act((page) => page.click('.detail-tool-cell[data-tool-id="chatgpt"] .tile-copy-btn'));
+  assert.equal(await clip(), 'https://chatgpt.com/');
+  assert.equal(dash.bridge.countOf('open_tool_window'), 0, 'the button does not reach the tile');
+  await waitFor(async () => (await dash.toasts()).includes('Link to ChatGPT copied -- paste it into a section on your main page.'),
+    { what: 'the copy toast' });
+  await dash.page.evaluate(() => { navigator.clipboard.writeText = () => Promise.reject(new Error('denied')); });
+  await dash.act((page) => page.click('.detail-tool-cell[data-tool-id="gemini"] .tile-copy-btn'));
+  await waitFor(async () => (await dash.toasts()).includes('Could not copy the link.'), { what: 'the failure toast' });
+});
+
+test('the back button returns to the rows; later removals no longer redraw the category page', async (t) => {
+  const dash = await openDashboard(t, { store: seenStore() });
+  await call(dash, 'category-page', 'showCategoryDetail', LLM);
+  await dash.page.$eval('#categoriesContainer', (c) => { c.firstElementChild.dataset.mark = 'before'; });
+  await dash.act((page) => page.click('#detailBackBtn'));
+  const page = await detail(dash);
+  assert.deepEqual([page.shows, page.mainHidden, page.hints], [false, false, [true, false]]);
+  assert.equal(await dash.page.$eval('#categoriesContainer', (c) => c.firstElementChild.dataset.mark), 'before',
+    'the rows were not redrawn');
+  await call(dash, 'hidden-tools', 'hideTool', 'gemini');
+  await call(dash, 'views', 'refreshCurrentView');
+  assert.equal((await detail(dash)).shows, false, 'the refresh redraws the rows, not the category page');
+  assert.equal(await dash.page.locator('#categoriesContainer .category-section').count(), 11);
+});
+
+test('the games view hides both hints; a detail page hides the games view', async (t) => {
+  const dash = await openDashboard(t, { store: seenStore() });
+  await dash.page.evaluate(() => document.getElementById('gamesView').classList.add('show'));
+  assert.deepEqual((await detail(dash)).hints, [false, false]);
+  await call(dash, 'popular-page', 'showPopularTools');
+  assert.equal(await dash.page.$eval('#gamesView', (g) => g.classList.contains('show')), false);
+  assert.deepEqual((await detail(dash)).hints, [false, true]);
+});
+
+test('the Popular AI Tools page opens CallHippo from its tile by click, Enter or Space, without scrolling', async (t) => {
+  const dash = await openDashboard(t, { store: seenStore(), viewport: { width: 1024, height: 300 } });
+  await call(dash, 'popular-page', 'showPopularTools');
+  const page = await detail(dash);
+  assert.deepEqual([page.title, page.count, page.label, page.caption],
+    ['Popular AI Tools', null, 'Popular picks', "AI tools we like that don't sit in our eleven categories."]);
+  const entry = dash.page.locator('#popularToolsList .popular-entry.detail-tool-cell[data-tool-id="callhippo"]');
+  const tile = entry.locator('.tool-box');
+  assert.deepEqual(await tile.evaluate((b) => [b.getAttribute('role'), b.title, b.tabIndex, b.draggable,
+    b.querySelector('.context-menu-btn'), b.querySelector('.tool-name').textContent]),
+  ['link', 'Open CallHippo', 0, false, null, 'CallHippo']);
+  assert.equal(await entry.locator('.tile-copy-btn.popular-copy-btn').textContent(), 'Copy link');
+
+  await tile.focus();
+  const scrolled = () => dash.page.$eval('#categoryDetailView', (v) => v.scrollTop);
+  const top = await scrolled();
+  await dash.act((p) => p.keyboard.press(' '));
+  assert.equal(await scrolled(), top, 'Space does not scroll the page');
+  await dash.act((p) => p.keyboard.press('Enter'));
+  await dash.act(() => tile.click());
+  const opened = dash.bridge.callsOf('open_tool_window').map((a) => a.tool);
+  assert.equal(opened.length, 3);
+  for (const tool of opened) {
+    assert.deepEqual([tool.id, tool.name, new URL(tool.url).hostname], ['callhippo', 'CallHippo', 'callhippo.com']);
+  }
+});
