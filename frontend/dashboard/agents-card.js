@@ -5,11 +5,8 @@ import { openBrowser, openTool } from './launch.js';
 import { buildPartnerBadgeEl, buildToolIconEl } from './tool-icon.js';
 import { el, svgIcon } from './svg-icons.js';
 
-let openCard = null; // { card, infoBtn } of the open pop-over
-
-export function agentsOpenCard() {
-  return openCard ? openCard.card : null;
-}
+// The open info pop-over's card and button (agentsOpenCard); at most one at a time.
+let openCard = null;
 
 // Redrawing drops the pop-over with the old cards.
 export function forgetAgentInfo() {
@@ -94,8 +91,8 @@ function headLine(agent, tool) {
 function priceBlock(agent) {
   const block = el('div', 'ag-price');
   block.append(el('span', 'ag-price-label', 'Starting price'), el('span', 'ag-price-val', agent.price));
-  const subline = AGENT_PRICE_SUBLINE[agent.confidence];
-  if (Object.hasOwn(AGENT_PRICE_SUBLINE, agent.confidence) && subline) block.appendChild(el('span', 'ag-price-note', subline));
+  const subline = Object.hasOwn(AGENT_PRICE_SUBLINE, agent.confidence) ? AGENT_PRICE_SUBLINE[agent.confidence] : null;
+  if (subline) block.appendChild(el('span', 'ag-price-note', subline));
   return block;
 }
 
