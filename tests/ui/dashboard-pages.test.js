@@ -197,3 +197,60 @@ test('the Popular AI Tools page opens CallHippo from its tile by click, Enter or
     assert.deepEqual([tool.id, tool.name, new URL(tool.url).hostname], ['callhippo', 'CallHippo', 'callhippo.com']);
   }
 });
+
+const EVIL = '<img src=x onerror="window.__pwned=1">';
+
+function hostileCatalog() {
+  const tools = [];
+  for (let i = 0; i < 12; i++) {
+    tools.push({ id: `t${i}`, name: i === 2 ? EVIL : `Tool ${i}`, url: `https://t${i}.example/`, category: EVIL });
+  }
+  tools.push({ id: 'x', name: { a: 1 }, url: 7, category: 'Other' }, 'not a tool', null, [1, 2]);
+  return tools;
+}
+
+test('a catalog with markup in names: plain text everywhere, first ten tiles, counts over all', async (t) => {
+  const dash = await openDashboard(t, { store: seenStore({ hiddenTools: ['t11', 't0'] }), ready: false });
+  await dash.context.route('**/categories.json', (route) => route.fulfill({ body: JSON.stringify(hostileCatalog()) }));
+  await dash.page.reload();
+  await dash.ready();
+  await call(dash, 'category-page', 'showCategoryDetail', EVIL);
+  const page = await detail(dash);
+  assert.equal(page.title, EVIL);
+  assert.equal(page.count, '10 tools in this category (2 removed -- add back below)');
+  assert.equal(page.cells.length, 10);
+  assert.deepEqual(page.cells.slice(0, 3), ['removed:Tool 0', 'Tool 1+copy', EVIL + '+copy']);
+  assert.equal(await dash.page.getAttribute('.detail-tool-cell[data-tool-id="t2"] .tile-copy-btn', 'aria-label'),
+    'Copy link to ' + EVIL);
+  await call(dash, 'category-page', 'showCategoryDetail', 'Other');
+  assert.deepEqual((await detail(dash)).cells.slice(0, 2), ['+copy', 'empty']);
+  assert.equal(await dash.page.evaluate(() => window.__pwned), undefined);
+  assert.equal(await dash.page.locator('img[src="x"]').count(), 0);
+});
+
+// body of categories.json, the banner's message after "Could not load the tool list -- "
+const BROKEN_CATALOGS = [
+  ['not JSON', '{"id": "chatgpt", ', /JSON/],
+  ['not a list', '{"tools": []}', /^categories\.json is not a list of tools$/],
+];
+
+for (const [name, body, message] of BROKEN_CATALOGS) {
+  test(`a catalog that is ${name}: the banner, no welcome, and the frame still works`, async (t) => {
+    const dash = await openDashboard(t, { ready: false });
+    await dash.context.route('**/categories.json', (route) => route.fulfill({ body }));
+    await dash.page.reload();
+    await dash.ready();
+    const banner = await dash.banner();
+    const prefix = 'Talvio: Could not load the tool list -- ';
+    assert.ok(banner.startsWith(prefix), banner);
+    assert.match(banner.slice(prefix.length), message);
+    assert.equal(await dash.page.locator('#welcomeModal').isVisible(), false, 'the first-launch check did not run');
+    await dash.page.click('#sidebarToggle');
+    await dash.act((page) => page.click('#courseraItem'));
+    assert.equal(new URL(dash.bridge.callsOf('open_browser').at(-1).url).hostname, 'www.coursera.org');
+    await dash.act((page) => page.click('.accent-swatch[data-swatch="amber-dark"]'));
+    assert.equal(await dash.page.getAttribute('html', 'data-accent'), 'amber-dark');
+    await call(dash, 'popular-page', 'showPopularTools');
+    assert.equal((await detail(dash)).title, 'Popular AI Tools');
+  });
+}
