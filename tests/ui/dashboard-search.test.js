@@ -166,6 +166,11 @@ test('the tools bar\'s category list: opens on an empty focus, arrow keys wrap, 
     await dash.act(() => page.click('#toolSearchDropdownArrow'));
     assert.equal((await dropdown(dash, 'toolSearchDropdown')).open, false);
     assert.notEqual(await page.evaluate(() => document.activeElement.id), 'toolSearch');
+    // A press on a category shows its page.
+    await dash.act(() => page.click('#toolSearchDropdownArrow'));
+    await dash.act(() => page.locator('#toolSearchDropdown .tool-search-dropdown-item', { hasText: CATEGORY_NAMES[2] }).click());
+    assert.equal(await page.textContent('#categoryDetailView.show .detail-title'), CATEGORY_NAMES[2]);
+    assert.equal((await dropdown(dash, 'toolSearchDropdown')).open, false);
   });
 
 test('the tools list closes 120 ms after the box loses focus', async (t) => {
