@@ -1,15 +1,22 @@
-// Talvio: start-up only. Builds the configuration, opens the main window and
-// runs the window event loop until the last window is gone.
+// Talvio: start-up only. Builds the configuration, makes sure only one copy
+// runs per data folder, opens the main window and runs the window event loop
+// until the last window is gone.
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <thread>
 
+#include "chrome/chrome.h"
+#include "downloads/download_service.h"
+#include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_window_system.h"
 #include "shell/command_table.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/worker_pool.h"
+#include "site_permissions/site_permissions.h"
 #ifdef TALVIO_TEST_HOOKS
 #include <chrono>
 
@@ -20,10 +27,44 @@
 namespace {
 
 using namespace talvio;
+namespace gtk = platform::gtk;
 
 int stop(const std::string& message) {
   std::fprintf(stderr, "talvio: %s\n", message.c_str());
   return 1;
+}
+
+// --version and --help answer without a display; true when one was asked.
+bool answered_command_line(int argc, char** argv) {
+  const shell::AppIdentity identity;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("%s %s\n", identity.product_name.c_str(), identity.version.c_str());
+      return true;
+    }
+    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+      std::printf("Usage: talvio [--help] [--version]\n\n%s\n\n"
+                  "Starting it while it runs brings the running copy's main window forward.\n"
+                  "  --help     print this help and exit\n"
+                  "  --version  print the version and exit\n",
+                  identity.description.c_str());
+      return true;
+    }
+  }
+  return false;
+}
+
+// One copy per data folder: the usual folder uses the application id itself,
+// another folder (a second profile, a test) an id of its own.
+std::string instance_id(const std::string& identifier, std::string data_home, const std::string& home) {
+  while (data_home.size() > 1 && data_home.back() == '/') data_home.pop_back();
+  auto standard = (std::filesystem::path(home) / ".local" / "share").lexically_normal();
+  if (std::filesystem::path(data_home).lexically_normal() == standard) return identifier;
+  uint64_t hash = 1469598103934665603ull;  // FNV-1a
+  for (unsigned char c : data_home) hash = (hash ^ c) * 1099511628211ull;
+  char suffix[24];
+  std::snprintf(suffix, sizeof(suffix), ".D%016llx", static_cast<unsigned long long>(hash));
+  return identifier + suffix;
 }
 
 platform::WebViewOptions main_view_options() {
@@ -40,19 +81,76 @@ platform::WebViewOptions main_view_options() {
   return view;
 }
 
+// A later start asked for this copy: the main window comes forward, made
+// again first if it was closed (as the top bar's home button does).
+void bring_main_window_forward(platform::WindowSystem& windows) {
+  const std::string main = shell::kMainWindowLabel;
+  if (!windows.window_exists(main)) {
+    if (!windows.create_window(shell::main_window_options())) return;
+    if (!windows.add_web_view(main, shell::main_view_options())) {
+      (void)windows.destroy_window(main);
+      return;
+    }
+  }
+  chrome::bring_to_front(windows, main);
+}
+
+gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
+  gtk::DownloadHooks hooks;
+  hooks.begin = [&service](const std::string& suggested) -> Result<gtk::DownloadStart> {
+    auto reservation = service.begin(suggested);
+    if (!reservation) return fail(reservation.error());
+    return gtk::DownloadStart{reservation->id, reservation->partial.string()};
+  };
+  hooks.finished = [&service](uint64_t id) {
+    if (auto saved = service.finished(id); !saved) std::fprintf(stderr, "talvio: %s\n", saved.error().c_str());
+  };
+  hooks.failed = [&service](uint64_t id, const std::string& reason) { service.failed(id, reason); };
+  return hooks;
+}
+
+site_permissions::PermissionBroker::Ask dialog_ask(gtk::GtkWindowSystem& windows) {
+  return [&windows](const site_permissions::Question& question, std::function<void(site_permissions::Answer)> reply) {
+    windows.ask_permission(question.window_label, question.message, question.detail,
+                           [reply](bool allow, bool remember) { reply({allow, remember}); });
+  };
+}
+
+#ifdef TALVIO_TEST_HOOKS
+site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {
+  return [&hooks](const site_permissions::Question& question, std::function<void(site_permissions::Answer)> reply) {
+    nlohmann::json kinds = nlohmann::json::array();
+    for (auto permission : question.permissions) kinds.push_back(site_permissions::permission_name(permission));
+    nlohmann::json asked = {{"message", question.message}, {"detail", question.detail},
+                            {"origin", question.origin},   {"kinds", kinds},
+                            {"profile", question.profile_folder}, {"window", question.window_label},
+                            {"tool", question.tool_name ? nlohmann::json(*question.tool_name) : nullptr}};
+    hooks.ask_permission(std::move(asked), [reply](bool allow, bool remember) { reply({allow, remember}); });
+  };
+}
+#endif
+
 int run(int argc, char** argv) {
+  if (answered_command_line(argc, argv)) return 0;
   auto config = shell::build_on_large_stack([] {
-    return shell::build_config(platform::gtk::local_files(), platform::gtk::user_data_dir());
+    return shell::build_config(gtk::local_files(), gtk::user_data_dir());
   });
   if (!config) return stop(config.error());
   auto commands = shell::build_command_table();
   if (!commands) return stop(std::string(shell::kConfigFailurePrefix) + commands.error());
 
-  platform::gtk::GtkOptions options;
+  // Before any window: a second copy only wakes the first one and leaves.
+  const std::string app_id = instance_id(config->identity.identifier, gtk::user_data_dir(), gtk::home_dir());
+  if (gtk::claim_single_instance(app_id) == gtk::InstanceRole::Secondary) return 0;
+
+  gtk::GtkOptions options;
   options.program_name = config->identity.identifier;
   options.application_name = config->identity.product_name;
   options.default_profile_folder = (config->app_data_dir / "default-profile").string();
-  auto windows = platform::gtk::GtkWindowSystem::create(&argc, &argv, options);
+#ifdef TALVIO_TEST_HOOKS
+  options.mock_capture_devices = true;
+#endif
+  auto windows = gtk::GtkWindowSystem::create(&argc, &argv, options);
   if (!windows) return stop("error while running Talvio");
 
   shell::AppContext app{config->app_data_dir, **windows};
@@ -60,12 +158,32 @@ int run(int argc, char** argv) {
   shell::Dispatcher dispatcher(app, config->permissions, *commands, pool);
   (*windows)->set_bridge_handler(dispatcher.bridge_handler());
 
+  downloads::DownloadService::Notify notify = [](const downloads::Notice& notice) {
+    gtk::send_notification(notice.title, notice.body);
+  };
+  site_permissions::PermissionBroker permissions(dialog_ask(**windows));
 #ifdef TALVIO_TEST_HOOKS
   shell::TestHooks hooks(**windows, shell::state_registry());
   if (const char* socket = std::getenv("TALVIO_TEST_SOCKET"); socket && *socket) {
     if (auto status = hooks.start(socket); !status) return stop(status.error());
+    notify = [notify, &hooks](const downloads::Notice& notice) {
+      hooks.record_notification(notice.title, notice.body);
+      notify(notice);
+    };
+    permissions.set_ask(hooks_ask(hooks));
   }
 #endif
+  const auto download_dir = gtk::user_download_dir();
+  downloads::DownloadService download_service(
+      downloads::downloads_folder(download_dir ? download_dir->c_str() : nullptr, gtk::home_dir()), notify);
+  (*windows)->set_download_hooks(download_hooks(download_service));
+  (*windows)->set_permission_handler([&permissions](const gtk::SitePermissionRequest& request,
+                                                    std::function<void(bool)> decide) {
+    permissions.decide({request.kinds, request.origin, request.profile_folder, request.window_label,
+                        request.window_title},
+                       std::move(decide));
+  });
+  gtk::set_activate_handler([&] { bring_main_window_forward(**windows); });
 
   if (auto status = (*windows)->create_window(config->main_window); !status) return stop("error while running Talvio");
   if (auto status = (*windows)->add_web_view(config->main_window.label, main_view_options()); !status) {
@@ -85,7 +203,11 @@ int run(int argc, char** argv) {
     std::fflush(nullptr);
     std::_Exit(0);  // a task still waits on the loop; nothing more to save
   }
+  (*windows)->set_download_hooks({});
+  (*windows)->set_permission_handler(nullptr);
+  gtk::set_activate_handler(nullptr);
   pool.stop();
+  gtk::release_single_instance();
   return 0;
 }
 

@@ -163,6 +163,12 @@ json TestHooks::handle(const json& request) {
     result = states_.snapshot();
   } else if (*op == "add_view") {
     result = op_add_view(request);
+  } else if (*op == "permission_questions") {
+    result = op_permission_questions();
+  } else if (*op == "permission_answer") {
+    result = op_permission_answer(request);
+  } else if (*op == "notifications") {
+    result = op_notifications();
   } else if (*op == "quit") {
     windows_.quit();
     result = json(nullptr);
@@ -267,6 +273,53 @@ Result<json> TestHooks::op_add_view(const json& request) {
     view.fill_window = true;
   }
   return from_status(windows_.add_web_view(*window, view));
+}
+
+void TestHooks::ask_permission(json question, std::function<void(bool, bool)> done) {
+  std::lock_guard<std::mutex> lock(records_mutex_);
+  permissions_asked_.push_back({std::move(question), std::move(done)});
+}
+
+void TestHooks::record_notification(const std::string& title, const std::string& body) {
+  std::lock_guard<std::mutex> lock(records_mutex_);
+  notifications_.push_back({{"title", title}, {"body", body}});
+}
+
+// Every question asked so far, oldest first, with whether it still waits.
+Result<json> TestHooks::op_permission_questions() {
+  std::lock_guard<std::mutex> lock(records_mutex_);
+  json out = json::array();
+  for (const auto& asked : permissions_asked_) {
+    json entry = asked.question;
+    entry["pending"] = static_cast<bool>(asked.done);
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+// Answers the oldest waiting question as the person would in the dialog.
+Result<json> TestHooks::op_permission_answer(const json& request) {
+  auto allow = request.find("allow");
+  if (allow == request.end() || !allow->is_boolean()) return fail("'allow' must be a boolean");
+  auto remember = request.find("remember");
+  bool remembered = remember != request.end() && remember->is_boolean() && remember->get<bool>();
+  std::function<void(bool, bool)> done;
+  {
+    std::lock_guard<std::mutex> lock(records_mutex_);
+    for (auto& asked : permissions_asked_) {
+      if (!asked.done) continue;
+      done.swap(asked.done);
+      break;
+    }
+  }
+  if (!done) return fail("no permission question is waiting");
+  done(allow->get<bool>(), remembered);
+  return json(nullptr);
+}
+
+Result<json> TestHooks::op_notifications() {
+  std::lock_guard<std::mutex> lock(records_mutex_);
+  return notifications_;
 }
 
 }  // namespace talvio::shell

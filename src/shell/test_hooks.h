@@ -5,6 +5,8 @@
 #pragma once
 
 #include <atomic>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -36,6 +38,12 @@ class TestHooks {
   // {"ok":true,"value":…} or {"ok":false,"error":"…"}.
   nlohmann::json handle(const nlohmann::json& request);
 
+  // Stands in for the site permission dialog: the question is recorded and
+  // waits until a test answers it ("permission_questions", "permission_answer").
+  void ask_permission(nlohmann::json question, std::function<void(bool allow, bool remember)> done);
+  // Records a desktop notice so tests can read it ("notifications").
+  void record_notification(const std::string& title, const std::string& body);
+
  private:
   void accept_loop();
   void serve(int fd);
@@ -44,6 +52,9 @@ class TestHooks {
   Result<nlohmann::json> op_eval(const nlohmann::json& request);
   Result<nlohmann::json> op_window(const nlohmann::json& request);
   Result<nlohmann::json> op_add_view(const nlohmann::json& request);
+  Result<nlohmann::json> op_permission_questions();
+  Result<nlohmann::json> op_permission_answer(const nlohmann::json& request);
+  Result<nlohmann::json> op_notifications();
 
   platform::WindowSystem& windows_;
   StateRegistry& states_;
@@ -55,6 +66,14 @@ class TestHooks {
   std::mutex connections_mutex_;
   std::vector<int> connection_fds_;
   std::vector<std::thread> connections_;
+
+  struct AskedPermission {
+    nlohmann::json question;
+    std::function<void(bool, bool)> done;  // empty once answered
+  };
+  std::mutex records_mutex_;
+  std::vector<AskedPermission> permissions_asked_;
+  nlohmann::json notifications_ = nlohmann::json::array();
 };
 
 }  // namespace talvio::shell

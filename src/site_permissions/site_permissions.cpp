@@ -105,6 +105,7 @@ std::optional<Question> question_for(const Request& request) {
   }
   question.origin = request.origin;
   question.profile_folder = request.profile_folder;
+  question.window_label = request.window_label;
   question.tool_name = tool_name_of(request);
   question.message = request.origin + " wants to " + what_is_asked(question.permissions) + ".";
   question.detail = question.tool_name ? "Asked in the tool window \u201c" + *question.tool_name + "\u201d."

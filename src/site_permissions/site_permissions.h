@@ -42,6 +42,7 @@ struct Question {
   std::vector<Permission> permissions;
   std::string origin;
   std::string profile_folder;
+  std::string window_label;              // the window the dialog belongs to
   std::optional<std::string> tool_name;  // set in a tool window
   std::string message;                   // "<origin> wants to use your microphone."
   std::string detail;                    // where it was asked

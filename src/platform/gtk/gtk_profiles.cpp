@@ -83,6 +83,7 @@ WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string&
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(data);
   if (state.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
+  connect_downloads(state, context);
   if (folder == state.options.default_profile_folder) {
     std::string scheme(kLocalScheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), local_scheme_request_cb, nullptr, nullptr);

@@ -47,6 +47,8 @@ struct GtkWindowSystem::State {
   std::map<std::string, std::unique_ptr<ViewRecord>> views;
   std::map<std::string, WebKitWebContext*> contexts;  // by profile folder
   BridgeHandler bridge;
+  DownloadHooks download_hooks;
+  SitePermissionHandler permission_handler;
   bool sandbox = false;
   bool hardware_acceleration = true;
   bool loop_running = false;
@@ -63,6 +65,10 @@ WebKitWebContext* context_for_profile(GtkWindowSystem::State& state, const std::
 bool session_bus_reachable();
 bool has_render_node();
 void register_local_resources();
+
+// Downloads and site permission requests (gtk_downloads.cpp, gtk_permissions.cpp).
+void connect_downloads(GtkWindowSystem::State& state, WebKitWebContext* context);
+void connect_permission_requests(ViewRecord& record);
 
 // Web views (gtk_web_views.cpp).
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options);

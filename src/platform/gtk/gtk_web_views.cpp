@@ -94,8 +94,21 @@ void report_new_window(ViewRecord* record, WebKitNavigationAction* action) {
   if (uri && *uri) record->options.on_new_window(uri);
 }
 
+// A response the engine cannot show is downloaded, through the view's own
+// profile (and so with its cookies).
+gboolean decide_response(WebKitPolicyDecision* decision) {
+  auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+  if (!webkit_response_policy_decision_is_main_frame_main_resource(response) ||
+      webkit_response_policy_decision_is_mime_type_supported(response)) {
+    return FALSE;  // the engine's own handling (attachments are downloaded)
+  }
+  webkit_policy_decision_download(decision);
+  return TRUE;
+}
+
 gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_response(decision);
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   report_new_window(static_cast<ViewRecord*>(data), webkit_navigation_policy_decision_get_navigation_action(navigation));
@@ -128,6 +141,11 @@ WebKitSettings* make_settings(GtkWindowSystem::State& state, const WebViewOption
   }
   if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  if (options.page.kind == PageAddress::Kind::Web) {
+    // Microphone, camera and screen for websites; each use is asked first.
+    webkit_settings_set_enable_media_stream(settings, TRUE);
+    if (state.options.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
+  }
   return settings;
 }
 
@@ -186,6 +204,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   g_signal_connect(widget, "decide-policy", G_CALLBACK(decide_policy_cb), record.get());
   g_signal_connect(widget, "create", G_CALLBACK(create_cb), record.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(view_destroy_cb), record.get());
+  connect_permission_requests(*record);
 
   ViewRecord* raw = record.get();
   state.views[options.label] = std::move(record);

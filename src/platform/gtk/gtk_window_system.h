@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "platform/gtk/gtk_site_hooks.h"
 #include "platform/window_system.h"
 
 namespace talvio::platform::gtk {
@@ -16,6 +17,7 @@ struct GtkOptions {
   std::string program_name;          // the application identifier (window class)
   std::string application_name;      // shown by the desktop
   std::string default_profile_folder;  // web profile of local pages and unprofiled site views
+  bool mock_capture_devices = false;   // test builds: a fake microphone and camera
 };
 
 // The user's data folder (XDG data home).
@@ -84,6 +86,13 @@ class GtkWindowSystem : public WindowSystem {
   void post_to_main(std::function<void()> task) override;
   bool on_main_thread() const override;
   std::string user_data_dir() override;
+
+  // Downloads and site permission requests of every web view, and the
+  // dialog that asks the person about one (gtk_downloads.cpp, gtk_permissions.cpp).
+  void set_download_hooks(DownloadHooks hooks);
+  void set_permission_handler(SitePermissionHandler handler);
+  void ask_permission(const std::string& window_label, const std::string& message, const std::string& detail,
+                      PermissionDialogDone done);
 
   struct State;  // main-thread state, defined in gtk_state.h
 

@@ -1,0 +1,123 @@
+// One running copy through GApplication, desktop notifications through
+// GNotification, and the user's folders from GLib.
+#include "platform/gtk/gtk_app.h"
+
+#include <gio/gio.h>
+
+#include <cstdio>
+
+#include "platform/gtk/gtk_state.h"
+
+namespace talvio::platform::gtk {
+namespace {
+
+GApplication* g_app = nullptr;  // only while this copy holds the name
+std::function<void()>* g_activate = nullptr;
+
+void activate_cb(GApplication*, gpointer) {
+  if (g_activate && *g_activate) (*g_activate)();
+}
+
+bool name_present(GDBusConnection* bus, const char* method, const char* name) {
+  GError* error = nullptr;
+  GVariant* reply = g_dbus_connection_call_sync(
+      bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+      g_strcmp0(method, "NameHasOwner") == 0 ? g_variant_new("(s)", name) : nullptr, nullptr,
+      G_DBUS_CALL_FLAGS_NONE, 500, nullptr, &error);
+  if (!reply) {
+    g_clear_error(&error);
+    return false;
+  }
+  bool present = false;
+  if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(b)"))) {
+    gboolean owned = FALSE;
+    g_variant_get(reply, "(b)", &owned);
+    present = owned;
+  } else if (g_variant_is_of_type(reply, G_VARIANT_TYPE("(as)"))) {
+    GVariantIter* names = nullptr;
+    const char* each = nullptr;
+    g_variant_get(reply, "(as)", &names);
+    while (g_variant_iter_next(names, "&s", &each)) present = present || g_strcmp0(each, name) == 0;
+    g_variant_iter_free(names);
+  }
+  g_variant_unref(reply);
+  return present;
+}
+
+// GLib would warn on stderr for every notice sent to nobody: look first.
+bool notification_service_present(GDBusConnection* bus) {
+  for (const char* name : {"org.gtk.Notifications", "org.freedesktop.Notifications"}) {
+    if (name_present(bus, "NameHasOwner", name) || name_present(bus, "ListActivatableNames", name)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+InstanceRole claim_single_instance(const std::string& application_id) {
+  if (!session_bus_reachable()) {
+    std::fprintf(stderr, "talvio: no session bus is reachable; running without the one-copy check\n");
+    return InstanceRole::Primary;
+  }
+  if (!g_application_id_is_valid(application_id.c_str())) {
+    std::fprintf(stderr, "talvio: '%s' is not a valid application id; running without the one-copy check\n",
+                 application_id.c_str());
+    return InstanceRole::Primary;
+  }
+  GApplication* app = g_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GError* error = nullptr;
+  if (!g_application_register(app, nullptr, &error)) {
+    std::fprintf(stderr, "talvio: cannot register on the session bus (%s); running without the one-copy check\n",
+                 error ? error->message : "unknown error");
+    g_clear_error(&error);
+    g_object_unref(app);
+    return InstanceRole::Primary;
+  }
+  if (g_application_get_is_remote(app)) {
+    g_application_activate(app);
+    if (GDBusConnection* bus = g_application_get_dbus_connection(app)) {
+      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
+    }
+    g_object_unref(app);
+    return InstanceRole::Secondary;
+  }
+  g_signal_connect(app, "activate", G_CALLBACK(activate_cb), nullptr);
+  g_application_set_default(app);
+  g_app = app;
+  return InstanceRole::Primary;
+}
+
+void set_activate_handler(std::function<void()> handler) {
+  delete g_activate;
+  g_activate = new std::function<void()>(std::move(handler));
+}
+
+void release_single_instance() {
+  if (g_app) {
+    g_application_set_default(nullptr);
+    g_object_unref(g_app);
+    g_app = nullptr;
+  }
+  delete g_activate;
+  g_activate = nullptr;
+}
+
+void send_notification(const std::string& title, const std::string& body) {
+  if (!g_app) return;
+  GDBusConnection* bus = g_application_get_dbus_connection(g_app);
+  if (!bus || !notification_service_present(bus)) return;
+  GNotification* notification = g_notification_new(title.c_str());
+  g_notification_set_body(notification, body.c_str());
+  g_application_send_notification(g_app, nullptr, notification);
+  g_object_unref(notification);
+}
+
+std::optional<std::string> user_download_dir() {
+  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD);
+  if (!dir || !*dir) return std::nullopt;
+  return std::string(dir);
+}
+
+std::string home_dir() { return g_get_home_dir(); }
+
+}  // namespace talvio::platform::gtk

@@ -1,0 +1,33 @@
+// The program as a desktop application: one running copy per data folder
+// over the session bus, desktop notifications, and the user's folders.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace talvio::platform::gtk {
+
+enum class InstanceRole {
+  Primary,    // this process runs the program
+  Secondary,  // another copy runs; it has been asked to come forward
+};
+
+// Claims `application_id` on the session bus. When another process holds it,
+// that process is activated and Secondary is returned. Without a session bus
+// the program runs as a copy of its own (one line on stderr says so).
+InstanceRole claim_single_instance(const std::string& application_id);
+// Runs on the main loop each time a later start activates this copy.
+void set_activate_handler(std::function<void()> handler);
+// Releases the application at exit.
+void release_single_instance();
+
+// A desktop notification; silently skipped where no notification service
+// exists (or no session bus).
+void send_notification(const std::string& title, const std::string& body);
+
+// The XDG Downloads user directory, when one is set.
+std::optional<std::string> user_download_dir();
+std::string home_dir();
+
+}  // namespace talvio::platform::gtk

@@ -1,0 +1,43 @@
+// What the engine reports about downloads and site permission requests, as
+// plain C++ values; the decisions are made above the platform layer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/result.h"
+
+namespace talvio::platform::gtk {
+
+struct DownloadStart {
+  uint64_t id = 0;
+  std::string partial_path;  // where the engine writes the bytes
+};
+
+// Called on the main thread. Without `begin` every download is cancelled.
+struct DownloadHooks {
+  std::function<Result<DownloadStart>(const std::string& suggested_name)> begin;
+  std::function<void(uint64_t id)> finished;
+  std::function<void(uint64_t id, const std::string& reason)> failed;
+};
+
+// A website's request to use something. Kinds: "microphone", "camera",
+// "screen", "notifications", "location", "clipboard-read"; "" for a kind
+// this layer does not know.
+struct SitePermissionRequest {
+  std::vector<std::string> kinds;
+  std::string origin;
+  std::string profile_folder;
+  std::string window_label;
+  std::string window_title;
+};
+// `decide(allow)` may be called from any thread, once.
+using SitePermissionHandler =
+    std::function<void(const SitePermissionRequest& request, std::function<void(bool allow)> decide)>;
+
+// The person's answer in the permission dialog.
+using PermissionDialogDone = std::function<void(bool allow, bool remember)>;
+
+}  // namespace talvio::platform::gtk
