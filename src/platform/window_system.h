@@ -43,7 +43,10 @@ struct WindowOptions {
   bool transparent = false;  // falls back to opaque where nothing composites
   bool keep_above = false;
   bool skip_taskbar = false;
+  bool utility = false;      // a small helper window (utility type hint)
   bool visible = true;       // false: created hidden
+  // false: the program does not stay open for this window alone.
+  bool keeps_program_running = true;
 };
 
 // A page shown by a web view: one of our local pages (served from memory,
@@ -154,7 +157,8 @@ class WindowSystem {
   virtual Status destroy_window(const std::string& label) = 0;
   virtual Status start_dragging(const std::string& label) = 0;  // move by the pointer
   virtual Result<Size> inner_size(const std::string& label) = 0;
-  virtual Result<int> scale_factor(const std::string& label) = 0;
+  // Physical pixels per logical pixel (fractional on some displays).
+  virtual Result<double> scale_factor(const std::string& label) = 0;
   virtual Result<Rect> client_rect_physical(const std::string& label) = 0;
   // The monitor the window is on (full area); none when no monitor is known.
   virtual Result<std::optional<Rect>> monitor_rect_physical(const std::string& label) = 0;
@@ -189,6 +193,10 @@ class WindowSystem {
   // The page bridge: every call from a local page reaches this handler on
   // the main thread.
   virtual void set_bridge_handler(BridgeHandler handler) = 0;
+
+  // Whether the display composites windows, so that transparent windows are
+  // really see-through (without it they would show black where clear).
+  virtual bool compositing() = 0;
 
   // Ends the main loop (the program then exits).
   virtual void quit() = 0;

@@ -11,6 +11,11 @@
 #ifdef TALVIO_HAVE_WINDOWS
 #include "shell/windows_commands.h"
 #endif
+#ifdef TALVIO_HAVE_PANEL
+#include "panel/panel_state.h"
+#include "shell/panel_commands.h"
+#include "shell/state_registry.h"
+#endif
 
 namespace talvio::shell {
 
@@ -26,6 +31,10 @@ Result<CommandTable> build_command_table() {
 #endif
 #ifdef TALVIO_HAVE_WINDOWS
   for (auto& command : windows_commands()) commands.push_back(std::move(command));
+#endif
+#ifdef TALVIO_HAVE_PANEL
+  for (auto& command : panel_commands()) commands.push_back(std::move(command));
+  state_registry().add("panel", [] { return panel::describe(panel::process_panel_state()); });
 #endif
   for (auto& command : commands) {
     if (auto status = table.add(std::move(command)); !status) return fail(status.error());

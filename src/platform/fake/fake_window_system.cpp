@@ -109,9 +109,27 @@ void FakeWindowSystem::set_monitor(std::optional<Rect> monitor) {
   monitor_ = monitor;
 }
 
-void FakeWindowSystem::set_scale(const std::string& label, int scale) {
+void FakeWindowSystem::set_scale(const std::string& label, double scale) {
   Lock lock(mutex_);
   if (Window* w = find_window(label)) w->scale = scale;
+}
+
+void FakeWindowSystem::set_client_physical(const std::string& label, Rect rect) {
+  Lock lock(mutex_);
+  if (Window* w = find_window(label)) {
+    w->client_physical = rect;
+    w->physical_size_set = true;
+  }
+}
+
+void FakeWindowSystem::set_compositing(bool compositing) {
+  Lock lock(mutex_);
+  compositing_ = compositing;
+}
+
+bool FakeWindowSystem::compositing() {
+  Lock lock(mutex_);
+  return compositing_;
 }
 
 void FakeWindowSystem::fire_window_event(const std::string& label, const WindowEvent& event) {
@@ -211,9 +229,9 @@ Result<WindowInfo> FakeWindowSystem::window_info(const std::string& label) {
   info.decorated = w->options.decorated;
   info.keep_above = w->options.keep_above;
   info.skip_taskbar = w->options.skip_taskbar;
-  info.client = {w->client_physical.x / w->scale, w->client_physical.y / w->scale,
+  info.client = {static_cast<int>(w->client_physical.x / w->scale), static_cast<int>(w->client_physical.y / w->scale),
                  w->options.inner_size.width, w->options.inner_size.height};
-  info.scale = w->scale;
+  info.scale = static_cast<int>(w->scale);
   return info;
 }
 
@@ -226,6 +244,7 @@ Status FakeWindowSystem::set_title(const std::string& label, const std::string& 
 Status FakeWindowSystem::set_inner_size(const std::string& label, Size size) {
   FAKE_WINDOW("set_inner_size", label);
   w->options.inner_size = size;
+  w->physical_size_set = false;
   return {};
 }
 
@@ -343,7 +362,7 @@ Result<Size> FakeWindowSystem::inner_size(const std::string& label) {
   return w->options.inner_size;
 }
 
-Result<int> FakeWindowSystem::scale_factor(const std::string& label) {
+Result<double> FakeWindowSystem::scale_factor(const std::string& label) {
   notify_call("scale_factor", label);
   Lock lock(mutex_);
   if (auto status = enter("scale_factor", label); !status) return talvio::fail(status.error());
@@ -358,8 +377,9 @@ Result<Rect> FakeWindowSystem::client_rect_physical(const std::string& label) {
   if (auto status = enter("client_rect_physical", label); !status) return talvio::fail(status.error());
   Window* w = find_window(label);
   if (!w) return talvio::fail("no window labelled '" + label + "'");
-  return Rect{w->client_physical.x, w->client_physical.y, w->options.inner_size.width * w->scale,
-              w->options.inner_size.height * w->scale};
+  if (w->physical_size_set) return w->client_physical;
+  return Rect{w->client_physical.x, w->client_physical.y, static_cast<int>(w->options.inner_size.width * w->scale),
+              static_cast<int>(w->options.inner_size.height * w->scale)};
 }
 
 Result<std::optional<Rect>> FakeWindowSystem::monitor_rect_physical(const std::string& label) {

@@ -21,8 +21,9 @@ class FakeWindowSystem : public WindowSystem {
     bool minimized = false;
     bool maximized = false;
     bool focused = false;
-    int scale = 1;
+    double scale = 1;
     Rect client_physical{0, 0, 0, 0};
+    bool physical_size_set = false;  // client_physical's size overrides inner size × scale
     WindowEventHandler handler;
   };
   struct View {
@@ -56,7 +57,10 @@ class FakeWindowSystem : public WindowSystem {
   // What the engine would report.
   void set_page_uri(const std::string& view_label, const std::string& uri);
   void set_monitor(std::optional<Rect> monitor);
-  void set_scale(const std::string& label, int scale);
+  void set_scale(const std::string& label, double scale);
+  // Places a window's client area at a physical rectangle.
+  void set_client_physical(const std::string& label, Rect rect);
+  void set_compositing(bool compositing);
   void fire_window_event(const std::string& label, const WindowEvent& event);
   void fire_title_changed(const std::string& view_label, const std::string& title);
   void fire_new_window(const std::string& view_label, const std::string& url);
@@ -86,7 +90,7 @@ class FakeWindowSystem : public WindowSystem {
   Status destroy_window(const std::string& label) override;
   Status start_dragging(const std::string& label) override;
   Result<Size> inner_size(const std::string& label) override;
-  Result<int> scale_factor(const std::string& label) override;
+  Result<double> scale_factor(const std::string& label) override;
   Result<Rect> client_rect_physical(const std::string& label) override;
   Result<std::optional<Rect>> monitor_rect_physical(const std::string& label) override;
   Status move_physical(const std::string& label, int x, int y) override;
@@ -112,6 +116,7 @@ class FakeWindowSystem : public WindowSystem {
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
   void set_bridge_handler(BridgeHandler handler) override;
+  bool compositing() override;
   void quit() override;
   bool quit_requested() const;
   void post_to_main(std::function<void()> task) override;
@@ -144,6 +149,7 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<std::function<void()>> posted_;
   std::string user_data_dir_ = "/tmp/talvio-fake-data";
   bool quit_ = false;
+  bool compositing_ = true;
 };
 
 }  // namespace talvio::platform

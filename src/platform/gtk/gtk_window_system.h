@@ -56,7 +56,7 @@ class GtkWindowSystem : public WindowSystem {
   Status destroy_window(const std::string& label) override;
   Status start_dragging(const std::string& label) override;
   Result<Size> inner_size(const std::string& label) override;
-  Result<int> scale_factor(const std::string& label) override;
+  Result<double> scale_factor(const std::string& label) override;
   Result<Rect> client_rect_physical(const std::string& label) override;
   Result<std::optional<Rect>> monitor_rect_physical(const std::string& label) override;
   Status move_physical(const std::string& label, int x, int y) override;
@@ -82,6 +82,7 @@ class GtkWindowSystem : public WindowSystem {
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
   void set_bridge_handler(BridgeHandler handler) override;
+  bool compositing() override;
   void quit() override;
   void post_to_main(std::function<void()> task) override;
   bool on_main_thread() const override;

@@ -95,8 +95,11 @@ void GtkWindowSystem::State::window_destroyed(WindowRecord* record) {
   window_order.erase(std::remove(window_order.begin(), window_order.end(), label), window_order.end());
   windows.erase(label);
   if (handler) handler({WindowEvent::Kind::Destroyed, {}, 1});
-  // The program ends with its last window; hidden windows count as open.
-  if (windows.empty() && gtk_main_level() > 0) gtk_main_quit();
+  // The program ends with its last window; hidden windows count as open,
+  // except those that never keep the program running on their own.
+  bool any_left = std::any_of(windows.begin(), windows.end(),
+                              [](const auto& entry) { return entry.second->options.keeps_program_running; });
+  if (!any_left && gtk_main_level() > 0) gtk_main_quit();
 }
 
 Status GtkWindowSystem::create_window(const WindowOptions& options) {
@@ -116,6 +119,7 @@ Status GtkWindowSystem::create_window(const WindowOptions& options) {
     gtk_window_set_keep_above(record->window, options.keep_above);
     gtk_window_set_skip_taskbar_hint(record->window, options.skip_taskbar);
     gtk_window_set_skip_pager_hint(record->window, options.skip_taskbar);
+    if (options.utility) gtk_window_set_type_hint(record->window, GDK_WINDOW_TYPE_HINT_UTILITY);
     if (options.transparent) make_transparent(widget);
     if (options.min_inner_size) apply_min_size(record->window, *options.min_inner_size);
 
@@ -307,8 +311,15 @@ Result<Size> GtkWindowSystem::inner_size(const std::string& label) {
   });
 }
 
-Result<int> GtkWindowSystem::scale_factor(const std::string& label) {
-  return ON_WINDOW(label, Result<int>, { return scale_of(window); });
+Result<double> GtkWindowSystem::scale_factor(const std::string& label) {
+  return ON_WINDOW(label, Result<double>, { return static_cast<double>(scale_of(window)); });
+}
+
+bool GtkWindowSystem::compositing() {
+  return on_main<bool>([] {
+    GdkScreen* screen = gdk_screen_get_default();
+    return screen && gdk_screen_is_composited(screen) && gdk_screen_get_rgba_visual(screen);
+  });
 }
 
 Result<Rect> GtkWindowSystem::client_rect_physical(const std::string& label) {
