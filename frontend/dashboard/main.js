@@ -3,6 +3,7 @@
 import { errMessage, showDashboardError } from './banner.js';
 import { loadCategories } from './catalog.js';
 import { FRAME_FEATURE } from './frame.js';
+import { GAMES_FEATURE } from './games/page.js';
 import { loadAgentsExtras, wireAgents, wireSearchBars } from './agents-setup.js';
 import { wireContextMenu } from './menu.js';
 import { migrateFavoriteTypes, migrateSectionsToLegacyFavorites, migrateToLayoutV2 } from './migrations.js';
@@ -24,6 +25,7 @@ const FEATURES = [
   { name: 'window strip', wire: startWindowStrip },
   { name: 'AI agents', wire: wireAgents, loadExtras: loadAgentsExtras },
   { name: 'search bars', wire: wireSearchBars },
+  GAMES_FEATURE,
 ];
 
 function runHook(hook) {
