@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "chrome_test_support.h"
+#include "shell/commands.h"
+#include "shell/windows_commands.h"
 #include "windows/game_hosts.h"
 #include "windows/game_window.h"
 
@@ -209,6 +211,52 @@ TEST_F(GameWindowTest, FailuresOfTheConstructionAndFolderPassThrough) {
   EXPECT_EQ(open("snake", "S", "https://play.gamepix.com/snake").error(), "top bar: no engine");
   EXPECT_FALSE(fake.window_exists("tool-game-snake"));
   EXPECT_FALSE(has_entry("tool-game-snake"));
+}
+
+}  // namespace
+}  // namespace talvio::windows
+
+namespace talvio::windows {
+namespace {
+
+const shell::Command& open_game_command() {
+  static const std::vector<shell::Command> commands = shell::windows_commands();
+  for (const auto& command : commands) {
+    if (command.name == "open_game_window") return command;
+  }
+  ADD_FAILURE() << "open_game_window is not registered";
+  std::abort();
+}
+
+TEST(GameCommand, MalformedRequestsAreRefusedBeforeTheHandler) {
+  const std::vector<std::string> malformed = {
+      "",
+      "{}",
+      R"({"game":"x"})",
+      R"({"game":{"id":"a","name":"b"}})",
+      R"({"game":{"id":"a","name":"b","url":7}})",
+      R"({"game":{"id":["a"],"name":"b","url":"https://play.gamepix.com/a"}})",
+      R"({"game":{"id":"a","name":null,"url":"https://play.gamepix.com/a"}})",
+  };
+  for (const auto& text : malformed) EXPECT_FALSE(shell::decode_args(open_game_command(), text)) << text;
+}
+
+TEST(GameCommand, OpensTheGameThroughTheHandler) {
+  platform::FakeWindowSystem fake;
+  ScratchFolder data;
+  shell::AppContext app{data.root(), fake};
+  shell::CommandContext context{app, "main", "main"};
+  const auto& command = open_game_command();
+  auto args = shell::decode_args(command, R"({"game":{"id":"snake","name":"Snake","url":"https://play.gamepix.com/snake"}})");
+  ASSERT_TRUE(args) << args.error();
+  auto result = command.handler(context, *args);
+  ASSERT_TRUE(result) << result.error();
+  EXPECT_TRUE(result->is_null());
+  EXPECT_TRUE(fake.window_exists("tool-game-snake"));
+  auto refused = shell::decode_args(command, R"({"game":{"id":"x","name":"X","url":"https://evil.example/x"}})");
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(command.handler(context, *refused).error(), "'evil.example' is not a known game host.");
+  fake.destroy_window("tool-game-snake");
 }
 
 }  // namespace
