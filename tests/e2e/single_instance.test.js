@@ -1,10 +1,12 @@
 "use strict";
-// One running copy per data folder: a second start brings the running copy's
-// main window forward (making it again if it was closed) and exits; another
-// data folder runs a copy of its own; without a session bus each start runs.
+// Desktop identity on the real program: every window carries the application
+// id as its class and the program's icon; one running copy per data folder,
+// where a second start brings the running copy's main window forward (making
+// it again if it was closed) and exits; another data folder runs a copy of
+// its own; without a session bus each start runs.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
-const { spawn } = require("node:child_process");
+const { execFileSync, spawn } = require("node:child_process");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 
@@ -83,4 +85,15 @@ test("another data folder runs its own copy, and so does a start without a sessi
     await alone.close();
   }
   assert.ok(await talvio.window("main"), "the first copy is untouched");
+});
+
+test("windows carry the application id as their class and the program's icon", async () => {
+  const ids = execFileSync("xdotool", ["search", "--pid", String(talvio.child.pid)], { encoding: "utf8" })
+    .trim().split("\n").filter(Boolean);
+  const props = ids.map((id) => execFileSync("xprop", ["-id", id, "WM_NAME", "WM_CLASS", "_NET_WM_ICON"],
+                                             { encoding: "utf8" }));
+  const main = props.find((p) => p.includes('WM_NAME(STRING) = "Talvio Browser"'));
+  assert.ok(main, "the main window is on the display");
+  assert.match(main, /WM_CLASS\(STRING\) = "app\.talvio\.Talvio", "app\.talvio\.Talvio"/);
+  assert.match(main, /_NET_WM_ICON\(CARDINAL\) = /);
 });

@@ -47,6 +47,9 @@ Result<std::unique_ptr<GtkWindowSystem>> GtkWindowSystem::create(int* argc, char
   if (!options.program_name.empty()) g_set_prgname(options.program_name.c_str());
   if (!options.application_name.empty()) g_set_application_name(options.application_name.c_str());
   if (!gtk_init_check(argc, argv)) return fail("cannot open a display");
+  // Both parts of WM_CLASS carry the application id, so window managers group
+  // every window under the one desktop entry (GTK would capitalise the class).
+  if (!options.program_name.empty()) gdk_set_program_class(options.program_name.c_str());
   register_local_resources();
   set_default_icon();
 
