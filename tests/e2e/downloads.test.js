@@ -104,6 +104,25 @@ test("hostile suggested names land as safe names inside the folder", async () =>
   assert.deepEqual(fs.readdirSync(scratch).sort(), ["Downloads", "config"]);
 });
 
+test("a response no page can show, and a link marked for download, are downloaded too", async () => {
+  let count = (await talvio.request({ op: "notifications" })).length;
+  await download("tool-vault-tab-site-1", "/files/data.bin");
+  assert.deepEqual(await nthNotice(++count), { title: "Download complete", body: "data.bin" });
+  assert.equal(fs.readFileSync(path.join(downloads, "data.bin"), "utf8"), "raw data\n");
+
+  await talvio.eval("tool-vault-tab-site-1", `
+    const a = document.createElement("a");
+    a.href = "/login";
+    a.download = "../saved page.html";
+    document.body.append(a);
+    a.click();
+    return true;`);
+  const notice = await nthNotice(++count);
+  assert.equal(notice.title, "Download complete");
+  assert.ok(!notice.body.includes("/") && notice.body.endsWith("saved page.html"), notice.body);
+  assert.match(fs.readFileSync(path.join(downloads, notice.body), "utf8"), /Logged in/);
+});
+
 test("a download the server cuts off leaves no file and says it failed", async () => {
   const before = listing();
   const count = (await talvio.request({ op: "notifications" })).length;

@@ -50,6 +50,12 @@ async function startEverydaySite() {
         setTimeout(() => req.socket.destroy(), 300);
         return undefined;
       }
+      case "/files/data.bin": {
+        // No name suggested and a type no page can show.
+        const body = Buffer.from("raw data\n");
+        res.writeHead(200, { "content-type": "application/x-talvio-test", "content-length": body.length });
+        return res.end(body);
+      }
       case "/media":
         res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
         return res.end(page("Media", "<h1>Media</h1>"));
