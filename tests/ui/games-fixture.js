@@ -71,7 +71,7 @@ class FakeGameFeeds {
   async answer(route) {
     const request = route.request();
     const url = new URL(request.url());
-    this.requests.push({ url: url.href, referer: request.headers().referer ?? null });
+    this.requests.push({ url: url.href, referer: request.headers().referer ?? null, type: request.resourceType() });
     const handler = this.handlers.get(url.hostname);
     const answer = handler ? await handler(url) : 'fail';
     if (answer === 'fail') return route.abort('connectionrefused');
@@ -94,9 +94,9 @@ function useGamesDashboard() {
   });
 
   // options: gamemonetize (switch, default true), cache (text stored under
-  // the games cache key before the page loads).
+  // the games cache key before the page loads), withBridge (default true).
   return async function openGamesDashboard(t, options = {}) {
-    const { gamemonetize = true, cache = null } = options;
+    const { gamemonetize = true, cache = null, withBridge = true } = options;
     const bridge = new FakeBridge();
     const store = FakeStore.holding({ favorites: {}, welcomeSeen: true });
     store.install(bridge);
@@ -127,7 +127,8 @@ function useGamesDashboard() {
     const page = await context.newPage();
     const dash = new Dashboard({ env, context, page, bridge, store, windows: null, outside });
     dash.feeds = feeds;
-    await bridge.attach(page);
+    if (withBridge) await bridge.attach(page);
+    else await page.addInitScript(() => localStorage.setItem('talvioWelcomeSeen', '1'));
     await page.goto(new URL('index.html', env.server.url).href);
     t.after(async () => {
       await context.close();

@@ -8,6 +8,8 @@ const {
   useGamesDashboard, gamesIdle, gamesView, gpItem, gmItem, gaItem, token, HOSTS, PIXEL,
 } = require('./games-fixture');
 
+const { waitFor } = require('./lib/harness');
+
 const openGamesDashboard = useGamesDashboard();
 const range = (from, count) => Array.from({ length: count }, (_, i) => from + i);
 const gpNext = (page) => `https://${HOSTS.gamepixFeed}/v2/json?sid=TLV7Q&order=quality&pagination=24&page=${page}`;
@@ -194,4 +196,17 @@ test('with GameMonetize off: GamePix alone, no source row, nothing asked of Game
   assert.deepEqual(view.tiles.map((tile) => tile.name), ['Pix 1', 'Pix 2']);
   assert.deepEqual(dash.feeds.feedRequests(HOSTS.gamemonetize), []);
   assert.ok(dash.outside.every((url) => !url.includes('gamemonetize')));
+});
+
+test('outside the program a tile opens its game in a new browser tab', async (t) => {
+  const dash = await openGamesDashboard(t, { withBridge: false });
+  bothFeeds(dash, { gp: [1], gm: [] });
+  dash.feeds.on('play.gamepix.com', () => ({ status: 204 }));
+  await openGames(dash);
+  await dash.page.click('#gamesGrid .game-tile');
+  const opened = await waitFor(() => dash.feeds.requests.find((r) => r.type === 'document'), { what: 'the game tab' });
+  assert.equal(opened.url, 'https://play.gamepix.com/gp-1/');
+  assert.equal(opened.referer, null);
+  assert.equal(await dash.page.evaluate(() => location.pathname), '/index.html');
+  assert.deepEqual(dash.bridge.calls, []);
 });
