@@ -62,6 +62,16 @@ void apply_min_size(GtkWindow* window, Size size) {
   gtk_window_set_geometry_hints(window, nullptr, &geometry, GDK_HINT_MIN_SIZE);
 }
 
+// A window the person cannot resize but the program can: min = max size.
+// (gtk_window_set_resizable(FALSE) would not let the program shrink it.)
+void apply_fixed_size(GtkWindow* window, Size size) {
+  GdkGeometry geometry{};
+  geometry.min_width = geometry.max_width = size.width;
+  geometry.min_height = geometry.max_height = size.height;
+  gtk_window_set_geometry_hints(window, nullptr, &geometry,
+                                static_cast<GdkWindowHints>(GDK_HINT_MIN_SIZE | GDK_HINT_MAX_SIZE));
+}
+
 void make_transparent(GtkWidget* window) {
   GdkScreen* screen = gtk_widget_get_screen(window);
   GdkVisual* visual = gdk_screen_get_rgba_visual(screen);
@@ -114,23 +124,22 @@ Status GtkWindowSystem::create_window(const WindowOptions& options) {
     record->window = GTK_WINDOW(widget);
     gtk_window_set_title(record->window, options.title.c_str());
     gtk_window_set_default_size(record->window, options.inner_size.width, options.inner_size.height);
-    gtk_window_set_resizable(record->window, options.resizable);
     gtk_window_set_decorated(record->window, options.decorated);
     gtk_window_set_keep_above(record->window, options.keep_above);
     gtk_window_set_skip_taskbar_hint(record->window, options.skip_taskbar);
     gtk_window_set_skip_pager_hint(record->window, options.skip_taskbar);
     if (options.utility) gtk_window_set_type_hint(record->window, GDK_WINDOW_TYPE_HINT_UTILITY);
     if (options.transparent) make_transparent(widget);
-    if (options.min_inner_size) apply_min_size(record->window, *options.min_inner_size);
+    if (!options.resizable) {
+      apply_fixed_size(record->window, options.inner_size);
+    } else if (options.min_inner_size) {
+      apply_min_size(record->window, *options.min_inner_size);
+    }
 
     record->overlay = gtk_overlay_new();
     GtkWidget* base = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_container_add(GTK_CONTAINER(record->overlay), base);
     gtk_container_add(GTK_CONTAINER(widget), record->overlay);
-    // A window that cannot be resized takes its size from its content.
-    if (!options.resizable) {
-      gtk_widget_set_size_request(record->overlay, options.inner_size.width, options.inner_size.height);
-    }
     record->last_scale = gtk_widget_get_scale_factor(widget);
     connect_window_signals(record.get());
     gtk_widget_show_all(record->overlay);
@@ -198,7 +207,7 @@ Status GtkWindowSystem::set_title(const std::string& label, const std::string& t
 Status GtkWindowSystem::set_inner_size(const std::string& label, Size size) {
   return ON_WINDOW(label, Status, {
     if (size.width <= 0 || size.height <= 0) return fail("window size must be positive");
-    if (!window->options.resizable) gtk_widget_set_size_request(window->overlay, size.width, size.height);
+    if (!window->options.resizable) apply_fixed_size(window->window, size);
     gtk_window_resize(window->window, size.width, size.height);
     window->options.inner_size = size;
     return {};
@@ -207,7 +216,7 @@ Status GtkWindowSystem::set_inner_size(const std::string& label, Size size) {
 
 Status GtkWindowSystem::set_min_inner_size(const std::string& label, Size size) {
   return ON_WINDOW(label, Status, {
-    apply_min_size(window->window, size);
+    if (window->options.resizable) apply_min_size(window->window, size);
     window->options.min_inner_size = size;
     return {};
   });
