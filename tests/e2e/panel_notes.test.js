@@ -1,0 +1,139 @@
+"use strict";
+// The panel in the real program: a note typed into the panel reaches the state
+// file after the save delay while the dashboard adds a row at the same time,
+// and both changes are kept. Screenshots of the three views go to
+// TALVIO_SCREENSHOT_DIR when set.
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const net = require("node:net");
+const path = require("node:path");
+const { launch, waitFor } = require("./lib/talvio");
+
+// Every outside request goes to this proxy, which refuses it: nothing leaves the machine.
+async function startRefusingProxy() {
+  const server = net.createServer((socket) => {
+    socket.on("error", () => {});
+    socket.once("data", () => socket.end("HTTP/1.1 502 Bad Gateway\r\ncontent-length: 0\r\n\r\n"));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { address: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
+}
+
+let talvio;
+let proxy;
+
+before(async () => {
+  proxy = await startRefusingProxy();
+  talvio = await launch({ env: { http_proxy: proxy.address, https_proxy: proxy.address, no_proxy: "" } });
+  await talvio.waitForPage("main", "talvio://localhost/index.html");
+});
+after(async () => {
+  if (talvio) await talvio.close();
+  if (proxy) await proxy.close();
+});
+
+const stateFile = () => path.join(talvio.dataHome, "app.talvio.Talvio", "store", "app_state.json");
+const readState = () => JSON.parse(fs.readFileSync(stateFile(), "utf8"));
+
+async function screenshot(name) {
+  const dir = process.env.TALVIO_SCREENSHOT_DIR;
+  if (!dir) return;
+  await new Promise((resolve) => setTimeout(resolve, 400)); // let the page paint
+  const panel = await talvio.window("panel");
+  const crop = `${panel.width}x${panel.height}+${panel.x}+${panel.y}`;
+  execFileSync("import", ["-window", "root", "-crop", crop, path.join(dir, name)]);
+}
+
+function openPanel(kind) {
+  return talvio.eval("main", `
+    return await window.__TALVIO__.core.invoke('open_panel', { kind: ${JSON.stringify(kind)}, anchor: 'top' })
+      .then(() => true, (e) => String(e));`);
+}
+
+async function panelView() {
+  return waitFor(async () => (await talvio.views("panel").catch(() => []))[0]?.label, { what: "the panel's view" });
+}
+
+const shownView = (view) => talvio.eval(view, `
+  return ['notesView', 'fxView', 'windowsView'].filter((id) => !document.getElementById(id).hidden);`);
+
+test("a note typed in the panel and a row added in the dashboard are both kept", async () => {
+  await waitFor(() => fs.existsSync(stateFile()) && readState().layout, { what: "the dashboard's first save" });
+  assert.equal(await openPanel("notes"), true);
+  const view = await panelView();
+  await talvio.waitForPage(view, "talvio://localhost/panel.html");
+  await waitFor(async () => (await shownView(view)).join() === "notesView", { what: "the Notes view" });
+  await screenshot("e2e-panel-notes-empty.png");
+
+  // Typing in the panel and naming a row in the dashboard, without waiting in between.
+  const typed = talvio.eval(view, `
+    document.getElementById('notesNewBtn').click();
+    const title = document.getElementById('noteTitle');
+    title.focus();
+    document.execCommand('insertText', false, 'Buy milk');
+    const body = document.getElementById('noteBody');
+    body.focus();
+    document.execCommand('insertText', false, 'and bread');
+    return title.value + '|' + body.value;`);
+  const named = talvio.eval("main", `
+    const field = document.querySelector('#categoriesContainer .row-ghost [role=textbox]');
+    if (!field) return false;
+    field.focus();
+    field.textContent = 'Added while noting';
+    field.blur();
+    return true;`);
+  assert.deepEqual(await Promise.all([typed, named]), ["Buy milk|and bread", true]);
+
+  const both = (state) => state.notes?.some((n) => n.text === "Buy milk\nand bread") &&
+    state.layout.left.some((row) => row.name === "Added while noting");
+  await waitFor(() => both(readState()), { what: "the note and the row in the state file" });
+  await screenshot("e2e-panel-notes-editor.png");
+
+  // Both windows save again: neither undoes the other's change.
+  await talvio.eval(view, `
+    document.getElementById('noteBody').focus();
+    document.execCommand('insertText', false, ' and eggs');
+    return true;`);
+  await waitFor(() => readState().notes?.some((n) => n.text === "Buy milk\nand bread and eggs"),
+                { what: "the longer note" });
+  await talvio.eval("main", "document.querySelector('.accent-swatch[data-swatch=\"navy-light\"]')?.click(); return true;");
+  await waitFor(() => readState().accent === "navy-light", { what: "the dashboard's next save" });
+  const state = readState();
+  assert.ok(both({ ...state, notes: state.notes.map((n) => ({ ...n, text: n.text.replace(" and eggs", "") })) }));
+  assert.equal(state.notes.length, 1);
+  assert.equal(state.notes[0].text, "Buy milk\nand bread and eggs");
+});
+
+test("the Currency and Windows views in the panel window", async () => {
+  // Rates saved a moment ago, written the way a page writes: nothing is fetched.
+  const now = Date.now();
+  const written = await talvio.eval("main", `
+    const text = await window.__TALVIO__.core.invoke('store_read');
+    const doc = JSON.parse(text);
+    doc.fxCache = {
+      prefs: { amount: '250', from: 'EUR', to: 'INR' },
+      data: { source: 'er-api', base: 'USD', rates: { USD: 1, EUR: 0.92, INR: 83.12, GBP: 0.79 },
+              fetchedAt: ${now}, providerUpdatedAt: ${now - 3600e3}, nextUpdateAt: ${now + 20 * 3600e3} },
+      lastAttemptAt: ${now},
+    };
+    await window.__TALVIO__.core.invoke('store_write', { contents: JSON.stringify(doc), expected: text });
+    return true;`);
+  assert.equal(written, true);
+
+  assert.equal(await openPanel("fx"), true);
+  const view = await panelView();
+  await waitFor(async () => (await shownView(view)).join() === "fxView", { what: "the Currency view" });
+  const result = await waitFor(() => talvio.eval(view, "return document.getElementById('fxResult').textContent"),
+                               { what: "a result" });
+  // 250 EUR at 83.12 INR / 0.92 EUR per dollar, in whatever grouping the locale uses.
+  assert.match(result, /^₹\s?22[,.\s\u202f\u00a0]?586[.,]96$/);
+  await screenshot("e2e-panel-fx.png");
+
+  assert.equal(await openPanel("windows"), true);
+  await waitFor(async () => (await shownView(view)).join() === "windowsView", { what: "the Windows view" });
+  await screenshot("e2e-panel-windows.png");
+  const empty = await talvio.eval(view, "return !document.getElementById('windowsEmpty').hidden");
+  assert.equal(empty, true, "no tool or site window is open");
+});
