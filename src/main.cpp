@@ -110,8 +110,9 @@ gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
 }
 
 site_permissions::PermissionBroker::Ask dialog_ask(gtk::GtkWindowSystem& windows) {
-  return [&windows](const site_permissions::Question& question, std::function<void(site_permissions::Answer)> reply) {
-    windows.ask_permission(question.window_label, question.message, question.detail,
+  return [windows = &windows](const site_permissions::Question& question,
+                              std::function<void(site_permissions::Answer)> reply) {
+    windows->ask_permission(question.window_label, question.message, question.detail,
                            [reply](bool allow, bool remember) { reply({allow, remember}); });
   };
 }
@@ -170,7 +171,10 @@ int run(int argc, char** argv) {
       hooks.record_notification(notice.title, notice.body);
       notify(notice);
     };
-    permissions.set_ask(hooks_ask(hooks));
+    // Tests of the dialog itself keep it; all others answer through the hooks.
+    if (const char* real = std::getenv("TALVIO_TEST_REAL_DIALOGS"); !real || std::strcmp(real, "1") != 0) {
+      permissions.set_ask(hooks_ask(hooks));
+    }
   }
 #endif
   const auto download_dir = gtk::user_download_dir();
