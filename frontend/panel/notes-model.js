@@ -85,6 +85,18 @@ function startOfDay(ms) {
   return new Date(d.getFullYear(), d.getMonth(), d.getDate()).getTime();
 }
 
+// Making a date formatter costs far more than using one: keep one per form.
+const formatters = new Map();
+function dateFormat(locale, options) {
+  const key = JSON.stringify([locale ?? null, options]);
+  let format = formatters.get(key);
+  if (!format) {
+    format = new Intl.DateTimeFormat(locale, options);
+    formatters.set(key, format);
+  }
+  return format;
+}
+
 // Dates the engine cannot represent (a stored time past the year 275760).
 function isDrawable(ms) {
   return Number.isFinite(new Date(ms).getTime());
@@ -96,19 +108,19 @@ export function shortDate(ms, now, locale) {
   const today = startOfDay(now);
   const day = startOfDay(ms);
   if (day === today) {
-    return new Intl.DateTimeFormat(locale, { hour: 'numeric', minute: '2-digit' }).format(ms);
+    return dateFormat(locale, { hour: 'numeric', minute: '2-digit' }).format(ms);
   }
   const yesterday = new Date(today);
   yesterday.setDate(yesterday.getDate() - 1);
   if (day === yesterday.getTime()) return 'Yesterday';
   const options = { day: 'numeric', month: 'short' };
   if (new Date(ms).getFullYear() !== new Date(now).getFullYear()) options.year = 'numeric';
-  return new Intl.DateTimeFormat(locale, options).format(ms);
+  return dateFormat(locale, options).format(ms);
 }
 
 export function fullDate(ms, locale) {
   if (!isDrawable(ms)) return '';
-  return new Intl.DateTimeFormat(locale, {
+  return dateFormat(locale, {
     day: 'numeric', month: 'long', year: 'numeric', hour: 'numeric', minute: '2-digit',
   }).format(ms);
 }
