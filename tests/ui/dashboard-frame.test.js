@@ -79,7 +79,7 @@ test('an accent name that is no preset shows the defaults, marks nothing and sta
 
 test('the welcome shows on a fresh start, only "Get Started" closes it, and never again', async (t) => {
   const store = new FakeStore();
-  const dash = await openDashboard(t, { store });
+  const dash = await openDashboard(t, { store, showWelcome: true });
   assert.equal(await welcomeShows(dash), true);
   assert.equal(await dash.page.evaluate(() => document.activeElement.id), 'welcomeModalClose');
   await dash.page.keyboard.press('Escape');
@@ -89,21 +89,21 @@ test('the welcome shows on a fresh start, only "Get Started" closes it, and neve
   assert.equal(await welcomeShows(dash), false);
   assert.equal(store.json().welcomeSeen, true);
 
-  const again = await openDashboard(t, { store });
+  const again = await openDashboard(t, { store, showWelcome: true });
   assert.equal(await welcomeShows(again), false);
 });
 
 test('the earlier version\'s flag skips the welcome, is copied into the state and stays', async (t) => {
   const setFlag = () => localStorage.setItem('talvioWelcomeSeen', '1');
   const store = FakeStore.holding({ favorites: {} });
-  const dash = await openDashboard(t, { store, initScript: setFlag });
+  const dash = await openDashboard(t, { store, initScript: setFlag, showWelcome: true });
   assert.equal(await welcomeShows(dash), false);
   assert.equal(store.json().welcomeSeen, true);
   assert.equal(await dash.page.evaluate(() => localStorage.getItem('talvioWelcomeSeen')), '1');
 });
 
 test('an empty earlier flag does not count', async (t) => {
-  const dash = await openDashboard(t, { initScript: () => localStorage.setItem('talvioWelcomeSeen', '') });
+  const dash = await openDashboard(t, { initScript: () => localStorage.setItem('talvioWelcomeSeen', ''), showWelcome: true });
   assert.equal(await welcomeShows(dash), true);
   assert.equal(dash.state().welcomeSeen, false);
 });

@@ -236,7 +236,7 @@ const BROKEN_CATALOGS = [
 
 for (const [name, body, message] of BROKEN_CATALOGS) {
   test(`a catalog that is ${name}: the banner, no welcome, and the frame still works`, async (t) => {
-    const dash = await openDashboard(t, { ready: false });
+    const dash = await openDashboard(t, { ready: false, showWelcome: true });
     await dash.context.route('**/categories.json', (route) => route.fulfill({ body }));
     await dash.page.reload();
     await dash.ready();

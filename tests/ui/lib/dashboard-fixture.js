@@ -40,6 +40,9 @@ function useDashboard() {
       readyTimeout = 5000,
       allowErrors = false,
       initScript = null, // runs in the page before its own scripts (measurements)
+      // A fresh state shows the welcome dialog over the page; tests about other
+      // things keep it out of sight without touching the state.
+      showWelcome = false,
     } = options;
     const bridge = new FakeBridge();
     store.install(bridge);
@@ -60,6 +63,15 @@ function useDashboard() {
         }
       }).observe(document, { childList: true, subtree: true });
     });
+    if (!showWelcome) {
+      await context.addInitScript(() => {
+        document.addEventListener('DOMContentLoaded', () => {
+          const style = document.createElement('style');
+          style.textContent = '#welcomeModal { display: none !important; }';
+          document.head.appendChild(style);
+        });
+      });
+    }
     if (initScript) await context.addInitScript(initScript);
     const page = await context.newPage();
     const dash = new Dashboard({ env, context, page, bridge, store, windows, outside });
