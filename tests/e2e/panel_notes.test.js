@@ -1,8 +1,9 @@
 "use strict";
 // The panel in the real program: a note typed into the panel reaches the state
 // file after the save delay while the dashboard adds a row at the same time,
-// and both changes are kept. Screenshots of the three views go to
-// TALVIO_SCREENSHOT_DIR when set.
+// and both changes are kept; the Currency view draws saved rates, and the
+// Windows view switches to a tool window and closes the panel. Screenshots of
+// the three views go to TALVIO_SCREENSHOT_DIR when set.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
@@ -106,7 +107,7 @@ test("a note typed in the panel and a row added in the dashboard are both kept",
   assert.equal(state.notes[0].text, "Buy milk\nand bread and eggs");
 });
 
-test("the Currency and Windows views in the panel window", async () => {
+test("Currency from saved rates; Windows switches to a tool window and closes the panel", async () => {
   // Rates saved a moment ago, written the way a page writes: nothing is fetched.
   const now = Date.now();
   const written = await talvio.eval("main", `
@@ -129,11 +130,24 @@ test("the Currency and Windows views in the panel window", async () => {
                                { what: "a result" });
   // 250 EUR at 83.12 INR / 0.92 EUR per dollar, in whatever grouping the locale uses.
   assert.match(result, /^₹\s?22[,.\s\u202f\u00a0]?586[.,]96$/);
+  await waitFor(async () => (await talvio.window("panel")).height === 440, { what: "the panel at the Currency height" });
   await screenshot("e2e-panel-fx.png");
+
+  // A tool window to switch to; its site goes to the refusing proxy.
+  const opened = await talvio.eval("main", `
+    return await window.__TALVIO__.core.invoke('open_tool_window',
+      { tool: { id: 'chatgpt', name: 'ChatGPT', url: 'https://chatgpt.com/' } }).then(() => true, (e) => String(e));`);
+  assert.equal(opened, true);
+  await waitFor(() => talvio.window("tool-chatgpt"), { what: "window tool-chatgpt" });
 
   assert.equal(await openPanel("windows"), true);
   await waitFor(async () => (await shownView(view)).join() === "windowsView", { what: "the Windows view" });
+  const rows = await waitFor(() => talvio.eval(view, `
+    const rows = [...document.querySelectorAll('#windowsList .window-row')];
+    return rows.length ? rows.map((r) => [r.dataset.label, r.textContent]) : null;`), { what: "the window list" });
+  assert.deepEqual(rows, [["tool-chatgpt", "ChatGPTTool"]]);
   await screenshot("e2e-panel-windows.png");
-  const empty = await talvio.eval(view, "return !document.getElementById('windowsEmpty').hidden");
-  assert.equal(empty, true, "no tool or site window is open");
+
+  await talvio.eval(view, "document.querySelector('#windowsList .window-row').click(); return true;");
+  await waitFor(async () => (await talvio.window("panel")).visible === false, { what: "the panel to close" });
 });
