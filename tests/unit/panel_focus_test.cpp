@@ -2,7 +2,7 @@
 // window matching its state under concurrent calls.
 #include <gtest/gtest.h>
 
-#include <random>
+#include <latch>
 #include <thread>
 
 #include "panel_test_support.h"
@@ -158,34 +158,39 @@ TEST_F(PanelFocusTest, WatcherLeavesAPanelWindowThatIsGoneAlone) {
   EXPECT_TRUE(record().visible);
 }
 
-// Opens, closes and focus losses from several threads: when they are done,
-// the window is shown exactly when the state says so.
+// An open and a close (or a focus loss) at the same moment, many times: once
+// both are done, the window is shown exactly when the state says so.
 TEST_F(PanelFocusTest, WindowVisibilityMatchesTheStateUnderConcurrentCalls) {
-  add_caller("tool-a", {0, 0, 1000, 700});
-  const char* kinds[] = {"notes", "fx", "windows"};
-  const char* callers[] = {"browser", "tool-a"};
-  auto worker = [&](unsigned seed) {
-    std::mt19937 random(seed);
-    for (int i = 0; i < 300; ++i) {
-      time.now += random() % 300;
-      switch (random() % 4) {
-        case 0:
-          close_panel(panel);
-          break;
-        case 1:
-          fake.fire_window_event(kPanelLabel, {WindowEvent::Kind::FocusLost, {}, 1});
-          break;
-        default:
-          (void)open(kinds[random() % 3], callers[random() % 2]);
-      }
+  // Window operations take a moment, as they do on a real event loop.
+  fake.set_call_hook([](const std::string& operation, const std::string& label) {
+    if (label == kPanelLabel && (operation == "show_window" || operation == "hide_window")) {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
-  };
-  std::vector<std::thread> threads;
-  for (unsigned seed = 1; seed <= 4; ++seed) threads.emplace_back(worker, seed);
-  for (auto& thread : threads) thread.join();
-  state.wait_for_threads();
-  ASSERT_TRUE(fake.window_exists(kPanelLabel));
-  EXPECT_EQ(panel_visible(), record().visible);
+  });
+  const char* kinds[] = {"notes", "fx", "windows"};
+  int mismatches = 0;
+  for (int round = 0; round < 150; ++round) {
+    time.now += 1000;  // every focus loss may hide; no reopen rule applies
+    std::latch start(2);
+    std::thread opener([&] {
+      start.arrive_and_wait();
+      (void)open(kinds[round % 3]);
+    });
+    std::thread closer([&] {
+      start.arrive_and_wait();
+      if (round % 2) {
+        close_panel(panel);
+      } else {
+        fake.fire_window_event(kPanelLabel, {WindowEvent::Kind::FocusLost, {}, 1});
+      }
+    });
+    opener.join();
+    closer.join();
+    state.wait_for_threads();
+    if (panel_visible() != record().visible) ++mismatches;
+  }
+  fake.set_call_hook(nullptr);
+  EXPECT_EQ(mismatches, 0);
 }
 
 }  // namespace
