@@ -19,6 +19,7 @@ TEST_F(PanelTest, FirstOpenBuildsTheHiddenPanelThenShowsItUnderTheCaller) {
   EXPECT_TRUE(o.transparent);
   EXPECT_TRUE(o.keep_above);
   EXPECT_TRUE(o.skip_taskbar);
+  EXPECT_TRUE(o.utility);
   EXPECT_FALSE(o.visible) << "created hidden";
   EXPECT_FALSE(o.keeps_program_running);
   auto view = fake.view(kPanelLabel);
