@@ -133,16 +133,16 @@ site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {
 
 int run(int argc, char** argv) {
   if (answered_command_line(argc, argv)) return 0;
+  // Before anything else: a second copy only wakes the first one and leaves.
+  const std::string app_id = instance_id(shell::AppIdentity{}.identifier, gtk::user_data_dir(), gtk::home_dir());
+  if (gtk::claim_single_instance(app_id) == gtk::InstanceRole::Secondary) return 0;
+
   auto config = shell::build_on_large_stack([] {
     return shell::build_config(gtk::local_files(), gtk::user_data_dir());
   });
   if (!config) return stop(config.error());
   auto commands = shell::build_command_table();
   if (!commands) return stop(std::string(shell::kConfigFailurePrefix) + commands.error());
-
-  // Before any window: a second copy only wakes the first one and leaves.
-  const std::string app_id = instance_id(config->identity.identifier, gtk::user_data_dir(), gtk::home_dir());
-  if (gtk::claim_single_instance(app_id) == gtk::InstanceRole::Secondary) return 0;
 
   gtk::GtkOptions options;
   options.program_name = config->identity.identifier;

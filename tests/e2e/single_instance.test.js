@@ -88,12 +88,14 @@ test("another data folder runs its own copy, and so does a start without a sessi
 });
 
 test("windows carry the application id as their class and the program's icon", async () => {
-  const ids = execFileSync("xdotool", ["search", "--pid", String(talvio.child.pid)], { encoding: "utf8" })
-    .trim().split("\n").filter(Boolean);
-  const props = ids.map((id) => execFileSync("xprop", ["-id", id, "WM_NAME", "WM_CLASS", "_NET_WM_ICON"],
-                                             { encoding: "utf8" }));
-  const main = props.find((p) => p.includes('WM_NAME(STRING) = "Talvio Browser"'));
-  assert.ok(main, "the main window is on the display");
+  // Retried: windows of other programs closing meanwhile make xdotool fail.
+  const main = await waitFor(() => {
+    const ids = execFileSync("xdotool", ["search", "--pid", String(talvio.child.pid)], { encoding: "utf8" })
+      .trim().split("\n").filter(Boolean);
+    return ids.map((id) => execFileSync("xprop", ["-id", id, "WM_NAME", "WM_CLASS", "_NET_WM_ICON"],
+                                        { encoding: "utf8" }))
+      .find((p) => p.includes('WM_NAME(STRING) = "Talvio Browser"'));
+  }, { what: "the main window on the display" });
   assert.match(main, /WM_CLASS\(STRING\) = "app\.talvio\.Talvio", "app\.talvio\.Talvio"/);
   assert.match(main, /_NET_WM_ICON\(CARDINAL\) = /);
 });

@@ -44,12 +44,25 @@ bool name_present(GDBusConnection* bus, const char* method, const char* name) {
   return present;
 }
 
-// GLib would warn on stderr for every notice sent to nobody: look first.
-bool notification_service_present(GDBusConnection* bus) {
-  for (const char* name : {"org.gtk.Notifications", "org.freedesktop.Notifications"}) {
-    if (name_present(bus, "NameHasOwner", name) || name_present(bus, "ListActivatableNames", name)) return true;
-  }
-  return false;
+bool service_present(GDBusConnection* bus, const char* name) {
+  return name_present(bus, "NameHasOwner", name) || name_present(bus, "ListActivatableNames", name);
+}
+
+// A freedesktop notification server that reads markup in the body would
+// take a file name such as "<b>x</b>.txt" as markup.
+bool body_reads_markup(GDBusConnection* bus) {
+  GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                                "org.freedesktop.Notifications", "GetCapabilities", nullptr,
+                                                G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, 500, nullptr, nullptr);
+  if (!reply) return true;  // unknown: escaping is the safe side
+  GVariantIter* capabilities = nullptr;
+  const char* each = nullptr;
+  bool markup = false;
+  g_variant_get(reply, "(as)", &capabilities);
+  while (g_variant_iter_next(capabilities, "&s", &each)) markup = markup || g_strcmp0(each, "body-markup") == 0;
+  g_variant_iter_free(capabilities);
+  g_variant_unref(reply);
+  return markup;
 }
 
 }  // namespace
@@ -105,9 +118,18 @@ void release_single_instance() {
 void send_notification(const std::string& title, const std::string& body) {
   if (!g_app) return;
   GDBusConnection* bus = g_application_get_dbus_connection(g_app);
-  if (!bus || !notification_service_present(bus)) return;
+  if (!bus) return;
+  // GLib uses org.gtk.Notifications when it is there, else the freedesktop
+  // server; with neither it would warn for every notice sent to nobody.
+  bool escape = false;
+  if (!service_present(bus, "org.gtk.Notifications")) {
+    if (!service_present(bus, "org.freedesktop.Notifications")) return;
+    escape = body_reads_markup(bus);
+  }
   GNotification* notification = g_notification_new(title.c_str());
-  g_notification_set_body(notification, body.c_str());
+  char* escaped = escape ? g_markup_escape_text(body.c_str(), -1) : nullptr;
+  g_notification_set_body(notification, escaped ? escaped : body.c_str());
+  g_free(escaped);
   g_application_send_notification(g_app, nullptr, notification);
   g_object_unref(notification);
 }
