@@ -69,11 +69,20 @@ test("a second start makes the main window again when it was closed", async () =
   assert.deepEqual((await talvio.windows()).map((w) => w.label).sort(), ["browser", "main"]);
 });
 
+const busNames = () => execFileSync("gdbus", ["call", "--session", "--dest", "org.freedesktop.DBus",
+  "--object-path", "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.ListNames"], { encoding: "utf8" })
+  .match(/'[^']*'/g).map((n) => n.slice(1, -1)).filter((n) => n.startsWith("app.talvio."));
+
 test("another data folder runs its own copy, and so does a start without a session bus", async () => {
-  const other = await launch();
+  // The usual data folder holds the application id itself; any other folder an id of its own.
+  const other = await launch({ env: { XDG_DATA_HOME: `${process.env.HOME}/.local/share/` } });
   try {
     await other.waitForPage("main", "talvio://localhost/index.html");
     assert.equal(other.child.exitCode, null);
+    const names = busNames();
+    assert.equal(names.length, 2, names.join(" "));
+    assert.ok(names.includes("app.talvio.Talvio"), names.join(" "));
+    assert.match(names.find((n) => n !== "app.talvio.Talvio"), /^app\.talvio\.Talvio\.D[0-9a-f]{16}$/);
   } finally {
     await other.close();
   }
