@@ -256,7 +256,7 @@ TEST(GameCommand, OpensTheGameThroughTheHandler) {
   auto refused = shell::decode_args(command, R"({"game":{"id":"x","name":"X","url":"https://evil.example/x"}})");
   ASSERT_TRUE(refused);
   EXPECT_EQ(command.handler(context, *refused).error(), "'evil.example' is not a known game host.");
-  fake.destroy_window("tool-game-snake");
+  ASSERT_TRUE(fake.destroy_window("tool-game-snake"));
 }
 
 }  // namespace
