@@ -1,6 +1,5 @@
 #include "chrome/chrome_state.h"
 
-#include <system_error>
 #include <thread>
 
 namespace talvio::chrome {
@@ -25,29 +24,11 @@ ChromeState::ConstructionGuard ChromeState::serialise_construction(const std::st
 }
 
 void ChromeState::start_thread(std::function<void()> task) {
-  {
-    std::lock_guard<std::mutex> lock(threads_mutex_);
-    ++running_threads_;
-  }
-  auto finished = [this] {
-    std::lock_guard<std::mutex> lock(threads_mutex_);
-    if (--running_threads_ == 0) threads_done_.notify_all();
-  };
-  try {
-    std::thread([task = std::move(task), finished]() mutable {
-      task();
-      task = nullptr;  // its captures go before the state may
-      finished();
-    }).detach();
-  } catch (const std::system_error&) {
-    finished();  // no thread: the request opens nothing
-  }
+  // Without a thread to be had the task is dropped: the request opens nothing.
+  threads_.start(std::move(task));
 }
 
-void ChromeState::wait_for_threads() {
-  std::unique_lock<std::mutex> lock(threads_mutex_);
-  threads_done_.wait(lock, [this] { return running_threads_ == 0; });
-}
+void ChromeState::wait_for_threads() { threads_.wait(); }
 
 ChromeState& process_chrome_state() {
   static ChromeState* state = new ChromeState();

@@ -2,7 +2,6 @@
 // folder and next tab number, by window label, behind one lock.
 #pragma once
 
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -16,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/guarded.h"
+#include "common/thread_tracker.h"
 #include "platform/window_system.h"
 
 namespace talvio::chrome {
@@ -67,9 +67,7 @@ class ChromeState {
   Guarded<WindowEntries> entries_{"chrome state"};
   std::mutex constructions_mutex_;
   std::map<std::string, std::weak_ptr<std::recursive_mutex>> constructions_;
-  std::mutex threads_mutex_;
-  std::condition_variable threads_done_;
-  int running_threads_ = 0;
+  ThreadTracker threads_;
 };
 
 // The one chrome state of the program. Never destroyed: threads that wait on

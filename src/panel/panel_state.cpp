@@ -18,29 +18,11 @@ PanelState::PanelState(Clock clock) : clock_(std::move(clock)) {}
 PanelState::~PanelState() { wait_for_threads(); }
 
 void PanelState::start_thread(std::function<void()> task) {
-  {
-    std::lock_guard<std::mutex> lock(threads_mutex_);
-    ++running_threads_;
-  }
-  auto finished = [this] {
-    std::lock_guard<std::mutex> lock(threads_mutex_);
-    if (--running_threads_ == 0) threads_done_.notify_all();
-  };
-  try {
-    std::thread([task = std::move(task), finished]() mutable {
-      task();
-      task = nullptr;  // its captures go before the state may
-      finished();
-    }).detach();
-  } catch (const std::system_error&) {
-    finished();  // no thread to be had: this focus loss goes unwatched
-  }
+  // Without a thread to be had the task is dropped: this focus loss goes unwatched.
+  threads_.start(std::move(task));
 }
 
-void PanelState::wait_for_threads() {
-  std::unique_lock<std::mutex> lock(threads_mutex_);
-  threads_done_.wait(lock, [this] { return running_threads_ == 0; });
-}
+void PanelState::wait_for_threads() { threads_.wait(); }
 
 PanelState& process_panel_state() {
   static PanelState* state = new PanelState();

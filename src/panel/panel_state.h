@@ -3,7 +3,6 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -12,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "common/guarded.h"
+#include "common/thread_tracker.h"
 
 namespace talvio::panel {
 
@@ -56,9 +56,7 @@ class PanelState {
   Guarded<PanelRecord> record_{"panel state"};
   Clock clock_;
   std::mutex sequence_;
-  std::mutex threads_mutex_;
-  std::condition_variable threads_done_;
-  int running_threads_ = 0;
+  ThreadTracker threads_;
 };
 
 // The program's one panel state. Never destroyed: a focus watcher may still

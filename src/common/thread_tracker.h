@@ -1,0 +1,56 @@
+// Detached worker threads that their owner can wait for before it goes away.
+#pragma once
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace talvio {
+
+class ThreadTracker {
+ public:
+  ThreadTracker() = default;
+  ThreadTracker(const ThreadTracker&) = delete;
+  ThreadTracker& operator=(const ThreadTracker&) = delete;
+  ~ThreadTracker() { wait(); }
+
+  // Runs `task` on a detached thread. False when the system has no thread to
+  // give; the task is then dropped without running.
+  bool start(std::function<void()> task) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++running_;
+    }
+    try {
+      std::thread([this, task = std::move(task)]() mutable {
+        task();
+        task = nullptr;  // its captures go before the owner may
+        finished();
+      }).detach();
+      return true;
+    } catch (const std::system_error&) {
+      finished();
+      return false;
+    }
+  }
+
+  // Returns once no thread started here is running.
+  void wait() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [this] { return running_ == 0; });
+  }
+
+ private:
+  void finished() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (--running_ == 0) done_.notify_all();
+  }
+
+  std::mutex mutex_;
+  std::condition_variable done_;
+  int running_ = 0;
+};
+
+}  // namespace talvio
