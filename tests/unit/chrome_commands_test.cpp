@@ -304,36 +304,12 @@ TEST_F(ChromeTest, OpenBrowserOnAFullWindowStillBringsItForward) {
 
 // Two requests for one label at the same moment: while the first is inside
 // its construction, the second must neither build a window of its own nor
-// tear down the first one's. The first waits a while for the second to try
-// building the same window; a second request that is not held back does.
+// tear down the first one's.
 TEST_F(ChromeTest, OverlappingOpenBrowserRequestsBuildOneWindow) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool second_reached_windows = false;
-  bool first_inside = false;
-  std::thread::id first_thread;
-  fake.set_call_hook([&](const std::string& op, const std::string&) {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (op == "create_window" && !first_inside) {
-      first_inside = true;
-      first_thread = std::this_thread::get_id();
-      changed.notify_all();
-      changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return second_reached_windows; });
-    } else if (op == "create_window" && std::this_thread::get_id() != first_thread) {
-      second_reached_windows = true;
-      changed.notify_all();
-    }
-  });
   Status first_result, second_result;
-  std::thread first([&] { first_result = open_browser(chrome, "https://first.example/"); });
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return first_inside; });
-  }
-  std::thread second([&] { second_result = open_browser(chrome, "https://second.example/"); });
-  first.join();
-  second.join();
-  fake.set_call_hook(nullptr);
+  overlap_constructions(
+      fake, [&] { first_result = open_browser(chrome, "https://first.example/"); },
+      [&] { second_result = open_browser(chrome, "https://second.example/"); });
 
   EXPECT_TRUE(first_result) << first_result.error();
   EXPECT_TRUE(second_result) << second_result.error();

@@ -6,8 +6,13 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
+#include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chrome/chrome.h"
@@ -21,6 +26,39 @@ inline platform::WindowOptions window_named(const std::string& label, const std:
   options.label = label;
   options.title = title;
   return options;
+}
+
+// Runs `first` and `second` on two threads so that the second starts while the
+// first is inside its window construction. The first is held there a while for
+// the second to try building a window too, which a second request that is not
+// held back does.
+inline void overlap_constructions(platform::FakeWindowSystem& fake, const std::function<void()>& first,
+                                  const std::function<void()>& second) {
+  std::mutex mutex;
+  std::condition_variable changed;
+  bool first_inside = false, second_reached = false;
+  std::thread::id first_thread;
+  fake.set_call_hook([&](const std::string& op, const std::string&) {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (op == "create_window" && !first_inside) {
+      first_inside = true;
+      first_thread = std::this_thread::get_id();
+      changed.notify_all();
+      changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return second_reached; });
+    } else if (op == "create_window" && std::this_thread::get_id() != first_thread) {
+      second_reached = true;
+      changed.notify_all();
+    }
+  });
+  std::thread one(first);
+  {
+    std::unique_lock<std::mutex> lock(mutex);
+    changed.wait(lock, [&] { return first_inside; });
+  }
+  std::thread two(second);
+  one.join();
+  two.join();
+  fake.set_call_hook(nullptr);
 }
 
 class ChromeTest : public ::testing::Test {

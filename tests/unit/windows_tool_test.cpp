@@ -12,6 +12,7 @@ namespace {
 
 using chrome::testing::ChromeTest;
 using chrome::testing::ScratchFolder;
+using chrome::testing::overlap_constructions;
 
 class ToolWindowTest : public ChromeTest {
  protected:
@@ -164,32 +165,9 @@ TEST_F(ToolWindowTest, UnknownDataFolderFails) {
 }
 
 TEST_F(ToolWindowTest, OverlappingOpensOfOneToolBuildOneWindow) {
-  std::mutex mutex;
-  std::condition_variable changed;
-  bool first_inside = false, second_reached = false;
-  std::thread::id first_thread;
-  fake.set_call_hook([&](const std::string& op, const std::string&) {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (op == "create_window" && !first_inside) {
-      first_inside = true;
-      first_thread = std::this_thread::get_id();
-      changed.notify_all();
-      changed.wait_for(lock, std::chrono::milliseconds(300), [&] { return second_reached; });
-    } else if (op == "create_window" && std::this_thread::get_id() != first_thread) {
-      second_reached = true;
-      changed.notify_all();
-    }
-  });
   Status a, b;
-  std::thread first([&] { a = open("x", "X", "https://x.example/"); });
-  {
-    std::unique_lock<std::mutex> lock(mutex);
-    changed.wait(lock, [&] { return first_inside; });
-  }
-  std::thread second([&] { b = open("x", "X", "https://x.example/"); });
-  first.join();
-  second.join();
-  fake.set_call_hook(nullptr);
+  overlap_constructions(fake, [&] { a = open("x", "X", "https://x.example/"); },
+                        [&] { b = open("x", "X", "https://x.example/"); });
   EXPECT_TRUE(a) << a.error();
   EXPECT_TRUE(b) << b.error();
   EXPECT_EQ(fake.window_labels(), (std::vector<std::string>{"tool-x"}));
