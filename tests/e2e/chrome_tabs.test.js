@@ -22,12 +22,7 @@ after(async () => {
   if (site) await site.close();
 });
 
-// Calls a command from a local page; gives back {ok} or {rejected}.
-function invoke(view, name, args = {}) {
-  return talvio.eval(view, `
-    try { return { ok: await window.__TALVIO__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}) }; }
-    catch (e) { return { rejected: e }; }`);
-}
+const invoke = (view, name, args) => talvio.invoke(view, name, args);
 
 async function chromeState() {
   return (await talvio.request({ op: "state" })).chrome;

@@ -50,11 +50,7 @@ after(async () => {
   if (proxy) await proxy.close();
 });
 
-function invoke(view, name, args = {}) {
-  return talvio.eval(view, `
-    try { return { ok: await window.__TALVIO__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}) }; }
-    catch (e) { return { rejected: e }; }`);
-}
+const invoke = (view, name, args) => talvio.invoke(view, name, args);
 
 const stateFile = () => path.join(talvio.dataHome, "app.talvio.Talvio", "store", "app_state.json");
 const readState = () => JSON.parse(fs.readFileSync(stateFile(), "utf8"));

@@ -22,11 +22,7 @@ after(async () => {
   if (site) await site.close();
 });
 
-function invoke(view, name, args = {}) {
-  return talvio.eval(view, `
-    try { return { ok: await window.__TALVIO__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}) }; }
-    catch (e) { return { rejected: e }; }`);
-}
+const invoke = (view, name, args) => talvio.invoke(view, name, args);
 
 // A first page load can take long on a busy machine: wait generously.
 function pageLoaded(view, prefix) {

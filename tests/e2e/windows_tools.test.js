@@ -32,11 +32,7 @@ after(async () => {
   fs.rmSync(dataHome, { recursive: true, force: true });
 });
 
-function invoke(view, name, args = {}) {
-  return talvio.eval(view, `
-    try { return { ok: await window.__TALVIO__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}) }; }
-    catch (e) { return { rejected: e }; }`);
-}
+const invoke = (view, name, args) => talvio.invoke(view, name, args);
 
 // The application identifier names the application data folder.
 const appData = () => path.join(dataHome, "app.talvio.Talvio");

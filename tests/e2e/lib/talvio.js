@@ -97,6 +97,13 @@ class Talvio {
     return this.request({ op: "eval", view, js });
   }
 
+  // Calls a command from the page in view `view`; gives back {ok} or {rejected}.
+  invoke(view, name, args = {}) {
+    return this.eval(view, `
+      try { return { ok: await window.__TALVIO__.core.invoke(${JSON.stringify(name)}, ${JSON.stringify(args)}) }; }
+      catch (e) { return { rejected: e }; }`);
+  }
+
   act(label, action, extra = {}) {
     return this.request({ op: "window", label, action, ...extra });
   }
