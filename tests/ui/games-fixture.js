@@ -5,10 +5,8 @@
 // answered by the test. Every request that leaves the static server is
 // recorded.
 
-const { before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launchBrowser } = require('./lib/browser');
-const { startStaticServer } = require('./lib/static-server');
+const { useServedBrowser } = require('./lib/browser');
 const { FakeBridge } = require('./lib/fake-bridge');
 const { FakeStore } = require('./lib/fake-store');
 const { FakeWindows } = require('./lib/fake-windows');
@@ -83,15 +81,7 @@ class FakeGameFeeds {
 }
 
 function useGamesDashboard() {
-  const env = {};
-  before(async () => {
-    env.server = await startStaticServer();
-    env.browser = await launchBrowser(['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1']);
-  });
-  after(async () => {
-    if (env.browser) await env.browser.close();
-    if (env.server) await env.server.close();
-  });
+  const env = useServedBrowser();
 
   // options: gamemonetize (switch, default true), cache (text stored under
   // the games cache key before the page loads), withBridge (default true).

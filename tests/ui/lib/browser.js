@@ -3,7 +3,9 @@
 // screens. Playwright gives every launch a fresh temporary profile folder and
 // removes it on close.
 
+const { before, after } = require('node:test');
 const { chromium } = require('playwright-core');
+const { startStaticServer } = require('./static-server');
 
 const CHROMIUM_PATH = process.env.TALVIO_CHROMIUM || '/usr/bin/chromium';
 const RUNNING_AS_ROOT = typeof process.getuid === 'function' && process.getuid() === 0;
@@ -28,4 +30,20 @@ async function launchBrowser(extraArgs = []) {
   });
 }
 
-module.exports = { launchBrowser, CHROMIUM_PATH };
+// For one test file: the frontend on a loopback server and a browser whose
+// every other host name fails to resolve, both up before the tests and closed
+// after them. Returns the object that holds `server` and `browser`.
+function useServedBrowser() {
+  const env = {};
+  before(async () => {
+    env.server = await startStaticServer();
+    env.browser = await launchBrowser(['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1']);
+  });
+  after(async () => {
+    if (env.browser) await env.browser.close();
+    if (env.server) await env.server.close();
+  });
+  return env;
+}
+
+module.exports = { launchBrowser, useServedBrowser, CHROMIUM_PATH };

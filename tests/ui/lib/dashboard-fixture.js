@@ -4,10 +4,8 @@
 // storage). No host but 127.0.0.1 resolves, so requests that leave the static
 // server fail at once; they are recorded, so a test sees every one the page tried.
 
-const { before, after } = require('node:test');
 const assert = require('node:assert/strict');
-const { launchBrowser } = require('./browser');
-const { startStaticServer } = require('./static-server');
+const { useServedBrowser } = require('./browser');
 const { FakeBridge } = require('./fake-bridge');
 const { FakeStore } = require('./fake-store');
 const { FakeWindows } = require('./fake-windows');
@@ -18,15 +16,7 @@ const DASHBOARD_CALLS = new Set([
 ]);
 
 function useDashboard() {
-  const env = {};
-  before(async () => {
-    env.server = await startStaticServer();
-    env.browser = await launchBrowser(['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1']);
-  });
-  after(async () => {
-    if (env.browser) await env.browser.close();
-    if (env.server) await env.server.close();
-  });
+  const env = useServedBrowser();
 
   // options: store (FakeStore; default: no file), local (text for the local
   // safety copy), withBridge, viewport, ready (wait for the panels, default true).

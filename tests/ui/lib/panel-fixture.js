@@ -5,12 +5,12 @@
 // resolves, so nothing else leaves the machine. Timers run on a paused fake
 // clock: debounces, the undo bar and the refresh tick move only on tick().
 
-const { before, after } = require('node:test');
+const { before } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { pathToFileURL } = require('node:url');
-const { launchBrowser } = require('./browser');
-const { startStaticServer, FRONTEND_ROOT } = require('./static-server');
+const { useServedBrowser } = require('./browser');
+const { FRONTEND_ROOT } = require('./static-server');
 const { FakeBridge } = require('./fake-bridge');
 const { FakeStore } = require('./fake-store');
 const { FakeWindows } = require('./fake-windows');
@@ -70,15 +70,9 @@ function frankfurterAnswer(rates, date = '2026-03-09') {
 }
 
 function usePanel() {
-  const env = {};
+  const env = useServedBrowser();
   before(async () => {
     env.settings = await import(pathToFileURL(path.join(FRONTEND_ROOT, 'panel', 'settings.js')).href);
-    env.server = await startStaticServer();
-    env.browser = await launchBrowser(['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1']);
-  });
-  after(async () => {
-    if (env.browser) await env.browser.close();
-    if (env.server) await env.server.close();
   });
 
   // options: store (FakeStore), local (safety copy text), kind, from,
