@@ -78,10 +78,12 @@ test('source chips, the GameMonetize empty category text, and the current chip d
   const dash = await openGamesDashboard(t);
   bothFeeds(dash);
   await openGames(dash);
-  const before = dash.feeds.requests.length;
+  // Tile images may still be arriving; only feed requests count here.
+  const feedCalls = () => dash.feeds.requests.filter((r) => r.type !== 'image').length;
+  const before = feedCalls();
   await press(dash, '.games-chip[data-cat="all"]');
   await press(dash, '.games-srcchip[data-src="all"]');
-  assert.equal(dash.feeds.requests.length, before);
+  assert.equal(feedCalls(), before);
 
   let view = await press(dash, '.games-srcchip[data-src="gamemonetize"]');
   assert.deepEqual(view.sources, ['all', 'gamepix', 'gamemonetize*']);
