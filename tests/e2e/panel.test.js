@@ -74,8 +74,15 @@ test("the bar's tab strip follows tabs opened from the dashboard", async () => {
 test("Notes opens the panel under the window's top right; Notes again closes it", async () => {
   await talvio.act("browser", "focus");
   await click("browser-bar", "notesBtn");
-  const panel = await waitForPanel(true);
+  await waitForPanel(true);
   const browser = await talvio.window("browser");
+  // The window manager may report the new window at 0,0 until it has placed it.
+  const spot = [browser.x + browser.width - 6 - 380, browser.y + 52];
+  let panel;
+  await waitFor(async () => {
+    panel = await talvio.window("panel");
+    return panel.x === spot[0] && panel.y === spot[1];
+  }, { what: "the panel to be placed", timeout: 5000 }).catch(() => {});
   assert.equal(panel.scale, 1);
   assert.deepEqual([panel.width, panel.height], [380, 580]);
   assert.equal(panel.x, browser.x + browser.width - 6 - 380, "6 px in from the right edge");
