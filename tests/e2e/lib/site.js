@@ -23,7 +23,8 @@ async function startSite(pages) {
   return {
     url: (p = "/") => `http://127.0.0.1:${port}${p}`,
     requests,
-    close: () => new Promise((resolve) => server.close(resolve)),
+    // Connections the engine keeps alive would hold the close open.
+    close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }),
   };
 }
 

@@ -120,8 +120,11 @@ class Talvio {
       { what: `page of ${view}` });
   }
 
-  // Ends the program (quit, then a kill if it lingers) and removes its folder.
+  // Ends the program (quit, then a kill if it lingers), then every process it
+  // started (the engine's web, network and helper processes outlive it for a
+  // moment and keep writing into its folder), and only then removes the folder.
   async close() {
+    const tree = new Set(processTree(this.child.pid));
     if (this.child.exitCode === null && this.child.signalCode === null) {
       this.send({ op: "quit" }).catch(() => {});
       const timer = setTimeout(() => this.child.kill("SIGKILL"), 5000);
@@ -129,8 +132,79 @@ class Talvio {
       clearTimeout(timer);
     }
     this.socket.destroy();
-    // WebKit's helper processes may still be finishing writes into the folder.
+    await endProcesses(tree, this.folder);
     fs.rmSync(this.folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
+}
+
+// The parent of every process now running, read from /proc.
+function parentsByPid() {
+  const parents = new Map();
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry)) continue;
+    try {
+      const stat = fs.readFileSync(`/proc/${entry}/stat`, "utf8");
+      // The command name may hold spaces and parentheses: the fields start after the last ")".
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      parents.set(Number(entry), Number(fields[1]));
+    } catch {
+      // The process ended while we looked.
+    }
+  }
+  return parents;
+}
+
+// `roots` and every process below them.
+function processTree(...roots) {
+  const parents = parentsByPid();
+  const tree = new Set(roots.filter((pid) => parents.has(pid)));
+  for (let grown = true; grown;) {
+    grown = false;
+    for (const [pid, parent] of parents) {
+      if (!tree.has(pid) && tree.has(parent)) {
+        tree.add(pid);
+        grown = true;
+      }
+    }
+  }
+  return [...tree];
+}
+
+const alive = (pid) => fs.existsSync(`/proc/${pid}`) &&
+  !/^State:\s+Z/m.test((() => { try { return fs.readFileSync(`/proc/${pid}/status`, "utf8"); } catch { return ""; } })());
+
+// Processes whose environment names `marker` (a run's own folder): helpers
+// started after the program's tree was last read carry it too.
+function processesWithEnvironment(marker) {
+  const found = [];
+  for (const entry of fs.readdirSync("/proc")) {
+    if (!/^\d+$/.test(entry) || Number(entry) === process.pid) continue;
+    try {
+      if (fs.readFileSync(`/proc/${entry}/environ`, "latin1").includes(marker)) found.push(Number(entry));
+    } catch {
+      // Ended meanwhile, or not ours to read.
+    }
+  }
+  return found;
+}
+
+// Kills what is left of `pids`, of anything they started since and of any
+// process whose environment names `marker`, and waits (bounded) until all of
+// it is gone.
+async function endProcesses(pids, marker) {
+  const deadline = Date.now() + 10000;
+  for (;;) {
+    const left = processTree(...pids, ...(marker ? processesWithEnvironment(marker) : [])).filter(alive);
+    if (left.length === 0) return;
+    for (const pid of left) {
+      pids.add(pid);
+      try { process.kill(pid, "SIGKILL"); } catch { /* already gone */ }
+    }
+    if (Date.now() > deadline) {
+      console.error(`processes still running after the program ended: ${left.join(" ")}`);
+      return;
+    }
+    await new Promise((resolve) => setTimeout(resolve, 50));
   }
 }
 
@@ -151,7 +225,8 @@ async function launch({ env = {} } = {}) {
     socket = await waitFor(() => (child.exitCode === null ? connect(socketPath) : Promise.reject(new Error(stderr))),
                            { what: "the test socket" });
   } catch (error) {
-    child.kill("SIGKILL");
+    await endProcesses(new Set(processTree(child.pid)), folder);
+    fs.rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
     throw error;
   }
   const talvio = new Talvio(child, socket, folder);
@@ -159,4 +234,4 @@ async function launch({ env = {} } = {}) {
   return talvio;
 }
 
-module.exports = { launch, waitFor };
+module.exports = { launch, waitFor, processTree, endProcesses };
