@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "chrome/chrome.h"
+#include "common/startup_trace.h"
 #include "downloads/download_service.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_window_system.h"
@@ -131,11 +132,20 @@ site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {
 }
 #endif
 
+void trace_process_start() {
+  auto& trace = startup_trace();
+  if (!trace.enabled()) return;
+  if (auto started = process_start_monotonic_ms()) trace.point_at("process start", *started);
+  trace.point("main()");
+}
+
 int run(int argc, char** argv) {
+  trace_process_start();
   if (answered_command_line(argc, argv)) return 0;
   // Before anything else: a second copy only wakes the first one and leaves.
   const std::string app_id = instance_id(shell::AppIdentity{}.identifier, gtk::user_data_dir(), gtk::home_dir());
   if (gtk::claim_single_instance(app_id) == gtk::InstanceRole::Secondary) return 0;
+  startup_trace().point("single-instance claim done");
 
   auto config = shell::build_on_large_stack([] {
     return shell::build_config(gtk::local_files(), gtk::user_data_dir());
@@ -143,6 +153,7 @@ int run(int argc, char** argv) {
   if (!config) return stop(config.error());
   auto commands = shell::build_command_table();
   if (!commands) return stop(std::string(shell::kConfigFailurePrefix) + commands.error());
+  startup_trace().point("configuration built");
 
   gtk::GtkOptions options;
   options.program_name = config->identity.identifier;
@@ -153,6 +164,7 @@ int run(int argc, char** argv) {
 #endif
   auto windows = gtk::GtkWindowSystem::create(&argc, &argv, options);
   if (!windows) return stop("error while running Talvio");
+  startup_trace().point("toolkit ready");
 
   shell::AppContext app{config->app_data_dir, **windows};
   shell::WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()), 1024);
@@ -190,9 +202,11 @@ int run(int argc, char** argv) {
   gtk::set_activate_handler([&] { bring_main_window_forward(**windows); });
 
   if (auto status = (*windows)->create_window(config->main_window); !status) return stop("error while running Talvio");
+  startup_trace().point("main window created");
   if (auto status = (*windows)->add_web_view(config->main_window.label, main_view_options()); !status) {
     return stop("error while running Talvio");
   }
+  startup_trace().point("main view load requested");
   (*windows)->run();
 
   // Let calls in progress finish: their window operations need the loop.

@@ -1,5 +1,6 @@
 #include "shell/store_commands.h"
 
+#include "common/startup_trace.h"
 #include "store/state_store.h"
 
 namespace talvio::shell {
@@ -11,6 +12,7 @@ std::vector<Command> store_commands() {
        {},
        [store_dir](const CommandContext& context, const Args&) -> Result<nlohmann::json> {
          auto text = store::read_state(store_dir(context));
+         startup_trace().point("first store_read answered");
          if (!text) return fail(text.error());
          return nlohmann::json(std::move(text).value());
        }},

@@ -5,6 +5,7 @@
 #include "platform/fake/fake_window_system.h"
 #include "platform/local_scheme.h"
 #include "platform/page_api.h"
+#include "platform/page_trace.h"
 #include "platform/wait.h"
 
 namespace talvio::platform {
@@ -117,6 +118,39 @@ TEST(PageApi, ScriptNamesTheChannelAndTheOperations) {
   const std::string& script = page_api_script();
   for (const char* name : {"messageHandlers", "talvio", "toggle_maximize", "start_dragging", "is_maximized",
                            "__TALVIO__", "listen"}) {
+    EXPECT_NE(script.find(name), std::string::npos) << name;
+  }
+}
+
+TEST(PageTrace, ReadsOnlyKnownPointsWithFiniteTimes) {
+  struct Case {
+    const char* message;
+    std::optional<std::string> point;
+  };
+  const std::vector<Case> cases = {
+      {R"({"point":"navigation start","t":1700000000123.5})", "navigation start"},
+      {R"({"point":"DOMContentLoaded","t":1})", "DOMContentLoaded"},
+      {R"({"point":"load event","t":2})", "load event"},
+      {R"({"point":"both panels drawn","t":3})", "both panels drawn"},
+      {R"x({"point":"main()","t":3})x", std::nullopt},
+      {R"({"point":"both panels drawn\nforged line","t":3})", std::nullopt},
+      {R"({"point":"both panels drawn","t":"3"})", std::nullopt},
+      {R"({"point":"both panels drawn"})", std::nullopt},
+      {R"({"t":3})", std::nullopt},
+      {R"(["both panels drawn",3])", std::nullopt},
+      {"not json", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_page_trace(c.message);
+    EXPECT_EQ(parsed ? std::optional<std::string>(parsed->name) : std::nullopt, c.point) << c.message;
+  }
+  EXPECT_DOUBLE_EQ(parse_page_trace(R"({"point":"load event","t":1700000000123.5})")->epoch_ms, 1700000000123.5);
+}
+
+TEST(PageTrace, ScriptPostsToItsOwnChannelAndWatchesTheMark) {
+  const std::string& script = page_trace_script();
+  for (const char* name : {"talvioTrace", "talvio:panels-drawn", "DOMContentLoaded", "timeOrigin"}) {
     EXPECT_NE(script.find(name), std::string::npos) << name;
   }
 }

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "common/startup_trace.h"
 #include "platform/gtk/gtk_state.h"
 #include "platform/local_scheme.h"
 
@@ -70,6 +71,9 @@ void collect_files(const std::string& folder, const std::string& relative, std::
   g_strfreev(children);
 }
 
+// Emitted just before the engine starts a web process for the context.
+void web_process_launch_cb(WebKitWebContext*, gpointer) { startup_trace().point("web process launch"); }
+
 WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string& folder) {
   std::error_code ignored;
   std::filesystem::create_directories(folder, ignored);
@@ -85,6 +89,9 @@ WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string&
   if (state.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   connect_downloads(state, context);
   if (folder == state.options.default_profile_folder) {
+    if (startup_trace().enabled()) {
+      g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(web_process_launch_cb), nullptr);
+    }
     std::string scheme(kLocalScheme);
     webkit_web_context_register_uri_scheme(context, scheme.c_str(), local_scheme_request_cb, nullptr, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);

@@ -52,6 +52,7 @@ struct GtkWindowSystem::State {
   bool sandbox = false;
   bool hardware_acceleration = true;
   bool loop_running = false;
+  bool page_trace_added = false;
 
   WindowRecord* find_window(const std::string& label);
   ViewRecord* find_view(const std::string& label);

@@ -2,9 +2,11 @@
 // script evaluation.
 #include <cstdio>
 
+#include "common/startup_trace.h"
 #include "platform/gtk/gtk_state.h"
 #include "platform/local_scheme.h"
 #include "platform/page_api.h"
+#include "platform/page_trace.h"
 
 namespace talvio::platform::gtk {
 namespace {
@@ -80,8 +82,18 @@ void title_changed_cb(WebKitWebView* view, GParamSpec*, gpointer data) {
   record->options.on_title_changed(title ? title : "");
 }
 
+void trace_local_load(WebKitLoadEvent event) {
+  switch (event) {
+    case WEBKIT_LOAD_STARTED: return startup_trace().point("load started");
+    case WEBKIT_LOAD_COMMITTED: return startup_trace().point("load committed");
+    case WEBKIT_LOAD_FINISHED: return startup_trace().point("load finished");
+    default: return;
+  }
+}
+
 void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
+  if (record->local) trace_local_load(event);
   if (event != WEBKIT_LOAD_FINISHED || !record->options.on_load_finished) return;
   const char* uri = webkit_web_view_get_uri(view);
   record->options.on_load_finished(uri ? uri : "");
@@ -149,6 +161,29 @@ WebKitSettings* make_settings(GtkWindowSystem::State& state, const WebViewOption
   return settings;
 }
 
+void page_trace_cb(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  if (!jsc_value_is_string(value)) return;
+  char* text = jsc_value_to_string(value);
+  auto point = parse_page_trace(text ? text : "");
+  g_free(text);
+  if (point) startup_trace().point_at(point->name, monotonic_from_epoch_ms(point->epoch_ms));
+}
+
+// The first local view is the main window's: its page reports its own points.
+void add_page_trace(GtkWindowSystem::State& state, WebKitUserContentManager* manager) {
+  if (!startup_trace().enabled() || state.page_trace_added) return;
+  state.page_trace_added = true;
+  const char* allow[] = {"talvio://*/*", nullptr};
+  WebKitUserScript* script = webkit_user_script_new(page_trace_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  std::string channel(kTraceChannel);
+  g_signal_connect(manager, ("script-message-received::" + channel).c_str(), G_CALLBACK(page_trace_cb), nullptr);
+  webkit_user_content_manager_register_script_message_handler(manager, channel.c_str());
+}
+
 WebKitUserContentManager* local_content_manager(ViewRecord& record) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   std::string channel(kBridgeChannel);
@@ -162,6 +197,7 @@ WebKitUserContentManager* local_content_manager(ViewRecord& record) {
   record.message_handler_id =
       g_signal_connect(manager, signal.c_str(), G_CALLBACK(bridge_message_cb), &record);
   record.content_manager = manager;
+  add_page_trace(*record.state, manager);
   return manager;
 }
 
@@ -193,6 +229,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   g_object_unref(settings);
   if (!record->local) g_object_unref(manager);
   record->view = WEBKIT_WEB_VIEW(object);
+  startup_trace().point("web view created");
   GtkWidget* widget = GTK_WIDGET(record->view);
   if (options.transparent_background) {
     GdkRGBA clear{0, 0, 0, 0};
