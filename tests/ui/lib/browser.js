@@ -46,4 +46,4 @@ function useServedBrowser() {
   return env;
 }
 
-module.exports = { launchBrowser, useServedBrowser, CHROMIUM_PATH };
+module.exports = { launchBrowser, useServedBrowser, CHROMIUM_PATH, CHROMIUM_ARGS };
