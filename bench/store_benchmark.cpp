@@ -1,5 +1,6 @@
 // store_write of a 200 KB app state, flushed to the disk (file and folder),
-// with and without the expected-text check, and store_read of the same file.
+// with and without the expected-text check, with and without keeping the
+// replaced version as a backup, and store_read of the same file.
 // Runs in $TALVIO_BENCH_DIR, else the current folder (a tmpfs would hide the flush cost).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -13,7 +14,16 @@
 namespace {
 
 namespace fs = std::filesystem;
+using talvio::Status;
+using talvio::store::PosixFileOps;
 using talvio::store::StateStore;
+
+// The store as it was before backups: keeping a copy does nothing.
+class NoBackupOps : public PosixFileOps {
+ public:
+  Status make_folder(const fs::path&) override { return {}; }
+  Status keep_copy(const fs::path&, const fs::path&) override { return {}; }
+};
 
 std::string state_of_size(std::size_t bytes, int variant) {
   std::string doc = R"({"favorites":{},"layout":{"v":2,"left":[)";
@@ -49,8 +59,13 @@ class BenchDir {
 
 void BM_StoreWrite200KB(benchmark::State& state) {
   const bool with_expected = state.range(0) != 0;
+  const bool with_backups = state.range(1) != 0;
   BenchDir dir;
-  StateStore store;
+  NoBackupOps no_backups;
+  StateStore store(with_backups ? talvio::store::posix_file_ops() : no_backups);
+  // Saves a minute apart, so the backups folder fills and thins as in real use.
+  auto now = talvio::store::system_now();
+  store.set_clock([&now] { return now += std::chrono::minutes(1); });
   const std::string docs[2] = {state_of_size(200 * 1024, 0), state_of_size(200 * 1024, 1)};
   if (!store.write(dir.store(), docs[1], std::nullopt).ok()) state.SkipWithError("first write failed");
   int i = 0;
@@ -64,11 +79,10 @@ void BM_StoreWrite200KB(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * docs[0].size()));
 }
 BENCHMARK(BM_StoreWrite200KB)
-    ->ArgName("expected")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"expected", "backups"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(20)
+    ->Iterations(40)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true)
     ->UseRealTime();

@@ -1,6 +1,7 @@
 #include "store/file_ops.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -70,6 +71,50 @@ Status PosixFileOps::sync_directory(const fs::path& dir) {
     return fail(os_error_text("could not flush folder", dir, err));
   }
   return {};
+}
+
+Status PosixFileOps::make_folder(const fs::path& dir) {
+  if (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST) {
+    return fail(os_error_text("could not create folder", dir, errno));
+  }
+  return {};
+}
+
+namespace {
+
+// The fallback where a second name is not possible (another file system, a
+// file system without links): the bytes, into a new owner-only file.
+Status copy_bytes(const fs::path& from, const fs::path& to) {
+  auto text = read_whole_file(from);
+  if (!text) return fail(text.error());
+  if (!text->has_value()) return fail(os_error_text("could not open", from, ENOENT));
+  int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+  if (fd < 0) return fail(os_error_text("could not create", to, errno));
+  PosixFileOps ops;
+  Status written = ops.write_all(fd, **text, to);
+  Status closed = ops.close_file(fd, to);
+  if (written && !closed) written = closed;
+  if (!written) ::unlink(to.c_str());
+  return written;
+}
+
+}  // namespace
+
+Status PosixFileOps::keep_copy(const fs::path& from, const fs::path& to) {
+  if (::link(from.c_str(), to.c_str()) == 0) {
+    // The state file is ours and owner-only already; one made by hand may not be.
+    if (::chmod(to.c_str(), 0600) != 0) {
+      int err = errno;
+      ::unlink(to.c_str());
+      return fail(os_error_text("could not protect", to, err));
+    }
+    return {};
+  }
+  const int err = errno;
+  if (err != EXDEV && err != EPERM && err != ENOTSUP && err != EMLINK && err != ENOSYS) {
+    return fail(os_error_text("could not create", to, err));
+  }
+  return copy_bytes(from, to);
 }
 
 PosixFileOps& posix_file_ops() {

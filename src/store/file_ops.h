@@ -27,6 +27,12 @@ class FileOps {
   virtual void remove_file(const std::filesystem::path& path) = 0;
   // Makes a finished rename inside `dir` survive a power cut.
   virtual Status sync_directory(const std::filesystem::path& dir) = 0;
+  // Creates one owner-only folder; an existing folder is fine.
+  virtual Status make_folder(const std::filesystem::path& dir) = 0;
+  // Makes `to` (which must not exist) an owner-only copy of `from`: a second
+  // name for the same file where the file system allows it, which costs no
+  // copying and is safe because the state file is only ever replaced whole.
+  virtual Status keep_copy(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 };
 
 class PosixFileOps : public FileOps {
@@ -38,6 +44,8 @@ class PosixFileOps : public FileOps {
   Status rename_replace(const std::filesystem::path& from, const std::filesystem::path& to) override;
   void remove_file(const std::filesystem::path& path) override;
   Status sync_directory(const std::filesystem::path& dir) override;
+  Status make_folder(const std::filesystem::path& dir) override;
+  Status keep_copy(const std::filesystem::path& from, const std::filesystem::path& to) override;
 };
 
 PosixFileOps& posix_file_ops();

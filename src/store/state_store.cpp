@@ -1,10 +1,15 @@
 #include "store/state_store.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <exception>
 #include <system_error>
 #include <utility>
 
 #include "store/app_state_shape.h"
+#include "store/kept_copies.h"
 #include "store/utf8.h"
 
 namespace talvio::store {
@@ -31,9 +36,37 @@ class OpenFile {
   const fs::path& path_;
 };
 
+// nullopt when the file does not exist; errno is then ENOENT.
+std::optional<FileIdentity> identity_of(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileIdentity{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                      static_cast<unsigned long long>(info.st_size),
+                      static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec};
+}
+
+bool is_app_state_text(const std::string& text) {
+  return !first_invalid_utf8(text) && check_app_state_text(text).ok();
+}
+
 }  // namespace
 
 StateStore::StateStore(FileOps& ops) : ops_(ops) {}
+
+void StateStore::set_clock(Clock clock) {
+  std::lock_guard lock(settings_mutex_);
+  clock_ = clock ? std::move(clock) : Clock(system_now);
+}
+
+void StateStore::set_backup_rules(const BackupRules& rules) {
+  std::lock_guard lock(settings_mutex_);
+  rules_ = rules;
+}
+
+TimePoint StateStore::now() {
+  std::lock_guard lock(settings_mutex_);
+  return clock_();
+}
 
 // No lock: the state file is only ever replaced whole by a rename, so a read
 // sees the old or the new document, never a mixture.
@@ -53,10 +86,10 @@ Result<std::string> StateStore::read(const fs::path& store_dir) const {
   }
 }
 
-Status StateStore::write(const fs::path& store_dir, const std::string& contents,
-                         const std::optional<std::string>& expected) {
+Result<WriteReport> StateStore::write(const fs::path& store_dir, const std::string& contents,
+                                      const std::optional<std::string>& expected) {
   try {
-    if (auto shape = check_app_state_text(contents); !shape) return shape;
+    if (auto shape = check_app_state_text(contents); !shape) return fail(shape.error());
     std::error_code ec;
     const bool created = fs::create_directories(store_dir, ec);
     if (ec) return fail("could not create " + store_dir.string() + ": " + ec.message());
@@ -71,36 +104,113 @@ Status StateStore::write(const fs::path& store_dir, const std::string& contents,
   }
 }
 
-Status StateStore::write_locked(const fs::path& store_dir, const std::string& contents,
-                                const std::optional<std::string>& expected) {
+Result<WriteReport> StateStore::write_locked(const fs::path& store_dir, const std::string& contents,
+                                             const std::optional<std::string>& expected) {
   auto guard = write_lock_.lock();
   if (!guard) return fail(guard.error());
+  const fs::path state = store_dir / kStateFileName;
+  std::optional<std::string> current_text;
   if (expected) {
     // Compared under the lock, so no other write can slip in between.
-    auto current = read_whole_file(store_dir / kStateFileName);
+    auto current = read_whole_file(state);
     if (!current) return fail(current.error());
     if (current->value_or(std::string()) != *expected) return fail(kChangedRefusal);
+    current_text = std::move(*current);
   }
-  return replace_state_file(store_dir, contents);
+  auto current = inspect_current(state, std::move(current_text));
+  if (!current) return fail(current.error());
+  if (Status written = write_temp_file(store_dir, contents); !written) return fail(written.error());
+  // Kept only once the new version is safely written, so that failing writes
+  // (a full disk) do not crowd older versions out of the backups.
+  WriteReport report;
+  if (Status kept = keep_current(store_dir, *current, report); !kept) {
+    ops_.remove_file(store_dir / kTempFileName);
+    return fail(kept.error());
+  }
+  if (Status replaced = rename_into_place(store_dir); !replaced) return fail(replaced.error());
+  return report;
 }
 
-Status StateStore::replace_state_file(const fs::path& store_dir, const std::string& contents) {
+// Whether a state file exists and is app state. The version this store wrote
+// last is known to be; any other is read and checked.
+Result<StateStore::Current> StateStore::inspect_current(const fs::path& state, std::optional<std::string> text) {
+  Current current;
+  current.identity = identity_of(state);
+  if (!current.identity) {
+    if (errno == ENOENT) return current;
+    return fail(os_error_text("could not read", state, errno));
+  }
+  current.exists = true;
+  if (known_good_ && *known_good_ == *current.identity) {
+    current.app_state = true;
+    return current;
+  }
+  if (!text) {
+    auto read = read_whole_file(state);
+    if (!read) return fail(read.error());
+    if (!read->has_value()) return Current{};
+    text = std::move(**read);
+  }
+  current.app_state = is_app_state_text(*text);
+  if (current.app_state) known_good_ = current.identity;
+  return current;
+}
+
+// A file that is not app state is kept aside, or the write is refused: it may
+// be the only copy of the person's rows. An app state file becomes a backup;
+// a backup that cannot be made is reported, but never stops the write, which
+// carries the person's newest changes.
+Status StateStore::keep_current(const fs::path& store_dir, const Current& current, WriteReport& report) {
+  if (!current.exists) return {};
+  if (!current.app_state) {
+    auto kept = keep_broken(ops_, store_dir, now());
+    if (!kept) {
+      return fail("store_write refused: the state file is not app state and could not be kept aside (" +
+                  kept.error() + ")");
+    }
+    std::fprintf(stderr, "talvio: the state file was not app state; kept it as %s\n", kept->c_str());
+    report.broken_kept = *kept;
+    return {};
+  }
+  BackupRules rules;
+  {
+    std::lock_guard lock(settings_mutex_);
+    rules = rules_;
+  }
+  auto backup = keep_backup(ops_, store_dir, now(), rules);
+  if (!backup) {
+    std::fprintf(stderr, "talvio: no backup of the state file: %s\n", backup.error().c_str());
+    report.backup_problem = backup.error();
+  }
+  return {};
+}
+
+Status StateStore::write_temp_file(const fs::path& store_dir, const std::string& contents) {
   const fs::path temp = store_dir / kTempFileName;
-  const fs::path state = store_dir / kStateFileName;
   auto fd = ops_.create_truncate(temp);
   if (!fd) return fail(fd.error());
-  {
-    OpenFile file(ops_, *fd, temp);
-    Status written = ops_.write_all(file.fd(), contents, temp);
-    if (written) written = ops_.sync_file(file.fd(), temp);
-    if (!written) return written;  // the temporary file stays; the next write truncates it
-    if (Status closed = file.close(); !closed) return closed;
-  }
+  OpenFile file(ops_, *fd, temp);
+  Status written = ops_.write_all(file.fd(), contents, temp);
+  if (written) written = ops_.sync_file(file.fd(), temp);
+  if (!written) return written;  // the temporary file stays; the next write truncates it
+  return file.close();
+}
+
+Status StateStore::rename_into_place(const fs::path& store_dir) {
+  const fs::path temp = store_dir / kTempFileName;
+  const fs::path state = store_dir / kStateFileName;
   if (Status renamed = ops_.rename_replace(temp, state); !renamed) {
     ops_.remove_file(temp);
     return renamed;
   }
-  return ops_.sync_directory(store_dir);
+  known_good_ = identity_of(state);
+  // The new file is in place and is what every reader now sees; only whether
+  // its name survives a power cut is unknown. Calling that a failed save
+  // would make pages report, and retry, a save that landed.
+  if (Status synced = ops_.sync_directory(store_dir); !synced) {
+    std::fprintf(stderr, "talvio: the state file was saved, but %s\n", synced.error().c_str());
+  }
+  return {};
 }
 
 StateStore& process_state_store() {
@@ -110,8 +220,8 @@ StateStore& process_state_store() {
 
 Result<std::string> read_state(const fs::path& store_dir) { return process_state_store().read(store_dir); }
 
-Status write_state(const fs::path& store_dir, const std::string& contents,
-                   const std::optional<std::string>& expected) {
+Result<WriteReport> write_state(const fs::path& store_dir, const std::string& contents,
+                                const std::optional<std::string>& expected) {
   return process_state_store().write(store_dir, contents, expected);
 }
 

@@ -7,7 +7,10 @@
 //                  JSON text, stored byte for byte,
 //                  "expected": string, optional (missing or null = absent):
 //                  the text this page's pass got from store_read }
-//                Result: JSON null. With `expected`, the write is refused
+//                Result: JSON null. Before the file is replaced, the
+//                current one is kept: as a backup (<store>/backups), or, when
+//                it is not app state, aside as app_state.broken-<UTC time>.json.
+//                With `expected`, the write is refused
 //                (kChangedRefusal) when the file no longer holds exactly that
 //                text (a missing file counts as ""), so a page whose merge is
 //                stale re-reads and merges again instead of undoing another
@@ -17,12 +20,15 @@
 #pragma once
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 
 #include "common/guarded.h"
 #include "common/result.h"
+#include "store/backup_rules.h"
 #include "store/file_ops.h"
+#include "store/time_stamp.h"
 
 namespace talvio::store {
 
@@ -30,6 +36,20 @@ inline constexpr const char* kStateFileName = "app_state.json";
 inline constexpr const char* kTempFileName = "app_state.json.tmp";
 inline constexpr const char* kChangedRefusal =
     "store_write refused: the state file changed since it was read";
+
+// What a successful write did besides replacing the file.
+struct WriteReport {
+  std::string broken_kept;     // the name the unusable file was kept under, or ""
+  std::string backup_problem;  // why the old version has no backup, or ""
+};
+
+// The identity of one version of the state file: a rename gives a new one,
+// an edit in place changes its size or time.
+struct FileIdentity {
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long mtime_ns = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
 
 // One store: its write lock and the file calls it makes. The program uses the
 // process-wide one below; tests make their own to inject failures or break
@@ -39,27 +59,46 @@ class StateStore {
   explicit StateStore(FileOps& ops = posix_file_ops());
 
   Result<std::string> read(const std::filesystem::path& store_dir) const;
-  Status write(const std::filesystem::path& store_dir, const std::string& contents,
-               const std::optional<std::string>& expected);
+  Result<WriteReport> write(const std::filesystem::path& store_dir, const std::string& contents,
+                            const std::optional<std::string>& expected);
+
+  // The time that names backups; tests set their own.
+  void set_clock(Clock clock);
+  void set_backup_rules(const BackupRules& rules);
 
   // Set once a write ended abnormally while holding the lock; stays set.
   struct WriteLockToken {};
   Guarded<WriteLockToken>& write_lock() { return write_lock_; }
 
  private:
-  Status write_locked(const std::filesystem::path& store_dir, const std::string& contents,
-                      const std::optional<std::string>& expected);
-  Status replace_state_file(const std::filesystem::path& store_dir, const std::string& contents);
+  struct Current {
+    bool exists = false;
+    bool app_state = false;
+    std::optional<FileIdentity> identity;
+  };
+  Result<WriteReport> write_locked(const std::filesystem::path& store_dir, const std::string& contents,
+                                   const std::optional<std::string>& expected);
+  Result<Current> inspect_current(const std::filesystem::path& state, std::optional<std::string> text);
+  Status keep_current(const std::filesystem::path& store_dir, const Current& current, WriteReport& report);
+  Status write_temp_file(const std::filesystem::path& store_dir, const std::string& contents);
+  Status rename_into_place(const std::filesystem::path& store_dir);
+  TimePoint now();
 
   FileOps& ops_;
   Guarded<WriteLockToken> write_lock_{"store write lock"};
+  // Guarded by the write lock: the last version known to be app state, so
+  // that a write need not read and check the file it wrote itself.
+  std::optional<FileIdentity> known_good_;
+  std::mutex settings_mutex_;
+  Clock clock_ = system_now;
+  BackupRules rules_;
 };
 
 StateStore& process_state_store();
 
 // store_read and store_write on the process-wide store.
 Result<std::string> read_state(const std::filesystem::path& store_dir);
-Status write_state(const std::filesystem::path& store_dir, const std::string& contents,
-                   const std::optional<std::string>& expected);
+Result<WriteReport> write_state(const std::filesystem::path& store_dir, const std::string& contents,
+                                const std::optional<std::string>& expected);
 
 }  // namespace talvio::store

@@ -86,7 +86,7 @@ TEST(StoreConcurrency, ExpectedMakesReadModifyWriteLoseNothing) {
         auto text = store.read(dir.store());
         if (!text.ok()) { ++errors; return; }
         int n = text->empty() ? 0 : nlohmann::json::parse(*text)["n"].get<int>();
-        Status status = store.write(dir.store(), R"({"favorites":{},"n":)" + std::to_string(n + 1) + "}", *text);
+        auto status = store.write(dir.store(), R"({"favorites":{},"n":)" + std::to_string(n + 1) + "}", *text);
         if (status.ok()) {
           ++i;
         } else if (status.error() == kChangedRefusal) {

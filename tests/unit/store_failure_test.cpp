@@ -69,14 +69,14 @@ TEST(StoreFailures, StateFileReplacedByAFolder) {
   ASSERT_FALSE(text.ok());
   EXPECT_EQ(text.error(), "could not read " + dir.state_file().string() + ": Is a directory");
 
-  Status status = store.write(dir.store(), kNext, std::nullopt);
+  // What is there is looked at (to keep it) before anything replaces it.
+  auto status = store.write(dir.store(), kNext, std::nullopt);
   ASSERT_FALSE(status.ok());
-  EXPECT_EQ(status.error().rfind("could not replace " + dir.state_file().string() + ": ", 0), 0u)
-      << status.error();
-  EXPECT_FALSE(fs::exists(dir.temp_file())) << "a failed rename removes the temporary file";
+  EXPECT_EQ(status.error(), "could not read " + dir.state_file().string() + ": Is a directory");
+  EXPECT_FALSE(fs::exists(dir.temp_file()));
   EXPECT_TRUE(fs::is_directory(dir.state_file()));
 
-  Status compared = store.write(dir.store(), kNext, std::string(""));
+  auto compared = store.write(dir.store(), kNext, std::string(""));
   ASSERT_FALSE(compared.ok());
   EXPECT_EQ(compared.error(), "could not read " + dir.state_file().string() + ": Is a directory");
 }
@@ -127,7 +127,6 @@ struct FailingCase {
   int err;
   const char* what;        // first words of the message
   bool temp_file_remains;  // after a failed write or flush the temporary file stays
-  bool file_replaced;      // only a failing folder flush comes after the rename
 };
 
 class StoreWriteFailingStep : public ::testing::TestWithParam<FailingCase> {};
@@ -139,13 +138,11 @@ TEST_P(StoreWriteFailingStep, ReportsTheSystemTextAndKeepsTheLastGoodFile) {
   FailingOps ops(c.step, c.err);
   StateStore store(ops);
 
-  Status status = store.write(dir.store(), kNext, std::nullopt);
+  auto status = store.write(dir.store(), kNext, std::nullopt);
   ASSERT_FALSE(status.ok());
-  const fs::path named = c.step == Step::rename     ? dir.state_file()
-                         : c.step == Step::sync_dir ? dir.store()
-                                                    : dir.temp_file();
+  const fs::path named = c.step == Step::rename ? dir.state_file() : dir.temp_file();
   EXPECT_EQ(status.error(), os_error_text(c.what, named, c.err));
-  EXPECT_EQ(file_text(dir.state_file()), c.file_replaced ? kNext : kGood);
+  EXPECT_EQ(file_text(dir.state_file()), kGood);
   EXPECT_EQ(fs::exists(dir.temp_file()), c.temp_file_remains);
   EXPECT_FALSE(store.write_lock().is_broken());
   EXPECT_TRUE(StateStore().write(dir.store(), kNext, std::nullopt).ok()) << "the next write recovers";
@@ -154,14 +151,31 @@ TEST_P(StoreWriteFailingStep, ReportsTheSystemTextAndKeepsTheLastGoodFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StoreWriteFailingStep,
-    ::testing::Values(FailingCase{"ReadOnlyFolder", Step::create, EACCES, "could not create", false, false},
-                      FailingCase{"DiskFull", Step::write, ENOSPC, "could not write", true, false},
-                      FailingCase{"FlushFails", Step::sync, EIO, "could not flush", true, false},
-                      FailingCase{"CloseFails", Step::close, EIO, "could not close", true, false},
-                      FailingCase{"RenameFails", Step::rename, EXDEV, "could not replace", false, false},
-                      FailingCase{"FolderFlushFails", Step::sync_dir, EIO, "could not flush folder", false,
-                                  true}),
+    ::testing::Values(FailingCase{"ReadOnlyFolder", Step::create, EACCES, "could not create", false},
+                      FailingCase{"DiskFull", Step::write, ENOSPC, "could not write", true},
+                      FailingCase{"FlushFails", Step::sync, EIO, "could not flush", true},
+                      FailingCase{"CloseFails", Step::close, EIO, "could not close", true},
+                      FailingCase{"RenameFails", Step::rename, EXDEV, "could not replace", false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// The folder flush comes after the rename: the new file is already what every
+// reader sees, so the save landed and is answered as such (the failure is
+// logged); only its survival of a power cut is unknown.
+TEST(StoreFailures, FolderFlushFailingAfterTheRenameIsASuccess) {
+  ScratchDir dir;
+  put_file(dir.state_file(), kGood);
+  FailingOps ops(Step::sync_dir, EIO);
+  StateStore store(ops);
+  ::testing::internal::CaptureStderr();
+  auto status = store.write(dir.store(), kNext, std::string(kGood));
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(status.ok()) << status.error();
+  EXPECT_EQ(file_text(dir.state_file()), kNext);
+  EXPECT_FALSE(fs::exists(dir.temp_file()));
+  EXPECT_NE(logged.find("the state file was saved, but " + os_error_text("could not flush folder", dir.store(), EIO)),
+            std::string::npos) << logged;
+  EXPECT_TRUE(store.write(dir.store(), kGood, std::string(kNext)).ok()) << "the next write sees the landed one";
+}
 
 // A small tmpfs in a mount namespace of this process only, so nothing leaks
 // when the test dies. Needs mount rights; without them the failing-step cases
@@ -198,7 +212,7 @@ TEST(StoreFailures, RealDiskFullKeepsTheLastGoodFile) {
   ASSERT_TRUE(store.write(dir.store(), kGood, std::nullopt).ok());
 
   const std::string too_big = R"({"favorites":{},"pad":")" + std::string(200 * 1024, 'x') + "\"}";
-  Status status = store.write(dir.store(), too_big, std::nullopt);
+  auto status = store.write(dir.store(), too_big, std::nullopt);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), os_error_text("could not write", dir.temp_file(), ENOSPC));
   EXPECT_EQ(file_text(dir.state_file()), kGood);
@@ -221,11 +235,28 @@ TEST(StoreFailures, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
   } else {
     fs::permissions(dir.store(), fs::perms::owner_read | fs::perms::owner_exec);
   }
-  Status status = store.write(dir.store(), kNext, std::nullopt);
+  auto status = store.write(dir.store(), kNext, std::nullopt);
   ASSERT_FALSE(status.ok());
   EXPECT_EQ(status.error(), os_error_text("could not create", dir.temp_file(), privileged ? EROFS : EACCES));
   EXPECT_EQ(file_text(dir.state_file()), kGood);
   EXPECT_EQ(store.read(dir.store()).value(), kGood);
+}
+
+TEST(StoreFailures, ReadOnlyBackupsFolderStillSavesAndLosesNoBackup) {
+  ScratchDir dir;
+  StateStore store;
+  ASSERT_TRUE(store.write(dir.store(), kGood, std::nullopt).ok());
+  PrivateTmpfs backups(dir.store() / "backups", "size=1m");
+  if (!backups.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  put_file(dir.store() / "backups" / "app_state.20200101T000000.000Z.json", kGood);
+  ASSERT_TRUE(backups.make_read_only());
+  ::testing::internal::CaptureStderr();
+  auto report = store.write(dir.store(), kNext, std::nullopt);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(report.ok()) << report.error();
+  EXPECT_NE(report->backup_problem.find("Read-only file system"), std::string::npos) << report->backup_problem;
+  EXPECT_EQ(file_text(dir.state_file()), kNext);
+  EXPECT_EQ(file_text(dir.store() / "backups" / "app_state.20200101T000000.000Z.json"), kGood);
 }
 
 }  // namespace

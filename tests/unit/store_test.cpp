@@ -48,7 +48,7 @@ class StoreWriteRefuses : public ::testing::TestWithParam<RefusedCase> {};
 
 TEST_P(StoreWriteRefuses, WithoutTouchingTheDisk) {
   const RefusedCase& c = GetParam();
-  auto check_message = [&](const Status& status) {
+  auto check_message = [&](const auto& status) {
     ASSERT_FALSE(status.ok());
     if (c.not_json) {
       EXPECT_EQ(status.error().rfind(kNotJsonPrefix, 0), 0u) << status.error();
@@ -97,7 +97,7 @@ TEST(StoreWrite, FirstWriteCreatesTheFolderAndKeepsTheExactBytes) {
   for (const auto& document : documents) {
     ScratchDir dir;
     StateStore store;
-    Status written = store.write(dir.store(), document, std::nullopt);
+    auto written = store.write(dir.store(), document, std::nullopt);
     ASSERT_TRUE(written.ok()) << written.error();
     EXPECT_EQ(file_text(dir.state_file()), document);
     EXPECT_FALSE(fs::exists(dir.temp_file()));
@@ -145,7 +145,7 @@ TEST(StoreWrite, BrokenLockRefusesEveryWriteButReadsGoOn) {
   ASSERT_TRUE(store.write(dir.store(), kGoodDocument, std::nullopt).ok());
   store.write_lock().mark_broken();
   for (int i = 0; i < 2; ++i) {
-    Status status = store.write(dir.store(), R"({"favorites":{"new":[]}})", std::nullopt);
+    auto status = store.write(dir.store(), R"({"favorites":{"new":[]}})", std::nullopt);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(), "store write lock poisoned");
   }
@@ -168,11 +168,11 @@ TEST(StoreWrite, AWriteThatThrowsBreaksTheLockForGood) {
   put_file(dir.state_file(), kGoodDocument);
   ThrowingWriteOps ops;
   StateStore store(ops);
-  Status first = store.write(dir.store(), R"({"favorites":{}})", std::nullopt);
+  auto first = store.write(dir.store(), R"({"favorites":{}})", std::nullopt);
   ASSERT_FALSE(first.ok());
   EXPECT_EQ(first.error(), "store_write failed: writer task crashed");
   EXPECT_TRUE(store.write_lock().is_broken());
-  Status later = store.write(dir.store(), R"({"favorites":{}})", std::nullopt);
+  auto later = store.write(dir.store(), R"({"favorites":{}})", std::nullopt);
   ASSERT_FALSE(later.ok());
   EXPECT_EQ(later.error(), "store write lock poisoned");
   EXPECT_EQ(file_text(dir.state_file()), kGoodDocument);
@@ -192,7 +192,7 @@ TEST_P(StoreWriteExpected, ComparesWithTheFileUnderTheLock) {
   ScratchDir dir;
   if (c.file) put_file(dir.state_file(), *c.file);
   const std::string next = R"({"favorites":{"next":[]}})";
-  Status status = StateStore().write(dir.store(), next, c.expected);
+  auto status = StateStore().write(dir.store(), next, c.expected);
   if (c.accepted) {
     ASSERT_TRUE(status.ok()) << status.error();
     EXPECT_EQ(file_text(dir.state_file()), next);
@@ -227,7 +227,7 @@ TEST(StoreCommands, ProcessWideFunctionsShareOneStore) {
   auto text = read_state(dir.store());
   ASSERT_TRUE(text.ok());
   EXPECT_EQ(*text, kGoodDocument);
-  Status stale = write_state(dir.store(), R"({"favorites":{}})", std::string(""));
+  auto stale = write_state(dir.store(), R"({"favorites":{}})", std::string(""));
   ASSERT_FALSE(stale.ok());
   EXPECT_EQ(stale.error(), kChangedRefusal);
   EXPECT_TRUE(write_state(dir.store(), R"({"favorites":{}})", *text).ok());
