@@ -1,6 +1,7 @@
 #include "shell/store_commands.h"
 
 #include "common/startup_trace.h"
+#include "shell/store_events.h"
 #include "store/state_store.h"
 
 namespace talvio::shell {
@@ -19,9 +20,10 @@ std::vector<Command> store_commands() {
       {"store_write",
        {{"contents", ArgType::String, true, {}}, {"expected", ArgType::String, false, {}}},
        [store_dir](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
-         auto status = store::write_state(store_dir(context), args.string("contents"),
+         auto report = store::write_state(store_dir(context), args.string("contents"),
                                           args.optional_string("expected"));
-         if (!status) return fail(status.error());
+         if (!report) return fail(report.error());
+         announce_write(context.app, *report);
          return nlohmann::json(nullptr);
        }},
   };

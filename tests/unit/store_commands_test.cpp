@@ -4,51 +4,71 @@
 
 #include <filesystem>
 #include <fstream>
-#include <future>
 
-#include "platform/fake/fake_window_system.h"
-#include "shell/dispatcher.h"
+#include "shell_store_test_support.h"
 
 namespace talvio::shell {
 namespace {
 
-// The store commands through the whole dispatch path, on a real folder.
-TEST(StoreCommands, ReadAndWriteThroughTheDispatcher) {
-  char pattern[] = "/tmp/talvio-store-cmd-XXXXXX";
-  ASSERT_NE(mkdtemp(pattern), nullptr);
-  std::filesystem::path data = pattern;
-  platform::FakeWindowSystem windows;
-  AppContext app{data, windows};
-  PermissionTable permissions = default_permission_table();
-  CommandTable table;
-  for (auto& command : store_commands()) ASSERT_TRUE(table.add(std::move(command)).ok());
-  WorkerPool pool(1, 8);
-  Dispatcher dispatcher(app, permissions, table, pool);
-  auto call = [&](std::string name, std::string args, std::string view, std::string window) {
-    // Shared: the worker may still be inside set_value when get() returns.
-    auto answer = std::make_shared<std::promise<platform::BridgeOutcome>>();
-    dispatcher.handle({platform::BridgeCall::Kind::Command, name, args, view, window, "talvio://localhost/index.html"},
-                      [answer](platform::BridgeOutcome outcome) { answer->set_value(std::move(outcome)); });
-    return answer->get_future().get();
-  };
+namespace fs = std::filesystem;
+using StoreCommands = testing::StoreCommandsFixture;
 
-  EXPECT_EQ(call("store_read", "", "main", "main").value, "");
+std::string file_text(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+void put_file(const fs::path& path, const std::string& text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+}
+
+TEST_F(StoreCommands, ReadAndWriteThroughTheDispatcher) {
+  EXPECT_EQ(call("store_read", nullptr).value, "");
   const std::string doc = R"({"favorites":{"row1":[]}})";
-  auto written = call("store_write", nlohmann::json{{"contents", doc}, {"expected", nullptr}}.dump(), "main", "main");
+  auto written = call("store_write", {{"contents", doc}, {"expected", nullptr}});
   ASSERT_TRUE(written.ok) << written.error;
-  EXPECT_EQ(call("store_read", "{}", "browser-tab-home-2", "browser").value, doc);
+  EXPECT_EQ(call("store_read", nlohmann::json::object(), "browser-tab-home-1", "browser").value, doc);
 
   // A top bar is refused and the file stays as it was.
-  auto refused = call("store_write", nlohmann::json{{"contents", R"({"favorites":{}})"}}.dump(), "browser-bar", "browser");
+  auto refused = call("store_write", {{"contents", R"({"favorites":{}})"}}, "browser-bar", "browser");
   EXPECT_EQ(refused.error, "command 'store_write' is not allowed for this page");
-  std::ifstream file(data / "store" / "app_state.json");
-  std::string on_disk((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(on_disk, doc);
+  EXPECT_EQ(file_text(state_file()), doc);
 
-  auto missing = call("store_write", "{}", "panel", "panel");
+  auto missing = call("store_write", nlohmann::json::object(), "panel", "panel");
   EXPECT_EQ(missing.error, "store_write: missing required argument 'contents'");
-  pool.stop();
-  std::filesystem::remove_all(data);
+}
+
+TEST_F(StoreCommands, AKeptAsideFileIsToldToEveryDashboardOnlyOnce) {
+  put_file(state_file(), "{\"favorites\":");
+  // The panel's write meets the broken file: the dashboards are told, not the panel or the site.
+  auto written = call("store_write", {{"contents", R"({"favorites":{}})"}, {"expected", "{\"favorites\":"}}, "panel",
+                      "panel");
+  ASSERT_TRUE(written.ok) << written.error;
+  const auto main_events = events_of("main");
+  ASSERT_EQ(main_events.size(), 1u);
+  EXPECT_EQ(main_events[0]["event"], "store-notice");
+  const std::string kept = main_events[0]["payload"]["brokenKept"];
+  EXPECT_EQ(kept.rfind("app_state.broken-", 0), 0u) << kept;
+  EXPECT_EQ(file_text(store_dir() / kept), "{\"favorites\":");
+  EXPECT_EQ(events_of("browser-tab-home-1"), main_events);
+  EXPECT_TRUE(events_of("panel").empty());
+  EXPECT_TRUE(events_of("browser-tab-site-2").empty());
+  EXPECT_TRUE(events_of("browser-bar").empty());
+
+  ASSERT_TRUE(call("store_write", {{"contents", R"({"favorites":{"a":[]}})"}}).ok);
+  EXPECT_EQ(events_of("main").size(), 1u) << "a good file is backed up without a word";
+}
+
+TEST_F(StoreCommands, ABackupThatCannotBeKeptIsToldToTheDashboards) {
+  put_file(state_file(), R"({"favorites":{}})");
+  put_file(store_dir() / "backups", "a file in the folder's place");
+  ASSERT_TRUE(call("store_write", {{"contents", R"({"favorites":{"b":[]}})"}}).ok);
+  const auto events = events_of("main");
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0]["payload"]["backupProblem"],
+            "could not list " + (store_dir() / "backups").string() + ": Not a directory");
+  EXPECT_EQ(file_text(state_file()), R"({"favorites":{"b":[]}})");
 }
 
 }  // namespace
