@@ -4,14 +4,22 @@
 // page last loaded or wrote), local (the page's document now) and remote (the
 // file now). Keys only one side changed take that side's value; keys both
 // changed are merged one level deeper when both are plain objects, otherwise
-// the saving page wins. `notes` and `fxCache` belong to the panel alone.
+// the saving page wins. `notes`, `deletedNotes` and `fxCache` belong to the
+// panel alone.
+//
+// Notes merge one by one, never as a whole list: by id, the version with the
+// newer `updatedAt` wins, and a note is gone only when `deletedNotes` (id ->
+// time of the deletion) names it at or after its last change. So a window
+// that lacks a note, or an older copy of it, never takes it from another.
 //
 // A plain script (no imports): it installs the global TalvioStoreMerge, and
 // under Node it is also the module's export.
 (function (root) {
   'use strict';
 
-  const PANEL_OWNED_KEYS = Object.freeze(['notes', 'fxCache']);
+  const NOTES = 'notes';
+  const DELETED_NOTES = 'deletedNotes';
+  const PANEL_OWNED_KEYS = Object.freeze([NOTES, 'fxCache', DELETED_NOTES]);
   // A top-level key, then one nested level; anything deeper compares whole.
   const MAX_DEPTH = 2;
   // "This version has no such key" -- unlike any JSON value, null included.
@@ -94,6 +102,41 @@
     return l; // a true conflict: the saving page wins
   }
 
+  function noteId(entry) {
+    return isPlainObject(entry) && typeof entry.id === 'string' && entry.id !== '' ? entry.id : null;
+  }
+
+  function timeOf(value) {
+    const t = Number(value);
+    return Number.isFinite(t) ? t : 0;
+  }
+
+  function deletedAt(deleted, id) {
+    return isPlainObject(deleted) && hasOwn(deleted, id) ? timeOf(deleted[id]) : null;
+  }
+
+  // Local notes first in their order, then the ones only the store has.
+  // Entries without an id are not notes and are left out.
+  function mergeNotes(local, remote, deleted) {
+    const chosen = new Map();
+    for (const [list, mine] of [[local, true], [remote, false]]) {
+      if (!Array.isArray(list)) continue;
+      for (const note of list) {
+        const id = noteId(note);
+        if (id === null) continue;
+        const seen = chosen.get(id);
+        if (!seen) chosen.set(id, { note, mine });
+        else if (!mine && seen.mine && timeOf(note.updatedAt) > timeOf(seen.note.updatedAt)) seen.note = note;
+      }
+    }
+    const out = [];
+    for (const [id, { note }] of chosen) {
+      const at = deletedAt(deleted, id);
+      if (at === null || at < timeOf(note.updatedAt)) out.push(note);
+    }
+    return out;
+  }
+
   function mergeKey(key, b, l, r, role, memo) {
     const panelOwned = PANEL_OWNED_KEYS.includes(key);
     if (role === 'dashboard' && panelOwned) return isAbsent(r) ? l : r;
@@ -109,9 +152,20 @@
     const which = role === 'panel' ? 'panel' : 'dashboard';
     const b = isPlainObject(base) ? base : null;
     const memo = new WeakMap(); // the arguments do not change during the merge
+    const keys = keyUnion(b, local, remote);
+    const merged = new Map();
+    for (const k of keys) {
+      if (which === 'panel' && k === NOTES) continue; // needs the merged deletions first
+      merged.set(k, mergeKey(k, getKey(b, k), getKey(local, k), getKey(remote, k), which, memo));
+    }
+    const notesHeld = !isAbsent(getKey(local, NOTES)) || !isAbsent(getKey(remote, NOTES));
+    if (which === 'panel' && notesHeld) {
+      const deleted = merged.has(DELETED_NOTES) ? merged.get(DELETED_NOTES) : ABSENT;
+      merged.set(NOTES, mergeNotes(getKey(local, NOTES), getKey(remote, NOTES), deleted));
+    }
     const out = {};
-    for (const k of keyUnion(b, local, remote)) {
-      const v = mergeKey(k, getKey(b, k), getKey(local, k), getKey(remote, k), which, memo);
+    for (const k of keys) {
+      const v = merged.get(k);
       if (!isAbsent(v)) out[k] = clone(v);
     }
     return out;

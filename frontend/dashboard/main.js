@@ -10,6 +10,7 @@ import { migrateFavoriteTypes, migrateSectionsToLegacyFavorites, migrateToLayout
 import { renderCategories } from './rows-view.js';
 import { persistence, saveState } from './save.js';
 import { appState } from './state.js';
+import { listenForStoreNotices } from './store-notices.js';
 import { applyStoredAccent } from './theme.js';
 import { wireIconEvents } from './tool-icon.js';
 import { startWindowStrip } from './window-strip.js';
@@ -25,6 +26,7 @@ const FEATURES = [
   { name: 'window strip', wire: startWindowStrip },
   { name: 'AI agents', wire: wireAgents, loadExtras: loadAgentsExtras },
   { name: 'search bars', wire: wireSearchBars },
+  { name: 'store notices', wire: () => listenForStoreNotices() },
   GAMES_FEATURE,
 ];
 
@@ -60,6 +62,8 @@ async function start() {
     clearPanels();
     showDashboardError('Could not load the tool list -- ' + errMessage(err));
     return;
+  } finally {
+    persistence.startUpDone();
   }
   runHook('afterRender');
 }

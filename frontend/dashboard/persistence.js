@@ -1,5 +1,10 @@
 // Loading the document at start (store first, the local safety copy as the
 // fallback) and saving it through the merge-save protocol. No DOM here.
+//
+// A page that could read neither the store nor a safety copy starts from the
+// initial object. Its start-up values (default rows, accent) are then not the
+// person's choices: the base is held until start-up is over and marked after
+// it, so that once the store reads again its rows win over those defaults.
 import { createDashboardStoreSync } from './store-sync.js';
 import { SAFETY_COPY_KEY, defaultStorage, writeArgs } from '../store-sync.js';
 import { appState, initialAppState, isValidAppState, setAppState } from './state.js';
@@ -9,8 +14,15 @@ export function createPersistence({
   storage = defaultStorage(),
   logger = console,
   storeMerge = globalThis.TalvioStoreMerge,
+  onUnreadable = () => {},
+  onReadAgain = () => {},
+  setTimer,
+  clearTimer,
 }) {
-  const sync = createDashboardStoreSync({ getState: () => appState, resolveInvoke, storeMerge, storage, logger });
+  const sync = createDashboardStoreSync({
+    getState: () => appState, resolveInvoke, storeMerge, storage, logger, onUnreadable, onReadAgain, setTimer, clearTimer,
+  });
+  let startedBlind = false;
 
   function readSafetyCopy() {
     let text;
@@ -40,12 +52,16 @@ export function createPersistence({
     return parsed;
   }
 
+  // True when there was a usable copy.
   function useSafetyCopy() {
-    setAppState(readSafetyCopy()?.state ?? initialAppState());
+    const copy = readSafetyCopy();
+    setAppState(copy?.state ?? initialAppState());
+    return copy !== null;
   }
 
   // Never rejects; a bad store is left alone here and replaced by the next save.
   async function loadState() {
+    startedBlind = false;
     setAppState(initialAppState());
     const invoke = resolveInvoke();
     if (!invoke) {
@@ -57,7 +73,7 @@ export function createPersistence({
       text = await invoke('store_read');
     } catch (err) {
       logger.error('[Talvio] store_read failed; using the local copy for this run:', err);
-      useSafetyCopy();
+      startedBlind = !useSafetyCopy();
       return;
     }
     if (typeof text !== 'string') text = '';
@@ -83,7 +99,13 @@ export function createPersistence({
   return {
     loadState,
     saveState: () => sync.saveState(),
-    markStoreBase: () => sync.markStoreBase(),
+    markStoreBase: () => sync.markStoreBase({ hold: startedBlind }),
+    // Start-up is over: a held base becomes what the page shows now.
+    startUpDone() {
+      if (!startedBlind) return;
+      startedBlind = false;
+      sync.markStoreBase();
+    },
     runMergeSave: (invoke) => sync.runMergeSave(invoke),
     mergeSaveOnce: (invoke) => sync.mergeSaveOnce(invoke),
     whenSaved: () => sync.whenSaved(),

@@ -23,6 +23,24 @@ export function normalizeNotes(value) {
   return notes;
 }
 
+// How long a deletion is remembered. A window merges against the notes it
+// last loaded; the panel reloads them at every showing and the dashboards'
+// safety copies are rewritten at every save, so a deletion only has to outlive
+// the oldest copy a window may still hold: one left open for a season.
+export const DELETION_KEPT_MS = 90 * 24 * 60 * 60 * 1000;
+
+// `deletedNotes` (note id -> time of the deletion) as a clean object; deletions
+// older than DELETION_KEPT_MS are forgotten.
+export function normalizeDeletedNotes(value, now) {
+  const out = {};
+  if (!isPlainObject(value)) return out;
+  for (const [id, at] of Object.entries(value)) {
+    const time = Number(at);
+    if (id !== '' && Number.isFinite(time) && now - time <= DELETION_KEPT_MS) out[id] = time;
+  }
+  return out;
+}
+
 export function newNoteId(now, random = Math.random) {
   let suffix = '';
   for (let i = 0; i < 4; i++) suffix += ID_ALPHABET[Math.floor(random() * 36) % 36];

@@ -177,7 +177,7 @@ export function createNotesView({ app, clock = () => Date.now(), locale = undefi
 
   async function back() {
     if (editing && !isNew && isBlank(editing.text)) {
-      removeFromList(editing.id);
+      app.deleteNote(editing.id);
       dirty = true;
     }
     showList();
@@ -192,14 +192,8 @@ export function createNotesView({ app, clock = () => Date.now(), locale = undefi
 
   // ---- deleting and undo ----
 
-  function removeFromList(id) {
-    const list = notes();
-    const index = list.findIndex((n) => n.id === id);
-    return index < 0 ? null : list.splice(index, 1)[0];
-  }
-
   function deleteNote(id) {
-    const note = removeFromList(id);
+    const note = app.deleteNote(id);
     if (!note) return;
     lastDeleted = note; // a newer delete replaces what undo restores
     clearTimeout(saveTimer);
@@ -215,8 +209,7 @@ export function createNotesView({ app, clock = () => Date.now(), locale = undefi
   function undo() {
     const note = lastDeleted;
     hideUndo();
-    if (!note || notes().some((n) => n.id === note.id)) return;
-    notes().push(note);
+    if (!note || !app.restoreNote(note)) return;
     app.saveNow();
     if (!el.listView.hidden) drawList();
   }

@@ -1,12 +1,16 @@
 // The panel's save protocol. The panel writes only its own keys (`notes`,
-// `fxCache`): every other key is taken from the file. Unlike the dashboard it
-// never writes blind: when the store cannot be read it skips the pass, and
-// when the file is empty or not app state it merges against the dashboard's
-// safety copy, or a minimal document, so `favorites` is always kept.
+// `deletedNotes`, `fxCache`): every other key is taken from the file. It
+// never writes blind: when the store cannot be read it skips the pass and
+// tries again after a wait, and when the file is empty or not app state it
+// merges against the dashboard's safety copy, or a minimal document, so
+// `favorites` is always kept. Without a base (nothing could be loaded) it
+// merges with none, so that keys its document lacks are not taken as
+// removed: the stored notes survive a panel that started empty.
 //
 // Writes pass `expected`; a pass that met a newer file runs again from store_read.
 import {
   SAFETY_COPY_KEY,
+  createReadRetry,
   createSaveLoop,
   defaultStorage,
   isStaleRefusal,
@@ -27,9 +31,12 @@ export function createPanelStoreSync({
   storage = defaultStorage(),
   logger = console,
   afterMerge = () => {},
+  setTimer = setTimeout,
+  clearTimer = clearTimeout,
 }) {
   let base = null;
   const loop = createSaveLoop((err) => logger.error('Talvio panel: save failed', err));
+  const reads = createReadRetry({ retry: () => saveNow(), setTimer, clearTimer });
 
   // Called by every load from the store: a deep copy of what was loaded, or null.
   function setBase(doc) {
@@ -73,13 +80,15 @@ export function createPanelStoreSync({
       text = await invoke('store_read');
     } catch (err) {
       logger.error('Talvio panel: store_read failed during save', err);
+      reads.failed();
       return false;
     }
+    reads.succeeded();
     const expected = typeof text === 'string' ? text : '';
     const remote = parseAppState(text) ?? parseAppState(readSafetyCopy()) ?? { favorites: {} };
 
     const doc = getState();
-    const result = storeMerge.merge(base ?? remote, doc, remote, 'panel');
+    const result = storeMerge.merge(base, doc, remote, 'panel');
     if (!isValidAppState(result)) {
       logger.error('Talvio panel: merge produced invalid state; not saving.');
       return false;
@@ -114,6 +123,9 @@ export function createPanelStoreSync({
     },
     get queued() {
       return loop.queued;
+    },
+    get failedReads() {
+      return reads.failures;
     },
   };
 }

@@ -5,6 +5,11 @@ import { loadStoreMerge } from './store-fakes.mjs';
 
 const M = loadStoreMerge();
 
+const note = (id, updatedAt, text = id) => ({ id, text, updatedAt });
+const N1 = note('n1', 10);
+const N2 = note('n2', 20);
+const N3 = note('n3', 30);
+
 // [name, base, local, remote, role, expected result]
 const MERGE_CASES = [
   ['only local changed', { a: 1 }, { a: 2 }, { a: 1 }, undefined, { a: 2 }],
@@ -45,10 +50,10 @@ const MERGE_CASES = [
     'panel', { favorites: {} }],
   ['panel: dashboard keys always from the store', { accent: 'a' }, { accent: 'b' }, { accent: 'c' }, 'panel',
     { accent: 'c' }],
-  ['panel: its own change to notes is kept', { notes: [1] }, { notes: [1, 2] }, { notes: [1] }, 'panel',
-    { notes: [1, 2] }],
-  ['panel: another window\'s notes change is taken', { notes: [1] }, { notes: [1] }, { notes: [1, 3] }, 'panel',
-    { notes: [1, 3] }],
+  ['panel: its own new note is kept', { notes: [N1] }, { notes: [N1, N2] }, { notes: [N1] }, 'panel',
+    { notes: [N1, N2] }],
+  ['panel: another window\'s new note is taken', { notes: [N1] }, { notes: [N1] }, { notes: [N1, N3] }, 'panel',
+    { notes: [N1, N3] }],
   ['panel: fxCache merges one level deeper', { fxCache: { prefs: 1, data: 1 } }, { fxCache: { prefs: 2, data: 1 } },
     { fxCache: { prefs: 1, data: 3 } }, 'panel', { fxCache: { prefs: 2, data: 3 } }],
 ];
@@ -126,7 +131,60 @@ test('clone: a deep copy through JSON; undefined stays undefined', () => {
 });
 
 test('PANEL_OWNED_KEYS lists the panel\'s keys', () => {
-  assert.deepStrictEqual([...M.PANEL_OWNED_KEYS], ['notes', 'fxCache']);
+  assert.deepStrictEqual([...M.PANEL_OWNED_KEYS], ['notes', 'fxCache', 'deletedNotes']);
+});
+
+// [name, base, local, remote, expected notes, expected deletedNotes (undefined: absent)]
+const NOTE_CASES = [
+  ['a note only the store has is kept, also without a base', null, [N1], [N1, N2], [N1, N2], undefined],
+  ['a window that lost its notes takes none away', { notes: [N1, N2] }, [], [N1, N2], [N1, N2], undefined],
+  ['the newer version of a note wins, from either side', null,
+    [note('n1', 50, 'mine'), note('n2', 5, 'mine')], [note('n1', 40, 'theirs'), note('n2', 6, 'theirs')],
+    [note('n1', 50, 'mine'), note('n2', 6, 'theirs')], undefined],
+  ['equal times: this page\'s version', null, [note('n1', 9, 'mine')], [note('n1', 9, 'theirs')],
+    [note('n1', 9, 'mine')], undefined],
+  ['a deletion at or after the last change removes the note', { notes: [N1, N2] },
+    { list: [N2], deleted: { n1: 10 } }, [N1, N2], [N2], { n1: 10 }],
+  ['a deletion from the store removes this page\'s copy', { notes: [N1, N2] },
+    [N1, N2], { list: [N2], deleted: { n1: 15 } }, [N2], { n1: 15 }],
+  ['an edit made after the deletion keeps the note', null,
+    [note('n1', 99, 'edited later')], { list: [], deleted: { n1: 50 } }, [note('n1', 99, 'edited later')], { n1: 50 }],
+  ['delete here while the other window edits a different note', { notes: [N1, N2], deletedNotes: {} },
+    { list: [N2], deleted: { n1: 70 } }, { list: [N1, note('n2', 80, 'edited')], deleted: {} },
+    [note('n2', 80, 'edited')], { n1: 70 }],
+  ['deletions from both sides are all kept', { deletedNotes: {} },
+    { list: [N3], deleted: { n1: 70 } }, { list: [N3], deleted: { n2: 71 } }, [N3], { n1: 70, n2: 71 }],
+  ['undo: a deletion this page took back is dropped and the note returns', { notes: [N2], deletedNotes: { n1: 60 } },
+    { list: [N2, N1], deleted: {} }, { list: [N2], deleted: { n1: 60 } }, [N2, N1], {}],
+  ['entries that are not notes are left out', null, [N1, 7, { text: 'no id' }, { id: '' }], ['x', N2], [N1, N2],
+    undefined],
+  ['a stored value that is not a list counts as none', null, [N1], { not: 'a list' }, [N1], undefined],
+];
+
+function withNotes(value) {
+  if (value === undefined) return { favorites: {} };
+  if (Array.isArray(value) || !('list' in value)) return { favorites: {}, notes: value };
+  return { favorites: {}, notes: value.list, deletedNotes: value.deleted };
+}
+
+test('merge, panel: notes merge one by one and only a remembered deletion removes one', () => {
+  for (const [name, base, local, remote, notes, deleted] of NOTE_CASES) {
+    const result = M.merge(base && { favorites: {}, ...base }, withNotes(local), withNotes(remote), 'panel');
+    assert.deepStrictEqual(result.notes, notes, name);
+    assert.deepStrictEqual(result.deletedNotes, deleted, name);
+  }
+});
+
+test('merge, panel: no notes on either side stays without notes', () => {
+  assert.equal('notes' in M.merge({ favorites: {}, notes: [N1] }, { favorites: {} }, { favorites: {} }, 'panel'),
+    false);
+});
+
+test('merge, dashboard: notes and deletions pass through as the store has them', () => {
+  const stored = { favorites: {}, notes: [N2], deletedNotes: { n1: 5 } };
+  const result = M.merge({ favorites: {}, notes: [N1] }, { favorites: {}, notes: [N1, N3], deletedNotes: {} },
+    stored, 'dashboard');
+  assert.deepStrictEqual(result, stored);
 });
 
 test('applyInPlace: changes the target without replacing it and keeps unchanged values\' identity', () => {

@@ -5,7 +5,7 @@ import { describe, test } from 'node:test';
 
 import { createDashboardStoreSync } from '../../frontend/dashboard/store-sync.js';
 import { createPanelStoreSync } from '../../frontend/panel/store-sync.js';
-import { MAX_WRITE_TRIES, STATE_CHANGED_REFUSAL } from '../../frontend/store-sync.js';
+import { MAX_WRITE_TRIES, READ_RETRY_MS, STATE_CHANGED_REFUSAL, UNREADABLE_AFTER } from '../../frontend/store-sync.js';
 import {
   CHANGED,
   FakeStore,
@@ -18,25 +18,52 @@ import {
 
 const storeMerge = loadStoreMerge();
 
-function dashboard(store, { before, storage = memoryStorage(), doc, bridge = true } = {}) {
+// Timers the test runs by hand: one pending wait at a time, as the retry keeps.
+function manualTimers() {
+  const pending = new Map();
+  let next = 1;
+  return {
+    setTimer: (fn, ms) => {
+      pending.set(next, { fn, ms });
+      return next++;
+    },
+    clearTimer: (id) => pending.delete(id),
+    get waits() {
+      return [...pending.values()].map((t) => t.ms);
+    },
+    // Runs every pending wait once.
+    fire() {
+      const due = [...pending.values()];
+      pending.clear();
+      for (const t of due) t.fn();
+    },
+  };
+}
+
+function dashboard(store, { before, storage = memoryStorage(), doc, bridge = true, hold = false } = {}) {
   const b = fakeBridge(store, before);
-  const page = { doc: doc ?? JSON.parse(store.read() || '{"favorites":{}}') };
+  const page = { doc: doc ?? JSON.parse(store.read() || '{"favorites":{}}'), unreadable: [] };
   const logger = recordingLogger();
+  const timers = manualTimers();
   const sync = createDashboardStoreSync({
     getState: () => page.doc,
     resolveInvoke: () => (bridge ? b.invoke : null),
     storeMerge,
     storage,
     logger,
+    onUnreadable: (flag) => page.unreadable.push(flag),
+    setTimer: timers.setTimer,
+    clearTimer: timers.clearTimer,
   });
-  sync.markStoreBase();
-  return { page, sync, bridge: b, logger, storage };
+  sync.markStoreBase({ hold });
+  return { page, sync, bridge: b, logger, storage, timers };
 }
 
 function panel(store, { before, storage = memoryStorage(), doc, base = null, afterMerge } = {}) {
   const b = fakeBridge(store, before);
   const page = { doc: doc ?? { favorites: {} } };
   const logger = recordingLogger();
+  const timers = manualTimers();
   const sync = createPanelStoreSync({
     getState: () => page.doc,
     resolveInvoke: () => b.invoke,
@@ -44,9 +71,11 @@ function panel(store, { before, storage = memoryStorage(), doc, base = null, aft
     storage,
     logger,
     afterMerge,
+    setTimer: timers.setTimer,
+    clearTimer: timers.clearTimer,
   });
   sync.setBase(base);
-  return { page, sync, bridge: b, logger };
+  return { page, sync, bridge: b, logger, timers };
 }
 
 // Another window's save: changes the file as a whole.
@@ -151,31 +180,91 @@ describe('dashboard save protocol', () => {
     assert.deepStrictEqual(store.json(), { favorites: {}, a: 2, b: MAX_WRITE_TRIES });
   });
 
-  test('store_read failing: writes this window\'s state unmerged and without expected', async () => {
-    const store = new FakeStore({ text: '{"favorites":{},"other":1}' });
-    const d = dashboard(store, { doc: { favorites: {}, mine: 1 },
-      before: (name) => { if (name === 'store_read') throw 'could not read app_state.json: Permission denied'; } });
+  test('store_read failing: nothing is written, and the panel\'s newer note survives', async () => {
+    // The page loaded the file with the old note; the panel then saved a new one.
+    const loaded = { favorites: {}, notes: [{ id: 'n1', text: 'old', updatedAt: 1 }] };
+    const store = new FakeStore({ text: JSON.stringify(loaded) });
+    let readable = false;
+    const d = dashboard(store, { before: (name) => { if (name === 'store_read' && !readable) throw 'could not read app_state.json: Permission denied'; } });
+    const panelSaved = { ...loaded, notes: [{ id: 'n1', text: 'old', updatedAt: 1 }, { id: 'n2', text: 'new', updatedAt: 2 }] };
+    store.text = JSON.stringify(panelSaved);
+    d.page.doc.accent = 'navy-light';
     d.sync.saveState();
     await d.sync.whenSaved();
-    assert.ok(d.logger.has("Talvio store_read failed during merge-save; writing this window's state as-is: could not read"));
-    assert.deepStrictEqual(store.json(), { favorites: {}, mine: 1 });
-    assert.equal('expected' in d.bridge.calls.at(-1).args, false);
+    assert.ok(d.logger.has("Talvio store_read failed during merge-save; this window's changes wait until it can be read: could not read"));
+    assert.equal(d.bridge.count('store_write'), 0, 'a pass that could not read never writes');
+    assert.deepStrictEqual(store.json(), panelSaved);
+    assert.equal(JSON.parse(d.storage.getItem('talvioState')).accent, 'navy-light', 'the change is in the safety copy');
+    assert.deepStrictEqual(d.timers.waits, [READ_RETRY_MS[0]], 'and tries again after a wait');
+
+    readable = true;
+    d.timers.fire();
+    await d.sync.whenSaved();
+    assert.deepStrictEqual(store.json(), { ...panelSaved, accent: 'navy-light' });
+    assert.deepStrictEqual(d.timers.waits, [], 'a read that works ends the retries');
+  });
+
+  test('store_read failing pass after pass: waits grow, the banner comes at the third and goes when it reads', async () => {
+    const store = new FakeStore({ text: '{"favorites":{}}' });
+    let failing = true;
+    const d = dashboard(store, { before: (name) => { if (name === 'store_read' && failing) throw 'EIO'; } });
+    d.page.doc.x = 1;
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    const waits = [];
+    for (let pass = 2; pass <= 8; pass++) {
+      waits.push(...d.timers.waits);
+      d.timers.fire();
+      await d.sync.whenSaved();
+      if (pass === UNREADABLE_AFTER - 1) assert.deepStrictEqual(d.page.unreadable, []);
+      if (pass === UNREADABLE_AFTER) assert.deepStrictEqual(d.page.unreadable, [true]);
+    }
+    assert.deepStrictEqual(waits, [1000, 2000, 4000, 8000, 15000, 30000, 30000]);
+    assert.equal(d.sync.failedReads, 8);
+    assert.deepStrictEqual(d.page.unreadable, [true], 'said once, however long it lasts');
+    assert.equal(d.bridge.count('store_write'), 0);
+
+    failing = false;
+    d.page.doc.y = 2;
+    d.sync.saveState(); // a save request retries at once, without waiting for the timer
+    await d.sync.whenSaved();
+    assert.deepStrictEqual(d.page.unreadable, [true, false]);
+    assert.deepStrictEqual(store.json(), { favorites: {}, x: 1, y: 2 });
+    assert.deepStrictEqual(d.timers.waits, []);
   });
 
   test('store holding something else: logged and replaced by this window\'s state', async () => {
-    for (const [text, message] of [
-      ['[1,2]', "[Talvio] store holds data that is not real app state -- it will be replaced by this window's state"],
-      ['{"favorites":null}', '[Talvio] store holds data that is not real app state'],
-      ['{oops', "Talvio store_read failed during merge-save; writing this window's state as-is:"],
-    ]) {
+    const NOT_APP_STATE = "[Talvio] store holds data that is not real app state -- it is kept aside and replaced by this window's state:";
+    for (const text of ['[1,2]', '{"favorites":null}', '{oops']) {
       const store = new FakeStore({ text });
       const d = dashboard(store, { doc: { favorites: {}, mine: 1 } });
       d.sync.saveState();
       await d.sync.whenSaved();
-      assert.ok(d.logger.has(message), text);
+      assert.ok(d.logger.has(NOT_APP_STATE), text);
       assert.deepStrictEqual(store.json(), { favorites: {}, mine: 1 }, text);
       assert.equal(d.bridge.calls.at(-1).args.expected, text, 'still guarded against a concurrent writer');
     }
+  });
+
+  test('a base held at start: no pass until it is marked again, then only later changes count as this window\'s', async () => {
+    const real = { favorites: {}, layout: { v: 2, left: ['the person\'s rows'] }, accent: 'amber-dark' };
+    const store = new FakeStore({ text: JSON.stringify(real) });
+    // Started from the initial object because the store could not be read then.
+    const d = dashboard(store, { doc: { favorites: {}, welcomeSeen: false }, hold: true });
+    d.page.doc.accent = 'green-dark'; // start-up defaults
+    d.page.doc.layout = { v: 2, left: ['default rows'] };
+    d.sync.saveState();
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.equal(d.bridge.calls.length, 0, 'nothing runs while held');
+    d.sync.markStoreBase();
+    await d.sync.whenSaved();
+    assert.equal(d.bridge.count('store_read'), 1, 'one pass for the held requests');
+    assert.deepStrictEqual(store.json(), real, 'the file keeps what it held; the start-up defaults do not win');
+    d.page.doc.welcomeSeen = true; // the person's own change after start
+    d.sync.saveState();
+    await d.sync.whenSaved();
+    assert.deepStrictEqual(store.json(), { ...real, welcomeSeen: true });
   });
 
   test('a merge that would produce an invalid state keeps this window\'s document', async () => {
@@ -224,20 +313,34 @@ describe('dashboard save protocol', () => {
 });
 
 describe('panel save protocol', () => {
-  test('store_read failing: nothing is written in this pass', async () => {
+  test('store_read failing: nothing is written in this pass, and a later try saves', async () => {
     const store = new FakeStore({ text: '{"favorites":{}}' });
-    const p = panel(store, { before: (name) => { if (name === 'store_read') throw 'denied'; } });
+    let failing = true;
+    const p = panel(store, { before: (name) => { if (name === 'store_read' && failing) throw 'denied'; } });
     p.page.doc.notes = [{ id: 'n' }];
     await p.sync.saveNow();
     assert.ok(p.logger.has('Talvio panel: store_read failed during save denied'));
     assert.equal(p.bridge.count('store_write'), 0);
+    assert.deepStrictEqual(p.timers.waits, [READ_RETRY_MS[0]]);
+    failing = false;
+    p.timers.fire();
+    await p.sync.idle();
+    assert.deepStrictEqual(store.json().notes, [{ id: 'n' }]);
+  });
+
+  test('a panel that started empty (nothing readable at load) keeps the stored notes when it saves one', async () => {
+    const stored = { favorites: { AI: [] }, notes: [{ id: 'a', text: 'first', updatedAt: 1 }], fxCache: { prefs: { to: 'EUR' } } };
+    const store = new FakeStore({ text: JSON.stringify(stored) });
+    const p = panel(store, { doc: { favorites: {}, notes: [{ id: 'b', text: 'new', updatedAt: 5 }] }, base: null });
+    await p.sync.saveNow();
+    assert.deepStrictEqual(store.json(), { ...stored, notes: [{ id: 'b', text: 'new', updatedAt: 5 }, ...stored.notes] });
   });
 
   test('store empty or not app state: merges against the safety copy, else a minimal document', async () => {
     const safety = '{"favorites":{"AI":[]},"accent":"blue","notes":[{"id":"old"}]}';
     const CASES = [
-      ['', { talvioState: safety }, { favorites: { AI: [] }, accent: 'blue', notes: [{ id: 'mine' }] }],
-      ['[1]', { talvioState: safety }, { favorites: { AI: [] }, accent: 'blue', notes: [{ id: 'mine' }] }],
+      ['', { talvioState: safety }, { favorites: { AI: [] }, accent: 'blue', notes: [{ id: 'mine' }, { id: 'old' }] }],
+      ['[1]', { talvioState: safety }, { favorites: { AI: [] }, accent: 'blue', notes: [{ id: 'mine' }, { id: 'old' }] }],
       ['', { talvioState: '{"favorites":null}' }, { favorites: {}, notes: [{ id: 'mine' }] }],
       ['{bad', {}, { favorites: {}, notes: [{ id: 'mine' }] }],
     ];
@@ -311,17 +414,23 @@ describe('panel save protocol', () => {
   });
 
   test('a retry does not undo a change it merged in on the refused try', async () => {
-    const store = new FakeStore({ text: '{"favorites":{},"notes":[1]}' });
+    const n = (id) => ({ id, text: id, updatedAt: 1 });
+    const store = new FakeStore({ text: JSON.stringify({ favorites: {}, notes: [n('1')], deletedNotes: {} }) });
     const p = panel(store, {
-      doc: { favorites: {}, notes: [1], fxCache: {} },
+      doc: { favorites: {}, notes: [n('1')], deletedNotes: {}, fxCache: {} },
       base: JSON.parse(store.text),
-      before: (name, _a, n) => {
-        if (name === 'store_read' && n === 1) otherWindowWrites(store, (doc) => { doc.notes = [1, 3]; });
-        if (name === 'store_write' && n === 1) otherWindowWrites(store, (doc) => { doc.notes = [1, 3, 4]; });
+      before: (name, _a, count) => {
+        if (name === 'store_read' && count === 1) {
+          otherWindowWrites(store, (doc) => { doc.notes = [n('1'), n('3')]; doc.deletedNotes = { 2: 5 }; });
+        }
+        if (name === 'store_write' && count === 1) {
+          otherWindowWrites(store, (doc) => { doc.notes = [n('1'), n('3'), n('4')]; doc.deletedNotes = { 2: 5, 5: 6 }; });
+        }
       },
     });
     await p.sync.saveNow();
-    assert.deepStrictEqual(store.json(), { favorites: {}, notes: [1, 3, 4], fxCache: {} });
+    assert.deepStrictEqual(store.json(),
+      { favorites: {}, notes: [n('1'), n('3'), n('4')], deletedNotes: { 2: 5, 5: 6 }, fxCache: {} });
   });
 
   test('a failed write is logged and the next save writes the change', async () => {
