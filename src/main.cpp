@@ -183,9 +183,12 @@ int run(int argc, char** argv) {
       hooks.record_notification(notice.title, notice.body);
       notify(notice);
     };
-    // Tests of the dialog itself keep it; all others answer through the hooks.
+    // Tests of the dialogs themselves keep them; all others answer through the hooks.
     if (const char* real = std::getenv("TALVIO_TEST_REAL_DIALOGS"); !real || std::strcmp(real, "1") != 0) {
       permissions.set_ask(hooks_ask(hooks));
+      app.file_chooser = [&hooks](const platform::FileDialog& dialog, platform::FileChosen done) {
+        hooks.choose_file(dialog, std::move(done));
+      };
     }
   }
 #endif

@@ -110,6 +110,20 @@ struct BridgeOutcome {
 using BridgeReply = std::function<void(BridgeOutcome)>;
 using BridgeHandler = std::function<void(const BridgeCall&, BridgeReply)>;
 
+// A question to the person for a file, in the system's own dialog.
+struct FileDialog {
+  enum class Purpose { Open, Save };
+  Purpose purpose = Purpose::Open;
+  std::string window_label;            // the window the dialog belongs to
+  std::string title;
+  std::string suggested_name;          // Save: the name filled in
+  std::string filter_name;             // what the patterns are, e.g. "Talvio saved state"
+  std::vector<std::string> patterns;   // e.g. "*.json"; none: every file
+};
+// Called once (on the main thread from the real dialog, from any thread from
+// a stand-in): the chosen local path, or nothing when the person cancelled.
+using FileChosen = std::function<void(std::optional<std::string> path)>;
+
 struct WindowInfo {
   std::string label;
   std::string title;
@@ -193,6 +207,9 @@ class WindowSystem {
   // The page bridge: every call from a local page reaches this handler on
   // the main thread.
   virtual void set_bridge_handler(BridgeHandler handler) = 0;
+
+  // Asks the person for a file; returns at once, `done` follows.
+  virtual void choose_file(const FileDialog& dialog, FileChosen done) = 0;
 
   // Whether the display composites windows, so that transparent windows are
   // really see-through (without it they would show black where clear).

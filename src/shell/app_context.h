@@ -2,6 +2,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "platform/window_system.h"
@@ -11,6 +12,16 @@ namespace talvio::shell {
 struct AppContext {
   std::filesystem::path app_data_dir;  // user data folder + application identifier
   platform::WindowSystem& windows;
+  // Stands in for the system's file dialog when set (the test hooks answer it).
+  std::function<void(const platform::FileDialog&, platform::FileChosen)> file_chooser = {};
+
+  void choose_file(const platform::FileDialog& dialog, platform::FileChosen done) {
+    if (file_chooser) {
+      file_chooser(dialog, std::move(done));
+    } else {
+      windows.choose_file(dialog, std::move(done));
+    }
+  }
 };
 
 struct CommandContext {

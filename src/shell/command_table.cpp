@@ -5,6 +5,7 @@
 #include "shell/chrome_commands.h"
 #include "shell/panel_commands.h"
 #include "shell/state_registry.h"
+#include "shell/state_transfer_commands.h"
 #include "shell/store_commands.h"
 #include "shell/windows_commands.h"
 
@@ -13,7 +14,7 @@ namespace talvio::shell {
 Result<CommandTable> build_command_table() {
   CommandTable table;
   std::vector<Command> commands;
-  for (auto group : {store_commands, chrome_commands, windows_commands, panel_commands}) {
+  for (auto group : {store_commands, state_transfer_commands, chrome_commands, windows_commands, panel_commands}) {
     for (auto& command : group()) commands.push_back(std::move(command));
   }
   state_registry().add("chrome", [] { return chrome::describe(chrome::process_chrome_state()); });

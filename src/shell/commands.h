@@ -43,11 +43,17 @@ class Args {
 };
 
 using Handler = std::function<Result<nlohmann::json>(const CommandContext&, const Args&)>;
+// For a command that waits on the person (a file dialog): it starts its work
+// and returns; `done` is called exactly once, from any thread, with the
+// answer. No worker is held meanwhile.
+using Done = std::function<void(Result<nlohmann::json>)>;
+using AsyncHandler = std::function<void(const CommandContext&, const Args&, Done done)>;
 
 struct Command {
   std::string name;
   std::vector<ArgSpec> args;
-  Handler handler;
+  Handler handler = nullptr;  // one of the two
+  AsyncHandler async_handler = nullptr;
 };
 
 // Parses and checks a call's arguments (JSON text; empty means none).

@@ -1,5 +1,6 @@
 #include "shell/dispatcher.h"
 
+#include <atomic>
 #include <exception>
 #include <memory>
 
@@ -57,6 +58,7 @@ void Dispatcher::handle(const BridgeCall& call, BridgeReply reply) {
   }
   auto shared_reply = std::make_shared<BridgeReply>(std::move(reply));
   auto task = [this, command, call, shared_reply] {
+    if (command && command->async_handler) return start_async_command(*command, call, shared_reply);
     BridgeOutcome outcome = command ? run_command(*command, call) : run_window_operation(call);
     leave_view(call.view_label);
     (*shared_reply)(std::move(outcome));
@@ -79,6 +81,29 @@ BridgeOutcome Dispatcher::run_command(const Command& command, const BridgeCall& 
     return BridgeOutcome::failure(command.name + ": " + e.what());
   } catch (...) {
     return BridgeOutcome::failure(command.name + ": failed");
+  }
+}
+
+void Dispatcher::start_async_command(const Command& command, const BridgeCall& call,
+                                     std::shared_ptr<BridgeReply> reply) {
+  // The call counts as in progress for its page until the answer comes.
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  auto finish = [this, view = call.view_label, reply, answered](BridgeOutcome outcome) {
+    if (answered->exchange(true)) return;
+    leave_view(view);
+    (*reply)(std::move(outcome));
+  };
+  auto args = decode_args(command, call.args_json);
+  if (!args) return finish(BridgeOutcome::failure(args.error()));
+  CommandContext context{app_, call.window_label, call.view_label};
+  try {
+    command.async_handler(context, *args, [finish](Result<nlohmann::json> result) {
+      finish(result ? BridgeOutcome::success(std::move(result).value()) : BridgeOutcome::failure(result.error()));
+    });
+  } catch (const std::exception& e) {
+    finish(BridgeOutcome::failure(command.name + ": " + e.what()));
+  } catch (...) {
+    finish(BridgeOutcome::failure(command.name + ": failed"));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -35,6 +36,8 @@ class Dispatcher {
 
  private:
   platform::BridgeOutcome run_command(const Command& command, const platform::BridgeCall& call);
+  void start_async_command(const Command& command, const platform::BridgeCall& call,
+                           std::shared_ptr<platform::BridgeReply> reply);
   platform::BridgeOutcome run_window_operation(const platform::BridgeCall& call);
   bool enter_view(const std::string& view);
   void leave_view(const std::string& view);

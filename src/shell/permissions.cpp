@@ -81,6 +81,8 @@ const std::vector<std::string>& command_names() {
       "store_read",       "store_write",       "open_panel",        "close_panel",
       "chrome_tab_new",   "chrome_tab_activate", "chrome_tab_close", "open_game_window",
       "chrome_tabs",      "chrome_site_nav",   "chrome_home",
+      "store_backup_list", "store_backup_read", "store_backup_restore", "store_export",
+      "store_import_read", "store_import",
   };
   return names;
 }
@@ -106,7 +108,9 @@ PermissionTable default_permission_table() {
   std::vector<Grant> grants = {
       {"main window", "main", MatchOn::WindowLabel,
        with_core(allow_ids({"open_tool_window", "open_browser", "list_open_windows", "focus_window",
-                            "store_read", "store_write", "open_panel", "open_game_window"}))},
+                            "store_read", "store_write", "open_panel", "open_game_window", "store_backup_list",
+                            "store_backup_read", "store_backup_restore", "store_export", "store_import_read",
+                            "store_import"}))},
       {"panel", "panel", MatchOn::WindowLabel,
        with_core(allow_ids({"open_browser", "list_open_windows", "focus_window", "store_read",
                             "store_write", "close_panel"}))},
@@ -119,7 +123,9 @@ PermissionTable default_permission_table() {
        }()},
       {"home tabs", "*-tab-home-*", MatchOn::ViewLabel,
        with_core(allow_ids({"open_tool_window", "open_browser", "list_open_windows", "focus_window",
-                            "store_read", "store_write", "open_panel", "open_game_window"}))},
+                            "store_read", "store_write", "open_panel", "open_game_window", "store_backup_list",
+                            "store_backup_read", "store_backup_restore", "store_export", "store_import_read",
+                            "store_import"}))},
   };
   return PermissionTable(std::move(permissions), std::move(grants));
 }

@@ -64,7 +64,7 @@ class PermissionTable {
 std::string allow_permission_id(std::string_view command);
 std::string deny_permission_id(std::string_view command);
 
-// The fifteen commands of the program, in table order.
+// The commands of the program, in table order.
 const std::vector<std::string>& command_names();
 
 // The program's table: main window, panel, top bars, home tabs.

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/wait.h"
+#include "store/state_store.h"
 
 namespace talvio::shell {
 namespace {
@@ -169,6 +170,12 @@ json TestHooks::handle(const json& request) {
     result = op_permission_answer(request);
   } else if (*op == "notifications") {
     result = op_notifications();
+  } else if (*op == "file_dialogs") {
+    result = op_file_dialogs();
+  } else if (*op == "file_dialog_answer") {
+    result = op_file_dialog_answer(request);
+  } else if (*op == "store_clock") {
+    result = op_store_clock(request);
   } else if (*op == "quit") {
     windows_.quit();
     result = json(nullptr);
@@ -320,6 +327,60 @@ Result<json> TestHooks::op_permission_answer(const json& request) {
 Result<json> TestHooks::op_notifications() {
   std::lock_guard<std::mutex> lock(records_mutex_);
   return notifications_;
+}
+
+void TestHooks::choose_file(const platform::FileDialog& dialog, platform::FileChosen done) {
+  json patterns = dialog.patterns;
+  json asked = {{"purpose", dialog.purpose == platform::FileDialog::Purpose::Save ? "save" : "open"},
+                {"window", dialog.window_label},
+                {"title", dialog.title},
+                {"suggestedName", dialog.suggested_name},
+                {"patterns", patterns}};
+  std::lock_guard<std::mutex> lock(records_mutex_);
+  files_asked_.push_back({std::move(asked), std::move(done)});
+}
+
+// Every file dialog asked for so far, oldest first, with whether it still waits.
+Result<json> TestHooks::op_file_dialogs() {
+  std::lock_guard<std::mutex> lock(records_mutex_);
+  json out = json::array();
+  for (const auto& asked : files_asked_) {
+    json entry = asked.dialog;
+    entry["pending"] = static_cast<bool>(asked.done);
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+// Answers the oldest waiting file dialog: {"path": "..."} as a choice, {"path": null} as Cancel.
+Result<json> TestHooks::op_file_dialog_answer(const json& request) {
+  auto path = request.find("path");
+  if (path == request.end() || !(path->is_string() || path->is_null())) return fail("'path' must be a string or null");
+  platform::FileChosen done;
+  {
+    std::lock_guard<std::mutex> lock(records_mutex_);
+    for (auto& asked : files_asked_) {
+      if (!asked.done) continue;
+      done.swap(asked.done);
+      break;
+    }
+  }
+  if (!done) return fail("no file dialog is waiting");
+  done(path->is_string() ? std::optional<std::string>(path->get<std::string>()) : std::nullopt);
+  return json(nullptr);
+}
+
+// The time the store names backups by: {"ms": milliseconds since 1970} holds it there, {"ms": null} lets it run.
+Result<json> TestHooks::op_store_clock(const json& request) {
+  auto ms = request.find("ms");
+  if (ms == request.end() || !(ms->is_number_integer() || ms->is_null())) return fail("'ms' must be an integer or null");
+  if (ms->is_null()) {
+    store::process_state_store().set_clock(nullptr);
+  } else {
+    const store::TimePoint fixed{std::chrono::milliseconds(ms->get<long long>())};
+    store::process_state_store().set_clock([fixed] { return fixed; });
+  }
+  return json(nullptr);
 }
 
 }  // namespace talvio::shell

@@ -41,6 +41,9 @@ class TestHooks {
   // Stands in for the site permission dialog: the question is recorded and
   // waits until a test answers it ("permission_questions", "permission_answer").
   void ask_permission(nlohmann::json question, std::function<void(bool allow, bool remember)> done);
+  // Stands in for the file dialog: the request is recorded and waits until a
+  // test answers it ("file_dialogs", "file_dialog_answer").
+  void choose_file(const platform::FileDialog& dialog, platform::FileChosen done);
   // Records a desktop notice so tests can read it ("notifications").
   void record_notification(const std::string& title, const std::string& body);
 
@@ -55,6 +58,9 @@ class TestHooks {
   Result<nlohmann::json> op_permission_questions();
   Result<nlohmann::json> op_permission_answer(const nlohmann::json& request);
   Result<nlohmann::json> op_notifications();
+  Result<nlohmann::json> op_file_dialogs();
+  Result<nlohmann::json> op_file_dialog_answer(const nlohmann::json& request);
+  Result<nlohmann::json> op_store_clock(const nlohmann::json& request);
 
   platform::WindowSystem& windows_;
   StateRegistry& states_;
@@ -74,6 +80,11 @@ class TestHooks {
   std::mutex records_mutex_;
   std::vector<AskedPermission> permissions_asked_;
   nlohmann::json notifications_ = nlohmann::json::array();
+  struct AskedFile {
+    nlohmann::json dialog;
+    platform::FileChosen done;  // empty once answered
+  };
+  std::vector<AskedFile> files_asked_;
 };
 
 }  // namespace talvio::shell

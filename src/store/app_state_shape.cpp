@@ -77,13 +77,39 @@ class ShapeReader final : public nlohmann::json_sax<json> {
 
 }  // namespace
 
-Status check_app_state_text(std::string_view contents) {
+namespace {
+
+enum class Fault { none, not_json, no_favorites };
+
+Fault find_fault(std::string_view contents, std::string& description) {
   ShapeReader reader;
   if (!json::sax_parse(contents, &reader)) {
-    return fail("store_write refused: contents are not valid JSON (" + reader.fault + ")");
+    description = reader.fault;
+    return Fault::not_json;
   }
-  if (reader.top != Kind::object || reader.favorites != Kind::object) {
-    return fail("store_write refused: contents do not look like app state (missing/invalid \"favorites\")");
+  if (reader.top != Kind::object || reader.favorites != Kind::object) return Fault::no_favorites;
+  return Fault::none;
+}
+
+}  // namespace
+
+std::optional<std::string> app_state_fault(std::string_view contents) {
+  std::string description;
+  switch (find_fault(contents, description)) {
+    case Fault::none: return std::nullopt;
+    case Fault::not_json: return "is not valid JSON (" + description + ")";
+    case Fault::no_favorites: return std::string("has no \"favorites\" object");
+  }
+  return std::nullopt;
+}
+
+Status check_app_state_text(std::string_view contents) {
+  std::string description;
+  switch (find_fault(contents, description)) {
+    case Fault::none: return {};
+    case Fault::not_json: return fail("store_write refused: contents are not valid JSON (" + description + ")");
+    case Fault::no_favorites:
+      return fail("store_write refused: contents do not look like app state (missing/invalid \"favorites\")");
   }
   return {};
 }

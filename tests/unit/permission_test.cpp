@@ -46,6 +46,13 @@ const std::vector<Row> kTable = {
     {"chrome_tabs", false, false, false, true},
     {"chrome_site_nav", false, false, false, true},
     {"chrome_home", false, false, false, true},
+    // The saved state as a whole: the dashboard's pages only.
+    {"store_backup_list", true, true, false, false},
+    {"store_backup_read", true, true, false, false},
+    {"store_backup_restore", true, true, false, false},
+    {"store_export", true, true, false, false},
+    {"store_import_read", true, true, false, false},
+    {"store_import", true, true, false, false},
     // Built-in window operations: the drag region's double click for all,
     // the window buttons for top bars only.
     {"window:toggle_maximize", true, true, true, true},
@@ -67,7 +74,7 @@ TEST(PermissionTable, EveryCellOfTheAllowTable) {
   }
 }
 
-TEST(PermissionTable, CoversExactlyTheFifteenCommands) {
+TEST(PermissionTable, CoversExactlyTheProgramsCommands) {
   std::vector<std::string> commands;
   for (const Row& row : kTable) {
     if (std::string(row.command).find(':') == std::string::npos) commands.push_back(row.command);

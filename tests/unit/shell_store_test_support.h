@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <filesystem>
 #include <future>
+#include <optional>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -43,19 +46,43 @@ class StoreCommandsFixture : public ::testing::Test {
   }
 
   void add_page(const std::string& window, const std::string& view, const platform::PageAddress& page) {
-    if (!windows_.window_exists(window)) ASSERT_TRUE(windows_.create_window({.label = window}).ok());
-    ASSERT_TRUE(windows_.add_web_view(window, {.label = view, .page = page}).ok());
+    if (!windows_.window_exists(window)) {
+      platform::WindowOptions options;
+      options.label = window;
+      ASSERT_TRUE(windows_.create_window(options).ok());
+    }
+    platform::WebViewOptions options;
+    options.label = view;
+    options.page = page;
+    ASSERT_TRUE(windows_.add_web_view(window, options).ok());
   }
 
-  // One call from `view` (in `window`), as the page's bridge makes it.
-  platform::BridgeOutcome call(const std::string& name, const nlohmann::json& args, const std::string& view = "main",
-                               const std::string& window = "main") {
+  // One call from `view` (in `window`), as the page's bridge makes it; the answer comes later.
+  std::future<platform::BridgeOutcome> start_call(const std::string& name, const nlohmann::json& args,
+                                                  const std::string& view = "main", const std::string& window = "main") {
     auto answer = std::make_shared<std::promise<platform::BridgeOutcome>>();
     auto uri = windows_.current_uri(view);
     dispatcher_->handle({platform::BridgeCall::Kind::Command, name, args.is_null() ? "" : args.dump(), view, window,
                          uri ? *uri : ""},
                         [answer](platform::BridgeOutcome outcome) { answer->set_value(std::move(outcome)); });
-    return answer->get_future().get();
+    return answer->get_future();
+  }
+
+  platform::BridgeOutcome call(const std::string& name, const nlohmann::json& args, const std::string& view = "main",
+                               const std::string& window = "main") {
+    return start_call(name, args, view, window).get();
+  }
+
+  // Waits (bounded) until a file dialog is asked for and answers it as the person would.
+  platform::FileDialog answer_dialog(std::optional<std::string> path) {
+    for (int i = 0; i < 500 && windows_.file_dialogs().empty(); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    auto asked = windows_.file_dialogs();
+    EXPECT_FALSE(asked.empty()) << "no file dialog was asked for";
+    if (asked.empty()) return {};
+    EXPECT_TRUE(windows_.answer_file_dialog(std::move(path)));
+    return asked.front();
   }
 
   // The events a view was sent, as {event, payload}.

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "platform/fake/fake_window_system.h"
+#include "store/state_store.h"
 
 namespace talvio::shell {
 namespace {
@@ -159,6 +160,41 @@ TEST_F(TestHooksTest, AddViewMakesAWindowForLabelsNoCommandMakesYet) {
   EXPECT_EQ(view->window_label, "w");
   EXPECT_EQ(hooks_.handle({{"op", "add_view"}, {"window", "w"}, {"label", "x"}})["error"],
             "add_view needs 'page' (local path) or 'url'");
+}
+
+TEST_F(TestHooksTest, FileDialogsWaitForTheTestsAnswer) {
+  platform::FileDialog dialog;
+  dialog.purpose = platform::FileDialog::Purpose::Save;
+  dialog.window_label = "main";
+  dialog.title = "Export";
+  dialog.suggested_name = "talvio-state.json";
+  dialog.patterns = {"*.json"};
+  std::vector<std::optional<std::string>> answers;
+  hooks_.choose_file(dialog, [&](std::optional<std::string> path) { answers.push_back(path); });
+  dialog.purpose = platform::FileDialog::Purpose::Open;
+  hooks_.choose_file(dialog, [&](std::optional<std::string> path) { answers.push_back(path); });
+
+  json asked = hooks_.handle({{"op", "file_dialogs"}})["value"];
+  ASSERT_EQ(asked.size(), 2u);
+  EXPECT_EQ(asked[0], (json{{"purpose", "save"}, {"window", "main"}, {"title", "Export"},
+                            {"suggestedName", "talvio-state.json"}, {"patterns", {"*.json"}}, {"pending", true}}));
+  EXPECT_EQ(asked[1]["purpose"], "open");
+  EXPECT_EQ(hooks_.handle({{"op", "file_dialog_answer"}, {"path", "/tmp/x.json"}})["ok"], true);
+  EXPECT_EQ(hooks_.handle({{"op", "file_dialog_answer"}, {"path", nullptr}})["ok"], true);
+  EXPECT_EQ(answers, (std::vector<std::optional<std::string>>{"/tmp/x.json", std::nullopt}));
+  EXPECT_EQ(hooks_.handle({{"op", "file_dialog_answer"}, {"path", nullptr}})["error"], "no file dialog is waiting");
+  EXPECT_EQ(hooks_.handle({{"op", "file_dialog_answer"}, {"path", 3}})["error"], "'path' must be a string or null");
+  EXPECT_EQ(hooks_.handle({{"op", "file_dialogs"}})["value"][0]["pending"], false);
+}
+
+TEST_F(TestHooksTest, StoreClockHoldsTheTimeBackupsAreNamedBy) {
+  EXPECT_EQ(hooks_.handle({{"op", "store_clock"}, {"ms", "soon"}})["error"], "'ms' must be an integer or null");
+  EXPECT_EQ(hooks_.handle({{"op", "store_clock"}, {"ms", 1746100800000LL}})["ok"], true);
+  const std::filesystem::path store = dir_ + "/store";
+  ASSERT_TRUE(store::write_state(store, R"({"favorites":{}})", std::nullopt).ok());
+  ASSERT_TRUE(store::write_state(store, R"({"favorites":{"a":[]}})", std::nullopt).ok());
+  EXPECT_TRUE(std::filesystem::exists(store / "backups" / "app_state.20250501T120000.000Z.json"));
+  EXPECT_EQ(hooks_.handle({{"op", "store_clock"}, {"ms", nullptr}})["ok"], true);
 }
 
 }  // namespace

@@ -538,6 +538,32 @@ Status FakeWindowSystem::emit_event(const std::string& label, const std::string&
   return {};
 }
 
+void FakeWindowSystem::choose_file(const FileDialog& dialog, FileChosen done) {
+  notify_call("choose_file", dialog.window_label);
+  Lock lock(mutex_);
+  calls_.push_back("choose_file " + dialog.window_label);
+  file_dialogs_.emplace_back(dialog, std::move(done));
+}
+
+std::vector<FileDialog> FakeWindowSystem::file_dialogs() const {
+  Lock lock(mutex_);
+  std::vector<FileDialog> out;
+  for (const auto& [dialog, done] : file_dialogs_) out.push_back(dialog);
+  return out;
+}
+
+bool FakeWindowSystem::answer_file_dialog(std::optional<std::string> path) {
+  FileChosen done;
+  {
+    Lock lock(mutex_);
+    if (file_dialogs_.empty()) return false;
+    done = std::move(file_dialogs_.front().second);
+    file_dialogs_.erase(file_dialogs_.begin());
+  }
+  done(std::move(path));
+  return true;
+}
+
 void FakeWindowSystem::set_bridge_handler(BridgeHandler handler) {
   Lock lock(mutex_);
   bridge_ = std::move(handler);

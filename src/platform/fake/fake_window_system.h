@@ -116,6 +116,7 @@ class FakeWindowSystem : public WindowSystem {
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
   void set_bridge_handler(BridgeHandler handler) override;
+  void choose_file(const FileDialog& dialog, FileChosen done) override;
   bool compositing() override;
   void quit() override;
   bool quit_requested() const;
@@ -124,6 +125,11 @@ class FakeWindowSystem : public WindowSystem {
   std::string user_data_dir() override;
 
   void set_user_data_dir(std::string dir);
+
+  // File dialogs asked for and not yet answered, oldest first; a test answers
+  // them as the person would (a path, or nothing for Cancel).
+  std::vector<FileDialog> file_dialogs() const;
+  bool answer_file_dialog(std::optional<std::string> path);
 
  private:
   // Records the call; answers the injected failure for it, if any.
@@ -147,6 +153,7 @@ class FakeWindowSystem : public WindowSystem {
   BridgeHandler bridge_;
   std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator_;
   std::vector<std::function<void()>> posted_;
+  std::vector<std::pair<FileDialog, FileChosen>> file_dialogs_;
   std::string user_data_dir_ = "/tmp/talvio-fake-data";
   bool quit_ = false;
   bool compositing_ = true;

@@ -82,6 +82,7 @@ class GtkWindowSystem : public WindowSystem {
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
   void set_bridge_handler(BridgeHandler handler) override;
+  void choose_file(const FileDialog& dialog, FileChosen done) override;  // gtk_file_dialog.cpp
   bool compositing() override;
   void quit() override;
   void post_to_main(std::function<void()> task) override;
