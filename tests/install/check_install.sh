@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs a built tree into a temporary prefix and checks what lands there:
 # the program (which answers --version and --help without a display), a
-# valid desktop entry and the icon in each hicolor size.
+# valid desktop entry, the icon in each hicolor size, the metainfo, the man
+# page and the docs. tests/package checks the same files installed as a .deb.
 # Usage: check_install.sh BUILD_DIR
 set -euo pipefail
 build=${1:?usage: check_install.sh BUILD_DIR}
@@ -25,6 +26,11 @@ check "desktop entry installed" test -f "$entry"
 check "desktop entry valid" desktop-file-validate "$entry"
 check "desktop entry starts the installed program" grep -qx 'Exec=talvio' "$entry"
 check "desktop entry names the icon" grep -qx 'Icon=app.talvio.Talvio' "$entry"
+
+check "metainfo installed" test -s "$prefix/share/metainfo/app.talvio.Talvio.metainfo.xml"
+check "man page installed compressed" gzip -t "$prefix/share/man/man1/talvio.1.gz"
+check "copyright and changelog installed" \
+  test -s "$prefix/share/doc/talvio/copyright" -a -s "$prefix/share/doc/talvio/changelog.gz"
 
 png_size() {  # width x height from the PNG header
   local bytes
