@@ -1,8 +1,9 @@
 "use strict";
 // The installed program, started the way the desktop starts it, reaches its
 // dashboard. The shipped build has no test hooks, so everything is seen from
-// outside: the window through the window system, the page through a
-// screenshot, and the page's scripts through the state file they save.
+// outside: the window through the window system, the page through its
+// start-up trace on stderr and a screenshot, and the page's scripts through
+// the state file they save.
 // Run by tests/package/check_package.sh through tests/e2e/run (Xvfb, openbox,
 // a session bus); TALVIO_PACKAGE_DATA is the data folder to use and keep,
 // TALVIO_PACKAGE_SHOTS where the screenshots go.
@@ -72,7 +73,7 @@ test("the installed program starts from its desktop entry and shows the dashboar
   const [command, ...args] = entryCommand();
   // As a launcher would: the entry's command looked up on the system path.
   const child = spawn(command, args, {
-    env: { ...process.env, PATH: "/usr/local/bin:/usr/bin:/bin", XDG_DATA_HOME: DATA_HOME },
+    env: { ...process.env, PATH: "/usr/local/bin:/usr/bin:/bin", XDG_DATA_HOME: DATA_HOME, TALVIO_TRACE_STARTUP: "1" },
     cwd: "/",
     stdio: ["ignore", "ignore", "pipe"],
   });
@@ -88,6 +89,8 @@ test("the installed program starts from its desktop entry and shows the dashboar
     assert.equal(run("xdotool", "getwindowname", window), "Talvio Browser");
     assert.match(run("xprop", "-id", window, "WM_CLASS"), /"app\.talvio\.Talvio", "app\.talvio\.Talvio"/);
 
+    // The dashboard page marks the first frame with both of its panels.
+    await waitFor(() => stderr.includes(" both panels drawn\n"), { timeout: 30000, what: "both panels drawn" });
     // On a first start the dashboard migrates its empty state to rows and
     // saves it: the page's scripts ran and reached the store through the bridge.
     const state = await waitFor(() => { const saved = savedState(); return saved?.layout?.v === 2 && saved; },
@@ -100,7 +103,7 @@ test("the installed program starts from its desktop entry and shows the dashboar
     run("xdotool", "windowactivate", "--sync", window, "key", "--clearmodifiers", "alt+F4");
     const code = await withTimeout(exited, 15000, "the program to end after its last window closed");
     assert.equal(code, 0, stderr);
-    assert.doesNotMatch(stderr, /^talvio: |CRITICAL/m);
+    assert.doesNotMatch(stderr, /^talvio: (?!startup )|CRITICAL/m);
   } finally {
     // Whatever the program started carries its data folder in its environment.
     await endProcesses(new Set(processTree(child.pid)), `XDG_DATA_HOME=${DATA_HOME}`);
