@@ -103,6 +103,11 @@ check "the metainfo launches the desktop entry" \
 check "the metainfo's release is this version" grep -qF "<release version=\"$version\"" "$metainfo"
 check "man -w talvio finds the compressed page" test "$(man -w talvio)" = /usr/share/man/man1/talvio.1.gz
 check "the copyright file is installed" test -s /usr/share/doc/talvio/copyright
+# The package has no maintainer scripts: the system's triggers do their work.
+icon_cache=/usr/share/icons/hicolor/icon-theme.cache
+if command -v gtk-update-icon-cache >/dev/null; then
+  check "the icon theme's trigger put the icon in its cache" grep -qa "$icon" "$icon_cache"
+fi
 
 # The installed program started as the desktop starts it; it leaves its data in $data.
 check "the installed program starts and shows its dashboard" \
@@ -137,6 +142,9 @@ done
 check "apt-get remove left no file of the package behind" test "${#left[@]}" -eq 0
 [ "${#left[@]}" -eq 0 ] || printf '  left: %s\n' "${left[@]}" >&2
 check "removing left the data folder untouched" test "$(data_digest)" = "$before"
+if command -v gtk-update-icon-cache >/dev/null; then
+  check "the icon theme's trigger took the icon out of its cache" bash -c '! grep -qa "$1" "$2"' _ "$icon" "$icon_cache"
+fi
 
 echo "screenshots: $out/shots"
 [ "$failures" -eq 0 ] || { echo "$failures package checks failed" >&2; exit 1; }
