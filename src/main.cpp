@@ -159,6 +159,8 @@ int run(int argc, char** argv) {
   options.program_name = config->identity.identifier;
   options.application_name = config->identity.product_name;
   options.default_profile_folder = (config->app_data_dir / "default-profile").string();
+  options.spell_languages = gtk::spell_checking_languages();
+  chrome::process_chrome_state().set_default_profile_folder(options.default_profile_folder);
 #ifdef TALVIO_TEST_HOOKS
   options.mock_capture_devices = true;
 #endif
@@ -179,6 +181,9 @@ int run(int argc, char** argv) {
   shell::TestHooks hooks(**windows, shell::state_registry());
   if (const char* socket = std::getenv("TALVIO_TEST_SOCKET"); socket && *socket) {
     if (auto status = hooks.start(socket); !status) return stop(status.error());
+    (*windows)->set_context_menu_observer([&hooks](const std::string& view, const std::vector<std::string>& entries) {
+      hooks.record_context_menu(view, entries);
+    });
     notify = [notify, &hooks](const downloads::Notice& notice) {
       hooks.record_notification(notice.title, notice.body);
       notify(notice);
@@ -225,6 +230,7 @@ int run(int argc, char** argv) {
     std::_Exit(0);  // a task still waits on the loop; nothing more to save
   }
   (*windows)->set_download_hooks({});
+  (*windows)->set_context_menu_observer(nullptr);
   (*windows)->set_permission_handler(nullptr);
   gtk::set_activate_handler(nullptr);
   pool.stop();

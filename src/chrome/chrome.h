@@ -26,6 +26,7 @@ inline constexpr const char* kPoisoned = "chrome state poisoned";
 inline constexpr const char* kNotChromeWindow = "not a Talvio top-bar window";
 inline constexpr const char* kNoSuchTab = "no such tab";
 inline constexpr const char* kNoWindowSize = "no window size";
+inline constexpr const char* kTooManyTabs = "Too many tabs open in this window.";
 
 // Where the tab views of a window of `size` go.
 platform::Rect tab_bounds(platform::Size size);
@@ -45,11 +46,20 @@ Status chrome_open_window(Chrome& chrome, const std::string& window_label, const
 Result<std::string> chrome_add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
                                    const std::optional<std::string>& address);
 
+// Adds a site tab behind the active one (a link opened in a new tab).
+Result<std::string> chrome_add_background_tab(Chrome& chrome, const std::string& window_label,
+                                              const std::string& address);
+
 // Shows and focuses one tab, hides the window's others, records it active.
 Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
 
-// Places the top bar and every tab for the window's current size.
+// Places the top bar and every tab for the window's current size; while
+// something fills the screen the bar is hidden and the tabs take it all.
 void chrome_layout(Chrome& chrome, const std::string& window_label);
+
+// Tells window w's top bar that something it shows has changed.
+void notify_bar(Chrome& chrome, const std::string& window_label, const std::string& event,
+                const nlohmann::json& payload = nlohmann::json::object());
 
 // Restores, shows, raises above other windows and focuses a window.
 void bring_to_front(platform::WindowSystem& windows, const std::string& window_label);

@@ -30,6 +30,16 @@ void ChromeState::start_thread(std::function<void()> task) {
 
 void ChromeState::wait_for_threads() { threads_.wait(); }
 
+void ChromeState::set_default_profile_folder(std::filesystem::path folder) {
+  std::lock_guard<std::mutex> lock(folder_mutex_);
+  default_profile_folder_ = std::move(folder);
+}
+
+std::optional<std::filesystem::path> ChromeState::default_profile_folder() {
+  std::lock_guard<std::mutex> lock(folder_mutex_);
+  return default_profile_folder_;
+}
+
 ChromeState& process_chrome_state() {
   static ChromeState* state = new ChromeState();
   return *state;
@@ -45,9 +55,29 @@ nlohmann::json describe(ChromeState& state) {
     out[label] = {{"tabs", tabs},
                   {"active", entry.active},
                   {"dataFolder", entry.data_folder ? nlohmann::json(entry.data_folder->string()) : nullptr},
-                  {"nextTabNumber", entry.next_tab_number}};
+                  {"nextTabNumber", entry.next_tab_number},
+                  {"fullScreen", full_screen_name(entry.full_screen)},
+                  {"closedTabs", entry.closed_tabs.size()},
+                  {"find", {{"view", entry.find.view}, {"text", entry.find.text}, {"index", entry.find.index},
+                            {"matches", entry.find.matches}}}};
   }
   return out;
+}
+
+FullScreen full_screen_of(ChromeState& state, const std::string& window_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return FullScreen::None;
+  auto it = (*entries)->find(window_label);
+  return it == (*entries)->end() ? FullScreen::None : it->second.full_screen;
+}
+
+const char* full_screen_name(FullScreen full_screen) {
+  switch (full_screen) {
+    case FullScreen::Page: return "page";
+    case FullScreen::Window: return "window";
+    case FullScreen::None: break;
+  }
+  return "none";
 }
 
 }  // namespace talvio::chrome

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chrome/zoom_levels.h"
 #include "common/guarded.h"
 #include "common/thread_tracker.h"
 #include "platform/window_system.h"
@@ -26,11 +27,35 @@ struct TabRecord {
   bool operator==(const TabRecord&) const = default;
 };
 
+// What fills the screen: nothing, a page that asked for it (a video player's
+// button), or the whole window (F11).
+enum class FullScreen { None, Page, Window };
+
+// A closed site tab, kept so that it can be opened again.
+struct ClosedTab {
+  std::string url;
+  std::size_t position = 0;  // its place in the strip
+};
+inline constexpr std::size_t kClosedTabsKept = 20;
+
+// The search of the window's find bar.
+struct FindSession {
+  std::string view;  // the tab searched; empty when no search is shown
+  std::string text;
+  bool case_sensitive = false;
+  unsigned index = 0;  // the current match, from 1; 0 when none
+  unsigned matches = 0;
+};
+
 struct WindowEntry {
   std::vector<TabRecord> tabs;  // in the order they were added
   std::string active;           // empty until a tab was made active
   std::optional<std::filesystem::path> data_folder;  // web profile of the site tabs
   std::uint32_t next_tab_number = 1;
+  FullScreen full_screen = FullScreen::None;
+  std::string full_screen_tab;  // the page's tab while full_screen is Page
+  std::vector<ClosedTab> closed_tabs;  // oldest first, at most kClosedTabsKept
+  FindSession find;
 };
 
 using WindowEntries = std::map<std::string, WindowEntry>;
@@ -58,6 +83,15 @@ class ChromeState {
   };
   ConstructionGuard serialise_construction(const std::string& label);
 
+  // Zoom levels remembered in the profile folders.
+  ZoomLevels& zoom_levels() { return zoom_levels_; }
+  // The application's default web profile folder: the browser window's.
+  void set_default_profile_folder(std::filesystem::path folder);
+  std::optional<std::filesystem::path> default_profile_folder();
+
+  // Held by one search at a time, while the engine looks.
+  std::mutex& find_mutex() { return find_mutex_; }
+
   // Runs `task` on a short-lived thread of its own.
   void start_thread(std::function<void()> task);
   // Returns once no thread started by start_thread is running.
@@ -68,6 +102,10 @@ class ChromeState {
   std::mutex constructions_mutex_;
   std::map<std::string, std::weak_ptr<std::recursive_mutex>> constructions_;
   ThreadTracker threads_;
+  ZoomLevels zoom_levels_;
+  std::mutex folder_mutex_;
+  std::optional<std::filesystem::path> default_profile_folder_;
+  std::mutex find_mutex_;
 };
 
 // The one chrome state of the program. Never destroyed: threads that wait on
@@ -81,7 +119,11 @@ struct Chrome {
 };
 
 // The state as JSON (for the test hooks): {label: {tabs, active, dataFolder,
-// nextTabNumber}}, or {"error": "chrome state poisoned"}.
+// nextTabNumber, fullScreen, closedTabs}}, or {"error": "chrome state poisoned"}.
 nlohmann::json describe(ChromeState& state);
+
+// What fills the screen in window w ("none" also when w is unknown).
+FullScreen full_screen_of(ChromeState& state, const std::string& window_label);
+const char* full_screen_name(FullScreen full_screen);
 
 }  // namespace talvio::chrome

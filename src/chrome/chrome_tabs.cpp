@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/window_tools.h"
 #include "url/validate.h"
 
 namespace talvio::chrome {
@@ -19,7 +20,7 @@ Result<TakenNumber> take_tab_number(ChromeState& state, const std::string& windo
   auto it = (*entries)->find(window_label);
   if (it == (*entries)->end()) return fail(kNotChromeWindow);
   WindowEntry& entry = it->second;
-  if (entry.tabs.size() > kMaxTabs - 1) return fail("Too many tabs open in this window.");
+  if (entry.tabs.size() > kMaxTabs - 1) return fail(kTooManyTabs);
   TakenNumber taken{entry.next_tab_number, entry.data_folder};
   entry.next_tab_number = taken.number + 1;
   return taken;
@@ -46,6 +47,27 @@ std::function<void(const std::string&)> new_window_handler(Chrome chrome, std::s
       (void)chrome_add_tab(chrome, window_label, "site", url);
     });
   };
+}
+
+// A link the person opened in a new tab: a site tab behind this one.
+std::function<void(const std::string&)> background_tab_handler(Chrome chrome, std::string window_label) {
+  return [chrome, window_label](const std::string& url) {
+    chrome.state.start_thread([chrome, window_label, url]() mutable {
+      if (chrome_add_background_tab(chrome, window_label, url)) notify_bar(chrome, window_label, "chrome-tabs");
+    });
+  };
+}
+
+// Handlers of the tab's own page, called on the main thread.
+void watch_site_page(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
+                     platform::WebViewOptions& view) {
+  view.on_load_committed = [chrome, window_label, tab_label](const std::string& uri) mutable {
+    apply_remembered_zoom(chrome, window_label, tab_label, uri);
+  };
+  view.on_full_screen = [chrome, window_label, tab_label](bool entered) mutable {
+    page_full_screen_changed(chrome, window_label, tab_label, entered);
+  };
+  view.on_open_link_in_new_tab = background_tab_handler(chrome, window_label);
 }
 
 Status append_record(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
@@ -86,10 +108,9 @@ Result<platform::WebViewOptions> tab_view_options(Chrome& chrome, const std::str
   return view;
 }
 
-}  // namespace
-
-Result<std::string> chrome_add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
-                                   const std::optional<std::string>& address) {
+// Adds the tab; shows it as the active tab, or keeps it hidden behind the active one.
+Result<std::string> add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
+                            const std::optional<std::string>& address, bool activate) {
   auto& windows = chrome.windows;
   if (!windows.window_exists(window_label)) return fail("window is not open");
   auto taken = take_tab_number(chrome.state, window_label);
@@ -103,13 +124,31 @@ Result<std::string> chrome_add_tab(Chrome& chrome, const std::string& window_lab
   view->label = label;
   view->bounds = tab_bounds(*size);
   view->on_title_changed = title_handler(chrome.state, window_label, label);
+  if (kind == "site") watch_site_page(chrome, window_label, label, *view);
   if (auto status = append_record(chrome.state, window_label, label); !status) return fail(status.error());
   if (auto status = windows.add_web_view(window_label, *view); !status) {
     remove_record(chrome.state, window_label, label);
     return fail("tab webview: " + status.error());
   }
+  if (!activate) {
+    (void)windows.hide_web_view(label);
+    chrome_layout(chrome, window_label);  // full screen shapes it too
+    return label;
+  }
   if (auto status = chrome_activate_tab(chrome, window_label, label); !status) return fail(status.error());
   return label;
+}
+
+}  // namespace
+
+Result<std::string> chrome_add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
+                                   const std::optional<std::string>& address) {
+  return add_tab(chrome, window_label, kind, address, true);
+}
+
+Result<std::string> chrome_add_background_tab(Chrome& chrome, const std::string& window_label,
+                                              const std::string& address) {
+  return add_tab(chrome, window_label, "site", address, false);
 }
 
 Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {

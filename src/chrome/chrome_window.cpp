@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/window_tools.h"
 
 namespace talvio::chrome {
 namespace {
@@ -43,6 +44,9 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
       case WindowEvent::Kind::Destroyed:
         remove_entry(chrome.state, window_label);
         break;
+      case WindowEvent::Kind::FullScreenChanged:
+        window_full_screen_changed(chrome, window_label, event.fullscreen);
+        break;
       case WindowEvent::Kind::FocusLost:
         break;
     }
@@ -66,6 +70,9 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
   if (!tab) return fail(tab.error());
   // Without its handler the window would keep its entry after it is gone.
   if (auto status = windows.set_window_event_handler(label, window_event_handler(chrome, label)); !status) {
+    return fail("window: " + status.error());
+  }
+  if (auto status = windows.set_key_handler(label, shortcut_handler(chrome, label)); !status) {
     return fail("window: " + status.error());
   }
   return {};
@@ -113,21 +120,33 @@ void chrome_layout(Chrome& chrome, const std::string& window_label) {
   auto& windows = chrome.windows;
   auto size = windows.inner_size(window_label);
   if (!size) return;
-  const std::string bar = window_label + "-bar";
-  if (windows.web_view_exists(bar)) (void)windows.set_web_view_bounds(bar, bar_bounds(*size));
   std::vector<std::string> labels;
+  FullScreen full_screen = FullScreen::None;
   {
     auto entries = chrome.state.entries().lock();
     if (entries) {
       auto it = (*entries)->find(window_label);
       if (it != (*entries)->end()) {
         for (const auto& tab : it->second.tabs) labels.push_back(tab.label);
+        full_screen = it->second.full_screen;
       }
     }
   }
-  for (const auto& label : labels) {
-    if (windows.web_view_exists(label)) (void)windows.set_web_view_bounds(label, tab_bounds(*size));
+  const bool bar_shown = full_screen == FullScreen::None;
+  const std::string bar = window_label + "-bar";
+  if (windows.web_view_exists(bar)) {
+    (void)windows.set_web_view_bounds(bar, bar_bounds(*size));
+    (void)(bar_shown ? windows.show_web_view(bar) : windows.hide_web_view(bar));
   }
+  const platform::Rect tab = bar_shown ? tab_bounds(*size) : platform::Rect{0, 0, size->width, size->height};
+  for (const auto& label : labels) {
+    if (windows.web_view_exists(label)) (void)windows.set_web_view_bounds(label, tab);
+  }
+}
+
+void notify_bar(Chrome& chrome, const std::string& window_label, const std::string& event,
+                const nlohmann::json& payload) {
+  (void)chrome.windows.emit_event(window_label + "-bar", event, payload);
 }
 
 void bring_to_front(platform::WindowSystem& windows, const std::string& window_label) {

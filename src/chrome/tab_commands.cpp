@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/window_tools.h"
 #include "url/url.h"
 #include "url/validate.h"
 
@@ -35,7 +36,45 @@ std::string site_address(platform::WindowSystem& windows, const std::string& tab
 struct ClosePlan {
   std::optional<std::string> next;  // the tab to activate, none when no tab is left
   bool was_active = false;
+  std::size_t position = 0;
 };
+
+// Keeps a closed site tab's address for Ctrl+Shift+T, the newest last.
+void remember_closed(ChromeState& state, const std::string& window_label, ClosedTab closed) {
+  if (closed.url.empty()) return;
+  auto entries = state.entries().lock();
+  if (!entries) return;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return;
+  auto& kept = it->second.closed_tabs;
+  kept.push_back(std::move(closed));
+  if (kept.size() > kClosedTabsKept) kept.erase(kept.begin());
+}
+
+std::optional<ClosedTab> take_closed(ChromeState& state, const std::string& window_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return std::nullopt;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end() || it->second.closed_tabs.empty()) return std::nullopt;
+  ClosedTab closed = std::move(it->second.closed_tabs.back());
+  it->second.closed_tabs.pop_back();
+  return closed;
+}
+
+// Moves a tab to `position` in the strip (the end when that is past it).
+void move_tab(ChromeState& state, const std::string& window_label, const std::string& tab_label,
+              std::size_t position) {
+  auto entries = state.entries().lock();
+  if (!entries) return;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return;
+  auto& tabs = it->second.tabs;
+  auto found = std::find_if(tabs.begin(), tabs.end(), [&](const TabRecord& tab) { return tab.label == tab_label; });
+  if (found == tabs.end()) return;
+  TabRecord record = std::move(*found);
+  tabs.erase(found);
+  tabs.insert(tabs.begin() + static_cast<std::ptrdiff_t>(std::min(position, tabs.size())), std::move(record));
+}
 
 Result<ClosePlan> remove_tab(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
   auto entries = state.entries().lock();
@@ -50,6 +89,7 @@ Result<ClosePlan> remove_tab(ChromeState& state, const std::string& window_label
   ClosePlan plan;
   if (!tabs.empty()) plan.next = tabs[index == 0 ? 0 : index - 1].label;
   plan.was_active = it->second.active == tab_label;
+  plan.position = index;
   return plan;
 }
 
@@ -83,6 +123,9 @@ Status chrome_tab_close(Chrome& chrome, const std::string& window_label, const s
   auto plan = remove_tab(chrome.state, window_label, tab_label);
   if (!plan) return fail(plan.error());
   auto& windows = chrome.windows;
+  if (!is_home_tab(window_label, tab_label)) {
+    remember_closed(chrome.state, window_label, {site_address(windows, tab_label), plan->position});
+  }
   if (windows.web_view_exists(tab_label)) (void)windows.destroy_web_view(tab_label);
   if (!plan->next) {
     // The window's destruction removes its entry.
@@ -91,6 +134,21 @@ Status chrome_tab_close(Chrome& chrome, const std::string& window_label, const s
   }
   if (plan->was_active) return chrome_activate_tab(chrome, window_label, *plan->next);
   return {};
+}
+
+Status chrome_reopen_closed_tab(Chrome& chrome, const std::string& window_label) {
+  // An address that no longer opens (the page had none) gives way to the one before.
+  while (auto closed = take_closed(chrome.state, window_label)) {
+    auto label = chrome_add_tab(chrome, window_label, "site", closed->url);
+    if (!label && label.error() == kTooManyTabs) {
+      remember_closed(chrome.state, window_label, std::move(*closed));
+      return fail(label.error());
+    }
+    if (!label) continue;
+    move_tab(chrome.state, window_label, *label, closed->position);
+    return {};
+  }
+  return fail("no closed tab");
 }
 
 Status chrome_site_nav(Chrome& chrome, const std::string& window_label, const std::string& action,

@@ -74,13 +74,54 @@ struct WebViewOptions {
   std::function<void(const std::string& url)> on_new_window;
   // The main frame finished loading a page.
   std::function<void(const std::string& uri)> on_load_finished;
+  // The main frame committed to a new page (its address is now the view's).
+  std::function<void(const std::string& uri)> on_load_committed;
+  // The person asked to open a link in a new tab (middle click, the context
+  // menu); the address is the link's, unchecked.
+  std::function<void(const std::string& url)> on_open_link_in_new_tab;
+  // The page entered (true) or left (false) full screen; the engine has
+  // already asked the window to fill the screen, or to stop.
+  std::function<void(bool entered)> on_full_screen;
+};
+
+// A key press in a window that may be one of its shortcuts. Pointer gestures
+// with a key of the same meaning come as that key: the mouse's back and
+// forward buttons as "Back" and "Forward", Ctrl + wheel as "ZoomIn" and
+// "ZoomOut".
+struct KeyInput {
+  enum class Phase {
+    BeforePage,    // before the focused page sees it
+    PageDeclined,  // the focused page did not handle it (or nothing had the focus)
+  };
+  Phase phase = Phase::BeforePage;
+  std::string key;  // the key's name: "t", "Tab", "F5", "Left", "plus", "Page_Down", "1" (letters lower-case)
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  std::string view_label;  // the web view with the focus, "" when none
+};
+// Called on the main thread; true when the key was used up.
+using KeyHandler = std::function<bool(const KeyInput&)>;
+
+struct FindQuery {
+  std::string text;
+  enum class Direction { First, Next, Previous };
+  Direction direction = Direction::First;
+  bool case_sensitive = false;
+};
+// What the engine's find controller found: the matches in the page (capped
+// at kMaxFindMatches), none when the text is not there.
+inline constexpr unsigned kMaxFindMatches = 1000;
+struct FindOutcome {
+  unsigned matches = 0;
 };
 
 struct WindowEvent {
-  enum class Kind { Resized, ScaleChanged, FocusLost, Destroyed };
+  enum class Kind { Resized, ScaleChanged, FocusLost, FullScreenChanged, Destroyed };
   Kind kind;
   Size size;      // Resized: new logical inner size
   int scale = 1;  // ScaleChanged: new scale factor
+  bool fullscreen = false;  // FullScreenChanged: whether the window now fills the screen
 };
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
 
@@ -131,6 +172,8 @@ struct WindowInfo {
   bool focused = false;
   bool minimized = false;
   bool maximized = false;
+  bool fullscreen = false;
+  bool resize_edges = false;  // a frameless window's resize bands are in place
   bool decorated = true;
   bool keep_above = false;
   bool skip_taskbar = false;
@@ -144,6 +187,7 @@ struct WebViewInfo {
   std::string uri;
   bool visible = false;
   Rect bounds;  // logical, inside the window
+  double zoom = 1;
 };
 
 class WindowSystem {
@@ -178,6 +222,8 @@ class WindowSystem {
   virtual Result<std::optional<Rect>> monitor_rect_physical(const std::string& label) = 0;
   virtual Status move_physical(const std::string& label, int x, int y) = 0;
   virtual Status set_window_event_handler(const std::string& label, WindowEventHandler handler) = 0;
+  virtual Status set_key_handler(const std::string& label, KeyHandler handler) = 0;
+  virtual Status set_fullscreen(const std::string& label, bool fullscreen) = 0;
 
   // Web views (children of a window).
   virtual Status add_web_view(const std::string& window_label, const WebViewOptions& options) = 0;
@@ -194,6 +240,19 @@ class WindowSystem {
   virtual Status go_back(const std::string& label) = 0;
   virtual Status go_forward(const std::string& label) = 0;
   virtual Status reload(const std::string& label) = 0;
+  virtual Status reload_bypass_cache(const std::string& label) = 0;
+  virtual Status set_zoom(const std::string& label, double level) = 0;  // 1 = 100 %
+  virtual Result<double> zoom(const std::string& label) = 0;
+  // Opens the system print dialog for the page; returns at once.
+  virtual Status print(const std::string& label) = 0;
+  // Ends a page's own full screen (as Escape does), whatever its scripts say.
+  virtual Status leave_page_full_screen(const std::string& label) = 0;
+  // Searches the page with the engine's find controller and highlights the
+  // matches; `done` is called on the main thread. An empty text, or
+  // end_find, clears the highlight.
+  virtual void find(const std::string& label, const FindQuery& query,
+                    std::function<void(Result<FindOutcome>)> done) = 0;
+  virtual Status end_find(const std::string& label) = 0;
   // Runs statements in the page; fire and forget.
   virtual Status run_script(const std::string& label, const std::string& script) = 0;
   // Runs `body` as an async function and delivers its JSON result. `done`

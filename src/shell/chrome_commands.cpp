@@ -1,7 +1,10 @@
 #include "shell/chrome_commands.h"
 
+#include <cmath>
+
 #include "chrome/chrome.h"
 #include "chrome/tab_commands.h"
+#include "chrome/window_tools.h"
 #include "shell/config.h"
 
 namespace talvio::shell {
@@ -55,6 +58,23 @@ std::vector<Command> chrome_commands() {
          auto chrome = chrome_of(context);
          return null_or(chrome::chrome_site_nav(chrome, context.window_label, args.string("action"),
                                                 args.optional_string("url")));
+       }},
+      {"chrome_find", {string_arg("action"), string_arg("text", false), {"caseSensitive", ArgType::Boolean, false, {}}},
+       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+         auto chrome = chrome_of(context);
+         auto found = chrome::chrome_find(chrome, context.window_label, args.string("action"),
+                                          args.optional_string("text").value_or(""),
+                                          args.has("caseSensitive") && args.get("caseSensitive").get<bool>());
+         if (!found) return fail(found.error());
+         return nlohmann::json{{"index", found->index}, {"matches", found->matches}};
+       }},
+      {"chrome_zoom", {string_arg("action")},
+       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+         auto chrome = chrome_of(context);
+         auto level = chrome::chrome_zoom(chrome, context.window_label, args.string("action"));
+         if (!level) return fail(level.error());
+         if (!*level) return nlohmann::json(nullptr);
+         return nlohmann::json(static_cast<int>(std::lround(**level * 100)));
        }},
       {"chrome_home", {},
        [](const CommandContext& context, const Args&) {

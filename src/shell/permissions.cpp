@@ -82,7 +82,7 @@ const std::vector<std::string>& command_names() {
       "chrome_tab_new",   "chrome_tab_activate", "chrome_tab_close", "open_game_window",
       "chrome_tabs",      "chrome_site_nav",   "chrome_home",
       "store_backup_list", "store_backup_read", "store_backup_restore", "store_export",
-      "store_import_read", "store_import",
+      "store_import_read", "store_import",     "chrome_find",       "chrome_zoom",
   };
   return names;
 }
@@ -116,7 +116,7 @@ PermissionTable default_permission_table() {
                             "store_write", "close_panel"}))},
       {"top bars", "*-bar", MatchOn::ViewLabel, [] {
          auto ids = allow_ids({"open_panel", "chrome_tab_new", "chrome_tab_activate", "chrome_tab_close",
-                               "chrome_tabs", "chrome_site_nav", "chrome_home"});
+                               "chrome_tabs", "chrome_site_nav", "chrome_home", "chrome_find", "chrome_zoom"});
          ids.push_back(kWindowControls);
          ids.push_back(kCoreDefault);
          return ids;

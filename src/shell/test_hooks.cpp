@@ -176,6 +176,8 @@ json TestHooks::handle(const json& request) {
     result = op_file_dialog_answer(request);
   } else if (*op == "store_clock") {
     result = op_store_clock(request);
+  } else if (*op == "context_menus") {
+    result = op_context_menus();
   } else if (*op == "quit") {
     windows_.quit();
     result = json(nullptr);
@@ -195,6 +197,7 @@ Result<json> TestHooks::op_windows() {
     json entry = {{"label", info->label},         {"title", info->title},
                   {"visible", info->visible},     {"focused", info->focused},
                   {"minimized", info->minimized}, {"maximized", info->maximized},
+                  {"fullscreen", info->fullscreen}, {"resizeEdges", info->resize_edges},
                   {"decorated", info->decorated}, {"keepAbove", info->keep_above},
                   {"skipTaskbar", info->skip_taskbar}, {"scale", info->scale}};
     out.push_back(rect_fields(std::move(entry), info->client));
@@ -208,7 +211,7 @@ Result<json> TestHooks::op_views(const json& request) {
   if (!windows_.window_exists(*window)) return fail("no window labelled '" + *window + "'");
   json out = json::array();
   for (const auto& view : windows_.web_views(*window)) {
-    json entry = {{"label", view.label}, {"uri", view.uri}, {"visible", view.visible}};
+    json entry = {{"label", view.label}, {"uri", view.uri}, {"visible", view.visible}, {"zoom", view.zoom}};
     out.push_back(rect_fields(std::move(entry), view.bounds));
   }
   return out;
@@ -236,6 +239,17 @@ Result<json> TestHooks::op_window(const json& request) {
     if (!maximized) return fail(maximized.error());
     if (*maximized) return json(nullptr);
     return from_status(windows_.toggle_maximize(*label));
+  }
+  if (*action == "move") {
+    auto x = request.find("x");
+    auto y = request.find("y");
+    if (x == request.end() || y == request.end() || !x->is_number_integer() || !y->is_number_integer()) {
+      return fail("move needs integer 'x' and 'y'");
+    }
+    auto scale = windows_.scale_factor(*label);
+    if (!scale) return fail(scale.error());
+    return from_status(windows_.move_physical(*label, static_cast<int>(x->get<int>() * *scale),
+                                              static_cast<int>(y->get<int>() * *scale)));
   }
   if (*action == "resize") {
     auto width = request.find("width");
@@ -322,6 +336,17 @@ Result<json> TestHooks::op_permission_answer(const json& request) {
   if (!done) return fail("no permission question is waiting");
   done(allow->get<bool>(), remembered);
   return json(nullptr);
+}
+
+void TestHooks::record_context_menu(const std::string& view, const std::vector<std::string>& entries) {
+  std::lock_guard<std::mutex> lock(records_mutex_);
+  context_menus_.push_back({{"view", view}, {"entries", entries}});
+}
+
+// Every context menu shown so far, oldest first: {view, entries}.
+Result<json> TestHooks::op_context_menus() {
+  std::lock_guard<std::mutex> lock(records_mutex_);
+  return context_menus_;
 }
 
 Result<json> TestHooks::op_notifications() {

@@ -46,6 +46,8 @@ class TestHooks {
   void choose_file(const platform::FileDialog& dialog, platform::FileChosen done);
   // Records a desktop notice so tests can read it ("notifications").
   void record_notification(const std::string& title, const std::string& body);
+  // A context menu as it was shown.
+  void record_context_menu(const std::string& view, const std::vector<std::string>& entries);
 
  private:
   void accept_loop();
@@ -61,6 +63,7 @@ class TestHooks {
   Result<nlohmann::json> op_file_dialogs();
   Result<nlohmann::json> op_file_dialog_answer(const nlohmann::json& request);
   Result<nlohmann::json> op_store_clock(const nlohmann::json& request);
+  Result<nlohmann::json> op_context_menus();
 
   platform::WindowSystem& windows_;
   StateRegistry& states_;
@@ -85,6 +88,7 @@ class TestHooks {
     platform::FileChosen done;  // empty once answered
   };
   std::vector<AskedFile> files_asked_;
+  nlohmann::json context_menus_ = nlohmann::json::array();
 };
 
 }  // namespace talvio::shell

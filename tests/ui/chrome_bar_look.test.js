@@ -16,7 +16,7 @@ test('the row holds its items in order with their words and names', async (t) =>
   const bar = await openBar(t);
   assert.equal(await bar.page.title(), 'Talvio top bar');
   const items = await bar.page.evaluate(() => [...document.body.children]
-    .filter((node) => node.tagName !== 'SCRIPT')
+    .filter((node) => node.tagName !== 'SCRIPT' && !node.hidden)
     .map((node) => ({
       id: node.id,
       text: node.textContent.replace(/\s+/g, ' ').trim(),

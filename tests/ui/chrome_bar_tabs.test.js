@@ -52,8 +52,9 @@ test('an inactive tab is activated by click, Enter or Space, and the strip follo
   for (const { target, press } of steps) {
     bar.bridge.clearCalls();
     await bar.act(() => press(bar.tab(target)));
-    // The poll after the command is the bar's own: the clock did not move.
-    assert.deepEqual(bar.bridge.calls.map((c) => c.name), ['chrome_tab_activate', 'chrome_tabs'], target);
+    // The poll after the command is the bar's own: the clock did not move; the
+    // new active tab's zoom is read for the badge.
+    assert.deepEqual(bar.bridge.calls.map((c) => c.name), ['chrome_tab_activate', 'chrome_tabs', 'chrome_zoom'], target);
     assert.deepEqual(bar.bridge.callsOf('chrome_tab_activate'), [{ label: target }]);
     assert.equal(await bar.tab(target).getAttribute('aria-selected'), 'true', target);
   }

@@ -53,6 +53,8 @@ const std::vector<Row> kTable = {
     {"store_export", true, true, false, false},
     {"store_import_read", true, true, false, false},
     {"store_import", true, true, false, false},
+    {"chrome_find", false, false, false, true},
+    {"chrome_zoom", false, false, false, true},
     // Built-in window operations: the drag region's double click for all,
     // the window buttons for top bars only.
     {"window:toggle_maximize", true, true, true, true},

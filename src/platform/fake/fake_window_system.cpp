@@ -164,6 +164,39 @@ void FakeWindowSystem::fire_new_window(const std::string& view_label, const std:
   if (handler) handler(url);
 }
 
+void FakeWindowSystem::fire_open_link_in_new_tab(const std::string& view_label, const std::string& url) {
+  std::function<void(const std::string&)> handler;
+  {
+    Lock lock(mutex_);
+    if (View* v = find_view(view_label)) handler = v->options.on_open_link_in_new_tab;
+  }
+  if (handler) handler(url);
+}
+
+void FakeWindowSystem::fire_load_committed(const std::string& view_label, const std::string& uri) {
+  std::function<void(const std::string&)> handler;
+  {
+    Lock lock(mutex_);
+    View* v = find_view(view_label);
+    if (!v) return;
+    v->uri = uri;
+    handler = v->options.on_load_committed;
+  }
+  if (handler) handler(uri);
+}
+
+void FakeWindowSystem::fire_full_screen(const std::string& view_label, bool entered) {
+  std::function<void(bool)> handler;
+  {
+    Lock lock(mutex_);
+    View* v = find_view(view_label);
+    if (!v) return;
+    if (Window* w = find_window(v->window_label)) w->fullscreen = entered;
+    handler = v->options.on_full_screen;
+  }
+  if (handler) handler(entered);
+}
+
 void FakeWindowSystem::call_bridge(const BridgeCall& call, BridgeReply reply) {
   BridgeHandler handler;
   {
@@ -226,6 +259,8 @@ Result<WindowInfo> FakeWindowSystem::window_info(const std::string& label) {
   info.focused = w->focused;
   info.minimized = w->minimized;
   info.maximized = w->maximized;
+  info.fullscreen = w->fullscreen;
+  info.resize_edges = !w->options.decorated && w->options.resizable && !w->maximized && !w->fullscreen;
   info.decorated = w->options.decorated;
   info.keep_above = w->options.keep_above;
   info.skip_taskbar = w->options.skip_taskbar;
@@ -403,6 +438,27 @@ Status FakeWindowSystem::set_window_event_handler(const std::string& label, Wind
   return {};
 }
 
+Status FakeWindowSystem::set_key_handler(const std::string& label, KeyHandler handler) {
+  FAKE_WINDOW("set_key_handler", label);
+  w->key_handler = std::move(handler);
+  return {};
+}
+
+Status FakeWindowSystem::set_fullscreen(const std::string& label, bool fullscreen) {
+  FAKE_WINDOW("set_fullscreen", label);
+  w->fullscreen = fullscreen;
+  return {};
+}
+
+bool FakeWindowSystem::press_key(const std::string& window_label, const KeyInput& input) {
+  KeyHandler handler;
+  {
+    Lock lock(mutex_);
+    if (Window* w = find_window(window_label)) handler = w->key_handler;
+  }
+  return handler && handler(input);
+}
+
 Status FakeWindowSystem::add_web_view(const std::string& window_label, const WebViewOptions& options) {
   FAKE_ENTER("add_web_view", options.label);
   if (!find_window(window_label)) return talvio::fail("no window labelled '" + window_label + "'");
@@ -428,7 +484,7 @@ std::vector<WebViewInfo> FakeWindowSystem::web_views(const std::string& window_l
   for (const auto& label : view_order_) {
     const View& v = views_.at(label);
     if (v.window_label != window_label) continue;
-    out.push_back({label, v.window_label, v.uri, v.visible, v.options.bounds});
+    out.push_back({label, v.window_label, v.uri, v.visible, v.options.bounds, v.zoom});
   }
   return out;
 }
@@ -499,6 +555,69 @@ Status FakeWindowSystem::go_forward(const std::string& label) {
 
 Status FakeWindowSystem::reload(const std::string& label) {
   FAKE_VIEW("reload", label);
+  return {};
+}
+
+Status FakeWindowSystem::reload_bypass_cache(const std::string& label) {
+  FAKE_VIEW("reload_bypass_cache", label);
+  return {};
+}
+
+Status FakeWindowSystem::set_zoom(const std::string& label, double level) {
+  FAKE_VIEW("set_zoom", label);
+  if (!(level > 0)) return talvio::fail("zoom level must be positive");
+  v->zoom = level;
+  return {};
+}
+
+Result<double> FakeWindowSystem::zoom(const std::string& label) {
+  notify_call("zoom", label);
+  Lock lock(mutex_);
+  if (auto status = enter("zoom", label); !status) return talvio::fail(status.error());
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return v->zoom;
+}
+
+Status FakeWindowSystem::print(const std::string& label) {
+  FAKE_VIEW("print", label);
+  ++v->prints;
+  return {};
+}
+
+Status FakeWindowSystem::leave_page_full_screen(const std::string& label) {
+  FAKE_VIEW("leave_page_full_screen", label);
+  return {};
+}
+
+void FakeWindowSystem::set_find_matches(const std::string& view_label, const std::string& text, unsigned matches) {
+  Lock lock(mutex_);
+  find_matches_[{view_label, text}] = matches;
+}
+
+void FakeWindowSystem::find(const std::string& label, const FindQuery& query,
+                            std::function<void(Result<FindOutcome>)> done) {
+  Result<FindOutcome> outcome = FindOutcome{0};
+  {
+    notify_call("find", label);
+    Lock lock(mutex_);
+    View* v = find_view(label);
+    if (auto status = enter("find", label); !status) {
+      outcome = talvio::fail(status.error());
+    } else if (!v) {
+      outcome = talvio::fail("no web view labelled '" + label + "'");
+    } else {
+      v->find_text = query.text;
+      auto it = find_matches_.find({label, query.text});
+      outcome = FindOutcome{it == find_matches_.end() ? 0u : it->second};
+    }
+  }
+  done(std::move(outcome));
+}
+
+Status FakeWindowSystem::end_find(const std::string& label) {
+  FAKE_VIEW("end_find", label);
+  v->find_text.clear();
   return {};
 }
 

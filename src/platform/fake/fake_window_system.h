@@ -24,7 +24,9 @@ class FakeWindowSystem : public WindowSystem {
     double scale = 1;
     Rect client_physical{0, 0, 0, 0};
     bool physical_size_set = false;  // client_physical's size overrides inner size × scale
+    bool fullscreen = false;
     WindowEventHandler handler;
+    KeyHandler key_handler;
   };
   struct View {
     WebViewOptions options;
@@ -33,6 +35,9 @@ class FakeWindowSystem : public WindowSystem {
     bool visible = true;
     bool focused = false;
     std::vector<std::string> scripts;  // run_script and emitted events, in order
+    double zoom = 1;
+    std::string find_text;  // the last search, "" when none is shown
+    int prints = 0;
   };
 
   FakeWindowSystem();
@@ -64,6 +69,13 @@ class FakeWindowSystem : public WindowSystem {
   void fire_window_event(const std::string& label, const WindowEvent& event);
   void fire_title_changed(const std::string& view_label, const std::string& title);
   void fire_new_window(const std::string& view_label, const std::string& url);
+  void fire_open_link_in_new_tab(const std::string& view_label, const std::string& url);
+  void fire_load_committed(const std::string& view_label, const std::string& uri);
+  void fire_full_screen(const std::string& view_label, bool entered);
+  // A key press as the window would report it; the handler's answer.
+  bool press_key(const std::string& window_label, const KeyInput& input);
+  // How many matches a search for `text` finds in a view's page.
+  void set_find_matches(const std::string& view_label, const std::string& text, unsigned matches);
   // A page's call of the bridge, as the engine would hand it over.
   void call_bridge(const BridgeCall& call, BridgeReply reply);
   void set_evaluator(std::function<Result<nlohmann::json>(const std::string&, const std::string&)> fn);
@@ -95,6 +107,8 @@ class FakeWindowSystem : public WindowSystem {
   Result<std::optional<Rect>> monitor_rect_physical(const std::string& label) override;
   Status move_physical(const std::string& label, int x, int y) override;
   Status set_window_event_handler(const std::string& label, WindowEventHandler handler) override;
+  Status set_key_handler(const std::string& label, KeyHandler handler) override;
+  Status set_fullscreen(const std::string& label, bool fullscreen) override;
 
   Status add_web_view(const std::string& window_label, const WebViewOptions& options) override;
   bool web_view_exists(const std::string& label) override;
@@ -110,6 +124,14 @@ class FakeWindowSystem : public WindowSystem {
   Status go_back(const std::string& label) override;
   Status go_forward(const std::string& label) override;
   Status reload(const std::string& label) override;
+  Status reload_bypass_cache(const std::string& label) override;
+  Status set_zoom(const std::string& label, double level) override;
+  Result<double> zoom(const std::string& label) override;
+  Status print(const std::string& label) override;
+  Status leave_page_full_screen(const std::string& label) override;
+  void find(const std::string& label, const FindQuery& query,
+            std::function<void(Result<FindOutcome>)> done) override;
+  Status end_find(const std::string& label) override;
   Status run_script(const std::string& label, const std::string& script) override;
   void evaluate(const std::string& label, const std::string& body,
                 std::function<void(Result<nlohmann::json>)> done) override;
@@ -154,6 +176,7 @@ class FakeWindowSystem : public WindowSystem {
   std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator_;
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<FileDialog, FileChosen>> file_dialogs_;
+  std::map<std::pair<std::string, std::string>, unsigned> find_matches_;
   std::string user_data_dir_ = "/tmp/talvio-fake-data";
   bool quit_ = false;
   bool compositing_ = true;

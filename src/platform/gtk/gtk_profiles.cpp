@@ -3,12 +3,14 @@
 #include <gio/gio.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
 #include "common/startup_trace.h"
 #include "platform/gtk/gtk_state.h"
 #include "platform/local_scheme.h"
+#include "platform/spell_languages.h"
 
 extern "C" void talvio_register_resource(void);
 
@@ -73,6 +75,18 @@ void collect_files(const std::string& folder, const std::string& relative, std::
 
 // Emitted just before the engine starts a web process for the context.
 void web_process_launch_cb(WebKitWebContext*, gpointer) { startup_trace().point("web process launch"); }
+// Where Debian's hunspell dictionaries (and older myspell ones) are installed.
+constexpr const char* kDictionaryFolders[] = {"/usr/share/hunspell", "/usr/share/myspell"};
+
+void enable_spell_checking(GtkWindowSystem::State& state, WebKitWebContext* context) {
+  const auto& languages = state.options.spell_languages;
+  if (languages.empty()) return;
+  std::vector<const char*> names;
+  for (const auto& language : languages) names.push_back(language.c_str());
+  names.push_back(nullptr);
+  webkit_web_context_set_spell_checking_languages(context, names.data());
+  webkit_web_context_set_spell_checking_enabled(context, TRUE);
+}
 
 WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string& folder) {
   std::error_code ignored;
@@ -87,6 +101,7 @@ WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string&
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(data);
   if (state.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
+  enable_spell_checking(state, context);
   connect_downloads(state, context);
   if (folder == state.options.default_profile_folder) {
     if (startup_trace().enabled()) {
@@ -154,5 +169,19 @@ std::vector<std::string> local_files() {
 }
 
 std::string user_data_dir() { return g_get_user_data_dir(); }
+
+std::vector<std::string> spell_checking_languages() {
+  std::vector<std::string> locale;
+  for (const char* const* name = g_get_language_names(); name && *name; ++name) locale.push_back(*name);
+  std::vector<std::string> installed;
+  for (const char* folder : kDictionaryFolders) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      if (entry.path().extension() == ".dic") installed.push_back(entry.path().stem().string());
+    }
+  }
+  std::sort(installed.begin(), installed.end());
+  return choose_spell_languages(locale, installed);
+}
 
 }  // namespace talvio::platform::gtk

@@ -37,6 +37,9 @@ struct SitePermissionRequest {
 using SitePermissionHandler =
     std::function<void(const SitePermissionRequest& request, std::function<void(bool allow)> decide)>;
 
+// The entries of a context menu as shown ("-" for a separator), for tests.
+using ContextMenuObserver = std::function<void(const std::string& view_label, const std::vector<std::string>& entries)>;
+
 // The person's answer in the permission dialog.
 using PermissionDialogDone = std::function<void(bool allow, bool remember)>;
 

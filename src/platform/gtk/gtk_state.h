@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <deque>
 #include <future>
 #include <map>
 #include <memory>
@@ -22,10 +23,13 @@ struct WindowRecord {
   GtkWidget* overlay = nullptr;
   WindowOptions options;
   WindowEventHandler handler;
+  KeyHandler key_handler;
   Size last_size;
   int last_scale = 1;
   bool maximized = false;
   bool minimized = false;
+  bool fullscreen = false;
+  std::vector<GtkWidget*> edges;  // resize bands of a frameless window
 };
 
 struct ViewRecord {
@@ -37,6 +41,8 @@ struct ViewRecord {
   bool local = false;
   WebKitUserContentManager* content_manager = nullptr;
   gulong message_handler_id = 0;
+  double wheel_zoom = 0;  // a touchpad's Ctrl + scroll, added up to whole steps
+  std::deque<std::function<void(Result<FindOutcome>)>> find_waiting;  // oldest first
 };
 
 struct GtkWindowSystem::State {
@@ -49,6 +55,7 @@ struct GtkWindowSystem::State {
   BridgeHandler bridge;
   DownloadHooks download_hooks;
   SitePermissionHandler permission_handler;
+  ContextMenuObserver context_menu_observer;
   bool sandbox = false;
   bool hardware_acceleration = true;
   bool loop_running = false;
@@ -70,6 +77,23 @@ void register_local_resources();
 // Downloads and site permission requests (gtk_downloads.cpp, gtk_permissions.cpp).
 void connect_downloads(GtkWindowSystem::State& state, WebKitWebContext* context);
 void connect_permission_requests(ViewRecord& record);
+
+// Resize bands of frameless windows (gtk_resize_edges.cpp).
+void add_resize_edges(WindowRecord& record);
+void raise_resize_edges(WindowRecord& record);  // above every web view
+void update_resize_edges(WindowRecord& record);  // hidden while maximised or full screen
+bool resize_edges_shown(const WindowRecord& record);
+// Places a band in the overlay; false when `widget` is not one.
+bool place_resize_edge(WindowRecord& record, GtkWidget* widget, GdkRectangle* allocation);
+
+// Keys and pointer gestures that may be shortcuts (gtk_keys.cpp).
+void connect_window_keys(WindowRecord& record);
+void connect_view_gestures(ViewRecord& record);
+
+// Find, full screen (gtk_page_tools.cpp) and the context menu (gtk_context_menu.cpp).
+void connect_page_tools(ViewRecord& record);
+void disconnect_page_tools(ViewRecord& record);
+void connect_context_menu(ViewRecord& record);
 
 // Web views (gtk_web_views.cpp).
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options);

@@ -94,9 +94,12 @@ void trace_local_load(WebKitLoadEvent event) {
 void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   if (record->local) trace_local_load(event);
-  if (event != WEBKIT_LOAD_FINISHED || !record->options.on_load_finished) return;
+  const auto& report = event == WEBKIT_LOAD_FINISHED    ? record->options.on_load_finished
+                       : event == WEBKIT_LOAD_COMMITTED ? record->options.on_load_committed
+                                                         : nullptr;
+  if (!report) return;
   const char* uri = webkit_web_view_get_uri(view);
-  record->options.on_load_finished(uri ? uri : "");
+  report(uri ? uri : "");
 }
 
 void report_new_window(ViewRecord* record, WebKitNavigationAction* action) {
@@ -118,9 +121,32 @@ gboolean decide_response(WebKitPolicyDecision* decision) {
   return TRUE;
 }
 
+// A link clicked with the middle button, or with Ctrl, opens in a new tab
+// behind this one, as browsers do; only a real click counts.
+gboolean open_link_in_new_tab(ViewRecord* record, WebKitPolicyDecision* decision) {
+  if (!record->options.on_open_link_in_new_tab) return FALSE;
+  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+  if (!action || webkit_navigation_action_get_navigation_type(action) != WEBKIT_NAVIGATION_TYPE_LINK_CLICKED ||
+      !webkit_navigation_action_is_user_gesture(action)) {
+    return FALSE;
+  }
+  const guint button = webkit_navigation_action_get_mouse_button(action);
+  const bool ctrl = (webkit_navigation_action_get_modifiers(action) & GDK_CONTROL_MASK) != 0;
+  if (button != GDK_BUTTON_MIDDLE && !(button == GDK_BUTTON_PRIMARY && ctrl)) return FALSE;
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  webkit_policy_decision_ignore(decision);
+  if (uri && *uri) record->options.on_open_link_in_new_tab(uri);
+  return TRUE;
+}
+
 gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_response(decision);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    return open_link_in_new_tab(static_cast<ViewRecord*>(data), decision);
+  }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   report_new_window(static_cast<ViewRecord*>(data), webkit_navigation_policy_decision_get_navigation_action(navigation));
@@ -242,10 +268,14 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   g_signal_connect(widget, "create", G_CALLBACK(create_cb), record.get());
   g_signal_connect(widget, "destroy", G_CALLBACK(view_destroy_cb), record.get());
   connect_permission_requests(*record);
+  connect_view_gestures(*record);
+  connect_page_tools(*record);
+  connect_context_menu(*record);
 
   ViewRecord* raw = record.get();
   state.views[options.label] = std::move(record);
   gtk_overlay_add_overlay(GTK_OVERLAY(window.overlay), widget);
+  raise_resize_edges(window);
   gtk_widget_show(widget);
   const std::string uri =
       raw->local ? local_page_uri(options.page.value) : options.page.value;
@@ -254,6 +284,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
 }
 
 void GtkWindowSystem::State::view_destroyed(ViewRecord* record) {
+  disconnect_page_tools(*record);
   if (record->content_manager) {
     g_signal_handler_disconnect(record->content_manager, record->message_handler_id);
     g_object_unref(record->content_manager);

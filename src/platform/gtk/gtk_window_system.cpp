@@ -139,7 +139,7 @@ std::vector<WebViewInfo> GtkWindowSystem::web_views(const std::string& window_la
         bounds = {0, 0, allocation.width, allocation.height};
       }
       out.push_back({view->label, window_label, uri ? uri : "", gtk_widget_get_visible(GTK_WIDGET(view->view)) != 0,
-                     bounds});
+                     bounds, webkit_web_view_get_zoom_level(view->view)});
     }
     g_list_free(children);
     return out;

@@ -17,11 +17,15 @@ struct GtkOptions {
   std::string program_name;          // the application identifier (window class)
   std::string application_name;      // shown by the desktop
   std::string default_profile_folder;  // web profile of local pages and unprofiled site views
+  std::vector<std::string> spell_languages;  // dictionaries of the spell checker, in order; none: off
   bool mock_capture_devices = false;   // test builds: a fake microphone and camera
 };
 
 // The user's data folder (XDG data home).
 std::string user_data_dir();
+// The spell checker's dictionaries for the person's locale (English when the
+// locale's languages have none installed).
+std::vector<std::string> spell_checking_languages();
 // Every file the local scheme serves ("index.html", "favicons/index.json", …).
 std::vector<std::string> local_files();
 
@@ -61,6 +65,8 @@ class GtkWindowSystem : public WindowSystem {
   Result<std::optional<Rect>> monitor_rect_physical(const std::string& label) override;
   Status move_physical(const std::string& label, int x, int y) override;
   Status set_window_event_handler(const std::string& label, WindowEventHandler handler) override;
+  Status set_key_handler(const std::string& label, KeyHandler handler) override;
+  Status set_fullscreen(const std::string& label, bool fullscreen) override;
 
   Status add_web_view(const std::string& window_label, const WebViewOptions& options) override;
   bool web_view_exists(const std::string& label) override;
@@ -76,6 +82,14 @@ class GtkWindowSystem : public WindowSystem {
   Status go_back(const std::string& label) override;
   Status go_forward(const std::string& label) override;
   Status reload(const std::string& label) override;
+  Status reload_bypass_cache(const std::string& label) override;
+  Status set_zoom(const std::string& label, double level) override;
+  Result<double> zoom(const std::string& label) override;
+  Status print(const std::string& label) override;
+  Status leave_page_full_screen(const std::string& label) override;
+  void find(const std::string& label, const FindQuery& query,
+            std::function<void(Result<FindOutcome>)> done) override;
+  Status end_find(const std::string& label) override;
   Status run_script(const std::string& label, const std::string& script) override;
   void evaluate(const std::string& label, const std::string& body,
                 std::function<void(Result<nlohmann::json>)> done) override;
@@ -93,6 +107,7 @@ class GtkWindowSystem : public WindowSystem {
   // dialog that asks the person about one (gtk_downloads.cpp, gtk_permissions.cpp).
   void set_download_hooks(DownloadHooks hooks);
   void set_permission_handler(SitePermissionHandler handler);
+  void set_context_menu_observer(ContextMenuObserver observer);
   void ask_permission(const std::string& window_label, const std::string& message, const std::string& detail,
                       PermissionDialogDone done);
 

@@ -8,6 +8,7 @@ namespace {
 
 gboolean child_position_cb(GtkOverlay*, GtkWidget* widget, GdkRectangle* allocation, gpointer data) {
   auto* window = static_cast<WindowRecord*>(data);
+  if (place_resize_edge(*window, widget, allocation)) return TRUE;
   ViewRecord* view = window->state->view_of_widget(widget);
   if (!view) return FALSE;
   if (view->options.fill_window) {
@@ -27,6 +28,15 @@ void overlay_allocated_cb(GtkWidget*, GdkRectangle* allocation, gpointer data) {
   if (size == window->last_size) return;
   window->last_size = size;
   if (window->handler) window->handler({WindowEvent::Kind::Resized, size, window->last_scale});
+  // Bounds the handler set while the overlay was being allocated count only
+  // from its next allocation: ask for one before the next frame.
+  g_idle_add_full(
+      G_PRIORITY_HIGH_IDLE,
+      [](gpointer overlay) -> gboolean {
+        gtk_widget_queue_allocate(GTK_WIDGET(overlay));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(window->overlay), g_object_unref);
 }
 
 void scale_changed_cb(GtkWidget* widget, GParamSpec*, gpointer data) {
@@ -47,6 +57,14 @@ gboolean window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   auto* window = static_cast<WindowRecord*>(data);
   window->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   window->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  const bool was_fullscreen = window->fullscreen;
+  window->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+  update_resize_edges(*window);
+  if (window->fullscreen != was_fullscreen && window->handler) {
+    WindowEvent changed{WindowEvent::Kind::FullScreenChanged, window->last_size, window->last_scale};
+    changed.fullscreen = window->fullscreen;
+    window->handler(changed);
+  }
   return FALSE;
 }
 
@@ -90,6 +108,7 @@ void connect_window_signals(WindowRecord* record) {
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(focus_out_cb), record);
   g_signal_connect(widget, "window-state-event", G_CALLBACK(window_state_cb), record);
   g_signal_connect(widget, "destroy", G_CALLBACK(window_destroy_cb), record);
+  connect_window_keys(*record);
 }
 
 int scale_of(WindowRecord* window) { return gtk_widget_get_scale_factor(GTK_WIDGET(window->window)); }
@@ -100,6 +119,7 @@ void GtkWindowSystem::State::window_destroyed(WindowRecord* record) {
   // The views go with their window; their own destroy handlers run first.
   std::string label = record->label;
   WindowEventHandler handler = std::move(record->handler);
+  record->key_handler = nullptr;
   g_signal_handlers_disconnect_by_data(record->overlay, record);
   g_signal_handlers_disconnect_by_data(record->window, record);
   window_order.erase(std::remove(window_order.begin(), window_order.end(), label), window_order.end());
@@ -143,6 +163,9 @@ Status GtkWindowSystem::create_window(const WindowOptions& options) {
     record->last_scale = gtk_widget_get_scale_factor(widget);
     connect_window_signals(record.get());
     gtk_widget_show_all(record->overlay);
+    // A frame of our own has no edges to pull: give it invisible ones.
+    if (!options.decorated && options.resizable) add_resize_edges(*record);
+    update_resize_edges(*record);
 
     WindowRecord* raw = record.get();
     state_->windows[options.label] = std::move(record);
@@ -179,6 +202,8 @@ Result<WindowInfo> GtkWindowSystem::window_info(const std::string& label) {
     info.focused = gtk_window_is_active(window->window);
     info.minimized = window->minimized;
     info.maximized = window->maximized;
+    info.fullscreen = window->fullscreen;
+    info.resize_edges = resize_edges_shown(*window);
     info.decorated = gtk_window_get_decorated(window->window);
     info.keep_above = window->options.keep_above;
     info.skip_taskbar = gtk_window_get_skip_taskbar_hint(window->window);

@@ -18,7 +18,7 @@ const LOG_PREFIX = 'Talvio chrome:';
 // What the top bar is permitted to call, and nothing else.
 const BAR_CALLS = new Set([
   'chrome_tabs', 'chrome_tab_new', 'chrome_tab_activate', 'chrome_tab_close',
-  'chrome_site_nav', 'chrome_home', 'open_panel',
+  'chrome_site_nav', 'chrome_home', 'open_panel', 'chrome_zoom', 'chrome_find',
   'window.minimize', 'window.toggleMaximize', 'window.close', 'window.startDragging',
   'window.isMaximized',
 ]);
@@ -109,8 +109,11 @@ class ChromeBar {
     return this.logs.filter((entry) => entry.text.startsWith(LOG_PREFIX)).map((entry) => entry.text);
   }
 
+  // The calls an action made: without the polls of the tab list and the
+  // reads of the active tab's zoom that follow a change of tab.
   calls() {
-    return this.bridge.calls.filter((c) => c.name !== 'chrome_tabs');
+    return this.bridge.calls.filter((c) => c.name !== 'chrome_tabs' &&
+      !(c.name === 'chrome_zoom' && c.args && c.args.action === 'get'));
   }
 }
 

@@ -30,6 +30,9 @@ class FakeTabs {
     this.activeLabel = '';
     this.nextNumber = 1;
     this.windowClosed = false;
+    this.zooms = new Map();  // label → percent, for site tabs
+    this.matches = {};       // text → how many matches the active page has
+    this.search = { text: '', index: 0 };
     for (const tab of tabs) {
       const label = this.push(tab.kind, tab.title || '', tab.url || '');
       if (tab.active) this.activeLabel = label;
@@ -105,6 +108,40 @@ class FakeTabs {
     return null;
   }
 
+  // The zoom of the active site tab in percent, null when it cannot zoom.
+  zoom(action) {
+    this.requireWindow();
+    const tab = this.active();
+    if (!tab || tab.kind !== 'site') return null;
+    const current = this.zooms.get(tab.label) || 100;
+    const steps = [25, 33, 50, 67, 75, 80, 90, 100, 110, 125, 150, 175, 200, 250, 300, 400, 500];
+    let next = current;
+    if (action === 'in') next = steps.find((s) => s > current) || 500;
+    else if (action === 'out') next = [...steps].reverse().find((s) => s < current) || 25;
+    else if (action === 'reset') next = 100;
+    else if (action !== 'get') throw new BridgeError('unknown zoom action');
+    this.zooms.set(tab.label, next);
+    return next;
+  }
+
+  find(action, text) {
+    this.requireWindow();
+    const value = typeof text === 'string' ? text : '';
+    if (action === 'close' || value === '') {
+      this.search = { text: '', index: 0 };
+      return { index: 0, matches: 0 };
+    }
+    const matches = this.matches[value] || 0;
+    const same = this.search.text === value && action !== 'find';
+    let index = matches > 0 ? 1 : 0;
+    if (same && matches > 0) {
+      index = action === 'next' ? this.search.index % matches + 1
+        : (this.search.index <= 1 ? matches : this.search.index - 1);
+    }
+    this.search = { text: value, index };
+    return { index, matches };
+  }
+
   // Answers the top bar's commands on `bridge` from this model.
   install(bridge) {
     const a = (args) => args || {};
@@ -117,6 +154,8 @@ class FakeTabs {
     bridge.handle('chrome_tab_close', (args) => this.close(a(args).label));
     bridge.handle('chrome_site_nav', (args) => this.siteNav(a(args).action, a(args).url));
     bridge.handle('chrome_home', () => null);
+    bridge.handle('chrome_zoom', (args) => this.zoom(a(args).action));
+    bridge.handle('chrome_find', (args) => this.find(a(args).action, a(args).text));
     bridge.handle('open_panel', () => null);
     return this;
   }

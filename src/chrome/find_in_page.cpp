@@ -1,0 +1,91 @@
+// Find in page for the top bar's find bar: the engine searches the active
+// tab; this side counts where the current match is ("2 of 3").
+#include <chrono>
+#include <future>
+
+#include "chrome/chrome.h"
+#include "chrome/window_tools.h"
+
+namespace talvio::chrome {
+namespace {
+
+constexpr auto kFindTimeout = std::chrono::seconds(10);
+
+Result<platform::FindOutcome> find_and_wait(platform::WindowSystem& windows, const std::string& view,
+                                            const platform::FindQuery& query) {
+  auto answer = std::make_shared<std::promise<Result<platform::FindOutcome>>>();
+  auto future = answer->get_future();
+  windows.find(view, query, [answer](Result<platform::FindOutcome> outcome) { answer->set_value(std::move(outcome)); });
+  if (future.wait_for(kFindTimeout) != std::future_status::ready) return fail("the page did not answer the search");
+  return future.get();
+}
+
+struct Snapshot {
+  std::string active;
+  FindSession session;
+};
+
+Result<Snapshot> snapshot(ChromeState& state, const std::string& window_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return fail(kPoisoned);
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return fail(kNotChromeWindow);
+  return Snapshot{it->second.active, it->second.find};
+}
+
+void store(ChromeState& state, const std::string& window_label, const FindSession& session) {
+  auto entries = state.entries().lock();
+  if (!entries) return;
+  auto it = (*entries)->find(window_label);
+  if (it != (*entries)->end()) it->second.find = session;
+}
+
+// Steps the current match by one, round the end.
+unsigned stepped(unsigned index, unsigned matches, bool forward) {
+  if (matches == 0) return 0;
+  if (index == 0 || index > matches) return forward ? 1 : matches;
+  if (forward) return index % matches + 1;
+  return index == 1 ? matches : index - 1;
+}
+
+}  // namespace
+
+Result<FindResult> chrome_find(Chrome& chrome, const std::string& window_label, const std::string& action,
+                               const std::string& text, bool case_sensitive) {
+  if (action != "find" && action != "next" && action != "previous" && action != "close") {
+    return fail("unknown find action");
+  }
+  std::lock_guard<std::mutex> one_search(chrome.state.find_mutex());
+  auto now = snapshot(chrome.state, window_label);
+  if (!now) return fail(now.error());
+  auto& windows = chrome.windows;
+  FindSession session = now->session;
+  // The highlight goes with the search: off in the tab searched before.
+  if (!session.view.empty() && (action == "close" || text.empty() || session.view != now->active)) {
+    if (windows.web_view_exists(session.view)) (void)windows.end_find(session.view);
+    session = {};
+  }
+  if (action == "close" || text.empty() || now->active.empty() || !windows.web_view_exists(now->active)) {
+    store(chrome.state, window_label, session);
+    return FindResult{};
+  }
+  const bool same_search = session.view == now->active && session.text == text &&
+                           session.case_sensitive == case_sensitive && action != "find";
+  platform::FindQuery query{text, platform::FindQuery::Direction::First, case_sensitive};
+  if (same_search) {
+    query.direction = action == "next" ? platform::FindQuery::Direction::Next : platform::FindQuery::Direction::Previous;
+  }
+  auto outcome = find_and_wait(windows, now->active, query);
+  if (!outcome) return fail(outcome.error());
+  session.view = now->active;
+  session.text = text;
+  session.case_sensitive = case_sensitive;
+  session.index = same_search ? stepped(session.index, outcome->matches, action == "next")
+                              : (outcome->matches > 0 ? 1 : 0);
+  session.matches = outcome->matches;
+  if (session.index > session.matches) session.index = session.matches;
+  store(chrome.state, window_label, session);
+  return FindResult{session.index, session.matches};
+}
+
+}  // namespace talvio::chrome

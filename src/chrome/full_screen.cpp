@@ -1,0 +1,78 @@
+// Full screen of custom-chrome windows: a page's own request (a video
+// player's button) shows that tab alone, and F11 the whole window; the top
+// bar is hidden while either lasts and comes back, 44 pixels high, after.
+#include "chrome/chrome.h"
+#include "chrome/window_tools.h"
+
+namespace talvio::chrome {
+namespace {
+
+struct Change {
+  FullScreen before = FullScreen::None;
+  std::string tab;  // the page's tab before
+};
+
+// Records what fills the screen now; gives what filled it before.
+std::optional<Change> record(ChromeState& state, const std::string& window_label, FullScreen now,
+                             const std::string& tab = "") {
+  auto entries = state.entries().lock();
+  if (!entries) return std::nullopt;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return std::nullopt;
+  Change change{it->second.full_screen, it->second.full_screen_tab};
+  it->second.full_screen = now;
+  it->second.full_screen_tab = tab;
+  return change;
+}
+
+void relayout(Chrome& chrome, const std::string& window_label) {
+  chrome_layout(chrome, window_label);
+  notify_bar(chrome, window_label, "chrome-full-screen",
+             {{"fullScreen", full_screen_name(full_screen_of(chrome.state, window_label))}});
+}
+
+}  // namespace
+
+void page_full_screen_changed(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
+                              bool entered) {
+  if (entered) {
+    if (!record(chrome.state, window_label, FullScreen::Page, tab_label)) return;
+    // The engine fills the screen with the window; the tab takes all of it.
+    relayout(chrome, window_label);
+    return;
+  }
+  if (full_screen_of(chrome.state, window_label) != FullScreen::Page) return;
+  record(chrome.state, window_label, FullScreen::None);
+  relayout(chrome, window_label);
+}
+
+void window_full_screen_changed(Chrome& chrome, const std::string& window_label, bool fullscreen) {
+  // Only the end matters: the window left full screen some other way (the
+  // window manager's own key) while the bar was hidden for F11.
+  if (fullscreen || full_screen_of(chrome.state, window_label) != FullScreen::Window) return;
+  record(chrome.state, window_label, FullScreen::None);
+  relayout(chrome, window_label);
+}
+
+void toggle_full_screen(Chrome& chrome, const std::string& window_label) {
+  auto& windows = chrome.windows;
+  auto change = record(chrome.state, window_label, FullScreen::Window);
+  if (!change) return;
+  switch (change->before) {
+    case FullScreen::Page:
+      // The engine ends it and reports the end like Escape does.
+      record(chrome.state, window_label, FullScreen::Page, change->tab);
+      (void)windows.leave_page_full_screen(change->tab);
+      return;
+    case FullScreen::Window:
+      record(chrome.state, window_label, FullScreen::None);
+      (void)windows.set_fullscreen(window_label, false);
+      break;
+    case FullScreen::None:
+      (void)windows.set_fullscreen(window_label, true);
+      break;
+  }
+  relayout(chrome, window_label);
+}
+
+}  // namespace talvio::chrome
