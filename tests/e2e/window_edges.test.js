@@ -93,8 +93,11 @@ test("the left edge pulls too; a maximised window has no bands and does not resi
     const w = await talvio.window("tool-edges");
     return w.maximized && !w.resizeEdges && w;
   }, { what: "maximised without bands" });
-  // A press where the corner band was goes to the page instead.
+  // A press where the corner band was goes to the page instead (once the
+  // page fills the maximised window).
   const tab = "tool-edges-tab-site-1";
+  await waitFor(async () => (await talvio.eval(tab, "return [innerWidth, innerHeight]")).join() ===
+                `${max.width},${max.height - 44}`, { what: "the page to fill the maximised window" });
   await talvio.eval(tab, "window.downs = 0; addEventListener('mousedown', () => window.downs++, true); return true");
   xdotool("mousemove", max.x + max.width - 2, max.y + max.height - 2);
   xdotool("click", 1);
