@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "chrome/chrome.h"
+#include "common/text.h"
 #include "url/percent_encode.h"
 #include "url/validate.h"
 #include "windows/game_hosts.h"
@@ -61,46 +62,9 @@ Status bring_forward(platform::WindowSystem& windows, const std::string& label) 
   return windows.focus_window(label);
 }
 
-// Decodes one UTF-8 code point at text[i]; invalid bytes read as U+FFFD.
-char32_t next_code_point(std::string_view text, std::size_t& i) {
-  const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(i);
-  std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-  if (length == 0 || i + length > text.size()) {
-    ++i;
-    return 0xFFFD;
-  }
-  char32_t cp = length == 1 ? lead : lead & (0x7F >> length);
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) {
-      ++i;
-      return 0xFFFD;
-    }
-    cp = (cp << 6) | (byte(i + k) & 0x3F);
-  }
-  i += length;
-  return cp;
-}
-
-void append_utf8(std::string& out, char32_t cp) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else if (cp < 0x10000) {
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    out += static_cast<char>(0xF0 | (cp >> 18));
-    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-bool is_control(char32_t cp) { return cp < 32 || (cp >= 127 && cp <= 159); }
+// Controls and format characters (bidi overrides, zero-width marks) could
+// reorder or hide what a window title and the window list show.
+bool is_hidden_character(char32_t cp) { return text::is_control(cp) || text::is_format(cp); }
 
 }  // namespace
 
@@ -129,15 +93,11 @@ Result<std::string> check_game_address(std::string_view text) {
 std::string clean_game_name(std::string_view name) {
   std::string visible;
   for (std::size_t i = 0; i < name.size();) {
-    const char32_t cp = next_code_point(name, i);
-    if (!is_control(cp)) append_utf8(visible, cp);
+    const char32_t cp = text::next_code_point(name, i);
+    if (!is_hidden_character(cp)) text::append_utf8(visible, cp);
   }
   const std::string_view trimmed = url::trim_unicode_white_space(visible);
-  std::string out;
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < trimmed.size() && count < kGameTitleMaxChars; ++count) {
-    append_utf8(out, next_code_point(trimmed, i));
-  }
+  const std::string out = text::cut_to_characters(trimmed, kGameTitleMaxChars);
   return out.empty() ? std::string("Game") : out;
 }
 

@@ -29,8 +29,8 @@ bool game_id_ok(std::string_view id);
 // be opened.
 Result<std::string> check_game_address(std::string_view url);
 
-// Control characters removed, white space trimmed, at most 60 characters;
-// "Game" when nothing is left.
+// Control and format characters (bidi controls, zero-width marks) removed,
+// white space trimmed, at most 60 characters; "Game" when nothing is left.
 std::string clean_game_name(std::string_view name);
 
 // <app data>/profiles/games

@@ -136,6 +136,12 @@ TEST(GameTitle, CleanedName) {
       {sixty + "bbbb", sixty},
       {"<b>Snake</b>", "<b>Snake</b>"},  // a title is plain text, never markup
       {"\xff" "ok", "\xef\xbf\xbd" "ok"},
+      // Bidi controls, zero-width and other format characters go like controls.
+      {"\u202Egnp.exe", "gnp.exe"},
+      {"Sn\u200Bake\u2066 \u2069", "Snake"},
+      {"\u200E\u200F\u061C\uFEFF\u00AD", "Game"},
+      {"Tag\U000E0041\U000E007F", "Tag"},
+      {"line\u2028break", "linebreak"},
   };
   for (const auto& c : cases) EXPECT_EQ(clean_game_name(c.name), c.cleaned) << c.name;
 }
