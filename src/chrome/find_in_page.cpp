@@ -1,5 +1,6 @@
 // Find in page for the top bar's find bar: the engine searches the active
 // tab; this side counts where the current match is ("2 of 3").
+#include <algorithm>
 #include <chrono>
 #include <future>
 
@@ -80,10 +81,15 @@ Result<FindResult> chrome_find(Chrome& chrome, const std::string& window_label, 
   session.view = now->active;
   session.text = text;
   session.case_sensitive = case_sensitive;
-  session.index = same_search ? stepped(session.index, outcome->matches, action == "next")
-                              : (outcome->matches > 0 ? 1 : 0);
-  session.matches = outcome->matches;
-  if (session.index > session.matches) session.index = session.matches;
+  // The engine counts only on a new search; a step reports just whether it
+  // found one.
+  if (same_search) {
+    session.matches = outcome->matches == 0 ? 0 : std::max(session.matches, 1u);
+    session.index = stepped(session.index, session.matches, action == "next");
+  } else {
+    session.matches = outcome->matches;
+    session.index = outcome->matches > 0 ? 1 : 0;
+  }
   store(chrome.state, window_label, session);
   return FindResult{session.index, session.matches};
 }

@@ -110,7 +110,8 @@ struct FindQuery {
   bool case_sensitive = false;
 };
 // What the engine's find controller found: the matches in the page (capped
-// at kMaxFindMatches), none when the text is not there.
+// at kMaxFindMatches) for a new search, at least 1 for a step to the next or
+// previous match; none when the text is not there.
 inline constexpr unsigned kMaxFindMatches = 1000;
 struct FindOutcome {
   unsigned matches = 0;

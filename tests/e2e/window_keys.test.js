@@ -37,7 +37,12 @@ async function focusPage() {
   await focusWindow(talvio, "browser");
   const label = await activeLabel();
   await clickIn(talvio, "browser", label, 600, 300);
-  await waitFor(() => talvio.eval(label, "return document.hasFocus()"), { what: "the page to have the focus" });
+  // Under load the first click can come before the window is raised: again.
+  await waitFor(async () => {
+    if (await talvio.eval(label, "return document.hasFocus()")) return true;
+    await clickIn(talvio, "browser", label, 600, 300);
+    return false;
+  }, { what: "the page to have the focus", interval: 200 });
   return label;
 }
 

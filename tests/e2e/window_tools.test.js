@@ -31,8 +31,11 @@ const findCount = () => talvio.eval(BAR, "return document.getElementById('findCo
 
 async function focusPage(label) {
   await focusWindow(talvio, "browser");
-  await clickIn(talvio, "browser", label, 700, 400);
-  await waitFor(() => talvio.eval(label, "return document.hasFocus()"), { what: "the page to have the focus" });
+  await waitFor(async () => {
+    if (await talvio.eval(label, "return document.hasFocus()")) return true;
+    await clickIn(talvio, "browser", label, 700, 400);
+    return false;
+  }, { what: "the page to have the focus", interval: 200 });
 }
 
 test("ctrl+f finds three matches: 1 of 3, Enter 2 of 3, Escape closes and clears", async () => {
@@ -145,7 +148,7 @@ test("spell checking marks a misspelt word: the context menu offers corrections"
   await talvio.eval("browser-tab-site-1", "document.getElementById('box').setSelectionRange(2, 2); return true");
   const box = await talvio.eval("browser-tab-site-1", `const r = document.getElementById("box").getBoundingClientRect();
     return [r.left, r.top]`);
-  await clickIn(talvio, "browser", "browser-tab-site-1", Math.round(box[0] + 30), Math.round(box[1] + 20), 3);
+  await clickIn(talvio, "browser", "browser-tab-site-1", Math.round(box[0] + 25), Math.round(box[1] + 16), 3);
   const menu = await waitFor(async () => {
     const menus = await talvio.request({ op: "context_menus" });
     return menus.length > menusBefore && menus[menus.length - 1];
@@ -195,15 +198,19 @@ test("middle-click opens a link behind the page; file:, local-page and scripted 
   const before = (await tabs()).length;
   const at = async (id) => talvio.eval("browser-tab-site-1", `const r = document.getElementById(${JSON.stringify(id)})
     .getBoundingClientRect(); return [Math.round(r.left + 10), Math.round(r.top + r.height / 2)]`);
-  // Attacks first: a script's own "middle click", and links the tab machinery refuses.
+  // Attacks first: a script's own "middle click" (no new tab; the page may
+  // only follow the link itself, as it always could)…
   await talvio.eval("browser-tab-site-1", `document.getElementById("link").dispatchEvent(
     new MouseEvent("click", { button: 1, bubbles: true, cancelable: true })); return true`);
+  await talvio.waitForPage("browser-tab-site-1", site.url("/b"));
+  await talvio.invoke(BAR, "chrome_site_nav", { action: "go", url: site.url("/links") });
+  await talvio.waitForPage("browser-tab-site-1", site.url("/links"));
+  // …and links the tab machinery refuses.
   for (const id of ["file", "local"]) {
     const [x, y] = await at(id);
     await clickIn(talvio, "browser", "browser-tab-site-1", x, y, 2);
   }
   // Then the real one; once its tab is there the others had their chance.
-  await talvio.waitForPage("browser-tab-site-1", site.url("/links"));
   const [x, y] = await at("link");
   await clickIn(talvio, "browser", "browser-tab-site-1", x, y, 2);
   const opened = await waitFor(async () => {

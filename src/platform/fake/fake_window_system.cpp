@@ -609,7 +609,9 @@ void FakeWindowSystem::find(const std::string& label, const FindQuery& query,
     } else {
       v->find_text = query.text;
       auto it = find_matches_.find({label, query.text});
-      outcome = FindOutcome{it == find_matches_.end() ? 0u : it->second};
+      const unsigned count = it == find_matches_.end() ? 0u : it->second;
+      // As the engine: only a new search counts; a step finds one or none.
+      outcome = FindOutcome{query.direction == FindQuery::Direction::First ? count : std::min(count, 1u)};
     }
   }
   done(std::move(outcome));

@@ -34,8 +34,8 @@ const PAGES = {
   "/video": page("Video", `<div id="player" style="width:320px;height:180px;background:#123">
     <button id="full" style="width:320px;height:180px"
       onclick="document.getElementById('player').requestFullscreen()">Full screen</button></div>`),
-  "/type": page("Type", `<textarea id="box" spellcheck="true" style="width:600px;height:200px;font-size:24px">
-    </textarea>`),
+  "/type": page("Type", `<textarea id="box" spellcheck="true"
+    style="width:600px;height:200px;font-size:24px;padding:2px"></textarea>`),
   "/links": page("Links", `<p style="font-size:28px">
     <a id="link" href="/b">a plain link</a><br>
     <a id="file" href="file:///etc/passwd">a file link</a><br>
