@@ -68,6 +68,8 @@ Result<FindResult> chrome_find(Chrome& chrome, const std::string& window_label, 
   }
   if (action == "close" || text.empty() || now->active.empty() || !windows.web_view_exists(now->active)) {
     store(chrome.state, window_label, session);
+    // Closing the find bar hands the keyboard back to the page.
+    if (action == "close" && windows.web_view_exists(now->active)) (void)windows.focus_web_view(now->active);
     return FindResult{};
   }
   const bool same_search = session.view == now->active && session.text == text &&
