@@ -253,7 +253,8 @@ test('an agent whose vendor has a partnered catalog tool shows the badge; launch
   });
 
 test('the grid has 5 columns, 4 up to 1379 px and 3 up to 1099 px; an unknown task id shows task 1', async (t) => {
-  const dash = await openDashboard(t, { store: seenState() });
+  // The page offers no unknown task id: the page module is called directly.
+  const dash = await openDashboard(t, { store: seenState(), pages: 'sources' });
   await dash.page.evaluate(() => import('./dashboard/agents-page.js').then((m) => m.showAgentsTask(77)));
   await waitFor(() => dash.page.locator('#agentsGrid > .ag-card').count(), { what: 'the cards' });
   assert.equal(await dash.page.textContent('.detail-header h2'), task(1).name);
@@ -307,7 +308,8 @@ const EVIL = '<img src=x onerror="window.__pwned=1">';
 test('an agents file that is missing or malformed: logged, the list says so, the banner on a page, the rest works',
   async (t) => {
     for (const body of [null, '{"categories": [', '{"categories": "none"}']) {
-      const dash = await openDashboard(t, { store: seenState(), ready: false });
+      // The agents page is opened by calling its module: the failed list offers no task to click.
+      const dash = await openDashboard(t, { store: seenState(), ready: false, pages: 'sources' });
       await dash.context.route('**/ai-agents.json', (route) =>
         (body === null ? route.fulfill({ status: 404, body: 'gone' }) : route.fulfill({ status: 200, contentType: 'application/json', body })));
       await dash.page.reload();

@@ -8,7 +8,8 @@ const assert = require('node:assert/strict');
 const { useDashboard, FakeStore } = require('./lib/dashboard-fixture');
 const { waitFor } = require('./lib/harness');
 
-const openDashboard = useDashboard();
+// The pages are opened by calling their modules, so this file loads module files.
+const openDashboard = useDashboard({ pages: 'sources' });
 
 const LLM = 'L.L.M (Large Language Models)';
 const VOICE = 'VOICE AND AUDIO AI TOOLS';

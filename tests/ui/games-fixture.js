@@ -93,11 +93,13 @@ function useGamesDashboard() {
     new FakeWindows().install(bridge);
     const feeds = new FakeGameFeeds();
     const context = await env.browser.newContext({ viewport: { width: 1440, height: 900 } });
+    // The games switch is flipped in its module, so these pages load as module files.
+    const server = env.sourceServer;
     const outside = [];
     context.on('request', (request) => {
-      if (!request.url().startsWith(env.server.url)) outside.push(request.url());
+      if (!request.url().startsWith(server.url)) outside.push(request.url());
     });
-    await context.route(new URL('dashboard/settings.js', env.server.url).href, async (route) => {
+    await context.route(new URL('dashboard/settings.js', server.url).href, async (route) => {
       const response = await route.fetch();
       const source = (await response.text())
         .replace('export const GAMES_ENABLED = false;', 'export const GAMES_ENABLED = true;')
@@ -115,11 +117,11 @@ function useGamesDashboard() {
       }, cache);
     }
     const page = await context.newPage();
-    const dash = new Dashboard({ env, context, page, bridge, store, windows: null, outside });
+    const dash = new Dashboard({ env, server, context, page, bridge, store, windows: null, outside });
     dash.feeds = feeds;
     if (withBridge) await bridge.attach(page);
     else await page.addInitScript(() => localStorage.setItem('talvioWelcomeSeen', '1'));
-    await page.goto(new URL('index.html', env.server.url).href);
+    await page.goto(new URL('index.html', server.url).href);
     t.after(async () => {
       await context.close();
       assert.deepEqual(dash.errors.map(String), [], 'uncaught errors in the page');

@@ -10,7 +10,8 @@ const { GAME_HOSTS } = require('./games-fixture');
 const openDashboard = useDashboard();
 
 test('no games entries, no games page, no request to any game host', async (t) => {
-  const dash = await openDashboard(t, { store: FakeStore.holding({ favorites: {}, welcomeSeen: true }) });
+  // The games module is called directly, so the page loads as module files.
+  const dash = await openDashboard(t, { store: FakeStore.holding({ favorites: {}, welcomeSeen: true }), pages: 'sources' });
   assert.equal(await dash.page.locator('#gamesBtn, #gamesItem').count(), 0);
   // Even a direct call opens nothing and fetches nothing.
   await dash.page.evaluate(async () => (await import('./dashboard/games/page.js')).showGames());

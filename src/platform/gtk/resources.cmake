@@ -1,16 +1,33 @@
 # Writes the GResource manifest listing every file under FRONTEND_DIR (as
 # /app/talvio/frontend/<path>, compressed) and the icon, to OUTPUT, touching
-# it only when the list changed. Run with cmake -P at build time.
+# it only when the list changed. The page bundles under BUNDLE_DIR ship in
+# place of the modules they hold (BUNDLE_DIR/bundled-modules.txt). Run with
+# cmake -P at build time.
 file(GLOB_RECURSE files RELATIVE "${FRONTEND_DIR}" "${FRONTEND_DIR}/*")
 # frontend/package.json only tells Node how to load the page modules in tests.
 list(REMOVE_ITEM files package.json)
-list(SORT files)
+file(STRINGS "${BUNDLE_DIR}/bundled-modules.txt" bundled)
+list(REMOVE_ITEM files ${bundled})
+file(GLOB_RECURSE bundle_files RELATIVE "${BUNDLE_DIR}" "${BUNDLE_DIR}/*")
+list(REMOVE_ITEM bundle_files bundled-modules.txt)
+set(entries)
+foreach(file IN LISTS files)
+  list(APPEND entries "${file}|${FRONTEND_DIR}/${file}")
+endforeach()
+foreach(file IN LISTS bundle_files)
+  list(APPEND entries "${file}|${BUNDLE_DIR}/${file}")
+endforeach()
+list(SORT entries)
 set(xml "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<gresources>\n")
 string(APPEND xml "  <gresource prefix=\"/app/talvio/frontend\">\n")
-foreach(file IN LISTS files)
-  string(REPLACE "&" "&amp;" escaped "${file}")
-  string(REPLACE "<" "&lt;" escaped "${escaped}")
-  string(APPEND xml "    <file compressed=\"true\" alias=\"${escaped}\">${FRONTEND_DIR}/${escaped}</file>\n")
+foreach(entry IN LISTS entries)
+  string(REPLACE "&" "&amp;" entry "${entry}")
+  string(REPLACE "<" "&lt;" entry "${entry}")
+  string(FIND "${entry}" "|" bar)
+  string(SUBSTRING "${entry}" 0 ${bar} alias)
+  math(EXPR after "${bar} + 1")
+  string(SUBSTRING "${entry}" ${after} -1 source)
+  string(APPEND xml "    <file compressed=\"true\" alias=\"${alias}\">${source}</file>\n")
 endforeach()
 string(APPEND xml "  </gresource>\n  <gresource prefix=\"/app/talvio/icon\">\n")
 string(APPEND xml "    <file alias=\"talvio.png\">${ICON_FILE}</file>\n  </gresource>\n</gresources>\n")

@@ -32,16 +32,20 @@ async function launchBrowser(extraArgs = []) {
 
 // For one test file: the frontend on a loopback server and a browser whose
 // every other host name fails to resolve, both up before the tests and closed
-// after them. Returns the object that holds `server` and `browser`.
+// after them. Returns the object that holds `server` (the pages as shipped),
+// `sourceServer` (their module files, for tests that reach into a module or
+// change one) and `browser`.
 function useServedBrowser() {
   const env = {};
   before(async () => {
     env.server = await startStaticServer();
+    env.sourceServer = await startStaticServer(undefined, { pages: 'sources' });
     env.browser = await launchBrowser(['--host-resolver-rules=MAP * ~NOTFOUND, EXCLUDE 127.0.0.1']);
   });
   after(async () => {
     if (env.browser) await env.browser.close();
     if (env.server) await env.server.close();
+    if (env.sourceServer) await env.sourceServer.close();
   });
   return env;
 }

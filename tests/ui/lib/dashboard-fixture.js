@@ -15,7 +15,9 @@ const DASHBOARD_CALLS = new Set([
   'store_read', 'store_write', 'open_tool_window', 'open_browser', 'list_open_windows', 'focus_window', 'open_panel',
 ]);
 
-function useDashboard() {
+// fileDefaults.pages: 'sources' for a test file that calls into the page's
+// modules throughout (the shipped bundle has no module to import).
+function useDashboard(fileDefaults = {}) {
   const env = useServedBrowser();
 
   // options: store (FakeStore; default: no file), local (text for the local
@@ -33,15 +35,19 @@ function useDashboard() {
       // A fresh state shows the welcome dialog over the page; tests about other
       // things keep it out of sight without touching the state.
       showWelcome = false,
+      // 'sources' serves the module files instead of the shipped bundle, for
+      // tests that call into a module of the page.
+      pages = fileDefaults.pages ?? 'shipped',
     } = options;
+    const server = pages === 'sources' ? env.sourceServer : env.server;
     const bridge = new FakeBridge();
     store.install(bridge);
     const windows = new FakeWindows().install(bridge);
     const context = await env.browser.newContext({ viewport });
-    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: env.server.url });
+    await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
     const outside = [];
     context.on('request', (request) => {
-      if (!request.url().startsWith(env.server.url)) outside.push(request.url());
+      if (!request.url().startsWith(server.url)) outside.push(request.url());
     });
     // Toasts live under two seconds: every one shown is noted as it appears.
     await context.addInitScript(() => {
@@ -64,10 +70,10 @@ function useDashboard() {
     }
     if (initScript) await context.addInitScript(initScript);
     const page = await context.newPage();
-    const dash = new Dashboard({ env, context, page, bridge, store, windows, outside });
+    const dash = new Dashboard({ env, server, context, page, bridge, store, windows, outside });
     if (local !== undefined) await dash.seedLocalCopy(local);
     if (withBridge) await bridge.attach(page);
-    await page.goto(new URL('index.html', env.server.url).href);
+    await page.goto(new URL('index.html', server.url).href);
     t.after(async () => {
       await context.close();
       if (!allowErrors) assert.deepEqual(dash.errors.map(String), [], 'uncaught errors in the page');
@@ -80,8 +86,8 @@ function useDashboard() {
 }
 
 class Dashboard {
-  constructor({ env, context, page, bridge, store, windows, outside }) {
-    Object.assign(this, { env, context, page, bridge, store, windows, outside });
+  constructor({ env, server = env.server, context, page, bridge, store, windows, outside }) {
+    Object.assign(this, { env, server, context, page, bridge, store, windows, outside });
     this.logs = [];
     this.errors = [];
     this.dialogs = [];
@@ -96,7 +102,7 @@ class Dashboard {
   // Fills the page's local storage before the dashboard first loads.
   async seedLocalCopy(text) {
     const page = this.page;
-    await page.goto(new URL('favicons/index.json', this.env.server.url).href);
+    await page.goto(new URL('favicons/index.json', this.server.url).href);
     await page.evaluate((value) => localStorage.setItem('talvioState', value), text);
   }
 

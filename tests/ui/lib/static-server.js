@@ -1,12 +1,30 @@
 'use strict';
 // Serves the shipped pages from frontend/ on 127.0.0.1, as the program's local
 // scheme would: exact files only, right content types, 404 for anything else.
+// By default each page's modules come as the one bundled script the program
+// ships (the modules inside it are not served); with pages 'sources' (or
+// TALVIO_UI_PAGES=sources) the module files themselves are served.
 
 const http = require('node:http');
 const fs = require('node:fs/promises');
 const path = require('node:path');
+const { pathToFileURL } = require('node:url');
 
 const FRONTEND_ROOT = path.resolve(__dirname, '../../../frontend');
+const BUNDLER = path.resolve(__dirname, '../../../tools/bundle-pages.mjs');
+const DEFAULT_PAGES = process.env.TALVIO_UI_PAGES === 'sources' ? 'sources' : 'shipped';
+
+// root -> promise of { files: Map(path -> Buffer), modules: Set(path) }, made once per run.
+const bundles = new Map();
+
+function bundlesOf(root) {
+  if (!bundles.has(root)) {
+    bundles.set(root, import(pathToFileURL(BUNDLER).href)
+      .then(({ bundlePages }) => bundlePages(root))
+      .then(({ files, modules }) => ({ files, modules: new Set(modules) })));
+  }
+  return bundles.get(root);
+}
 
 const CONTENT_TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -45,20 +63,28 @@ function resolveUnder(root, requestUrl) {
   return file.startsWith(root + path.sep) ? file : null;
 }
 
-async function serve(root, req, res) {
+// The bytes the program would serve for `file`, or null.
+async function contentsOf(root, file, pages) {
+  if (pages === 'shipped') {
+    const shipped = await bundlesOf(root);
+    const relative = path.relative(root, file).split(path.sep).join('/');
+    if (shipped.files.has(relative)) return shipped.files.get(relative);
+    if (shipped.modules.has(relative)) return null;
+  }
+  try {
+    return (await fs.stat(file)).isFile() ? await fs.readFile(file) : null;
+  } catch (_) {
+    return null;
+  }
+}
+
+async function serve(root, pages, req, res) {
   if (req.method !== 'GET' && req.method !== 'HEAD') {
     res.writeHead(405, { Allow: 'GET, HEAD' }).end();
     return;
   }
   const file = resolveUnder(root, req.url);
-  let body = null;
-  if (file) {
-    try {
-      if ((await fs.stat(file)).isFile()) body = await fs.readFile(file);
-    } catch (_) {
-      body = null;
-    }
-  }
+  const body = file ? await contentsOf(root, file, pages) : null;
   if (!body) {
     res.writeHead(404, { 'Content-Type': 'text/plain; charset=utf-8' }).end('not found');
     return;
@@ -72,9 +98,11 @@ async function serve(root, req, res) {
 }
 
 // Starts a server on a free port of 127.0.0.1; resolves with { url, close }.
-async function startStaticServer(root = FRONTEND_ROOT) {
+// pages: 'shipped' (the bundled scripts) or 'sources' (the module files).
+async function startStaticServer(root = FRONTEND_ROOT, { pages = DEFAULT_PAGES } = {}) {
+  if (pages === 'shipped') await bundlesOf(root);
   const server = http.createServer((req, res) => {
-    serve(root, req, res).catch(() => {
+    serve(root, pages, req, res).catch(() => {
       if (!res.headersSent) res.writeHead(500);
       res.end();
     });
