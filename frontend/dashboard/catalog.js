@@ -82,12 +82,29 @@ async function fetchIconIndex(fetchFn) {
   }
 }
 
-// loadAgents: the agents directory's loader; its failure is not the catalog's.
-export async function loadCategories({ fetchFn = globalThis.fetch, loadAgents = async () => {} } = {}) {
+async function fetchCatalogList(fetchFn) {
   const response = await fetchFn('categories.json');
   if (!response.ok) throw new Error('categories.json fetch failed: ' + response.status);
-  const flat = await response.json();
-  setBuiltinIcons(await fetchIconIndex(fetchFn));
+  return response.json();
+}
+
+// Asks for the catalog and the icon index at once, so that the page can start
+// both before it needs them; loadCategories takes the answers.
+export function fetchCatalogFiles(fetchFn = globalThis.fetch) {
+  const list = fetchCatalogList(fetchFn);
+  list.catch(() => {}); // reported where loadCategories awaits it
+  return { list, iconIndex: fetchIconIndex(fetchFn) };
+}
+
+// loadAgents: the agents directory's loader; its failure is not the catalog's.
+// files: the answers of fetchCatalogFiles, when the page asked early.
+export async function loadCategories({
+  fetchFn = globalThis.fetch,
+  files = fetchCatalogFiles(fetchFn),
+  loadAgents = async () => {},
+} = {}) {
+  const flat = await files.list;
+  setBuiltinIcons(await files.iconIndex);
   try {
     await loadAgents();
   } catch (_) {

@@ -1,7 +1,7 @@
 // The dashboard's entry: wires the page once, then loads the state and the
 // catalog, runs the migrations and draws both panels.
 import { errMessage, showDashboardError } from './banner.js';
-import { loadCategories } from './catalog.js';
+import { fetchCatalogFiles, loadCategories } from './catalog.js';
 import { FRAME_FEATURE } from './frame.js';
 import { GAMES_FEATURE } from './games/page.js';
 import { loadAgentsExtras, wireAgents, wireSearchBars } from './agents-setup.js';
@@ -45,12 +45,16 @@ function clearPanels() {
 }
 
 async function start() {
+  // The state and the catalog files are asked for first: their answers take
+  // the longest, and the page wires itself meanwhile.
+  const catalogFiles = fetchCatalogFiles();
+  const loading = persistence.loadState();
   runHook('wire');
-  await persistence.loadState();
+  await loading;
   try {
     persistence.markStoreBase();
     applyStoredAccent();
-    await loadCategories({ loadAgents: loadExtras });
+    await loadCategories({ files: catalogFiles, loadAgents: loadExtras });
     migrateFavoriteTypes(appState, { save: saveState });
     migrateSectionsToLegacyFavorites(appState, { save: saveState, showError: showDashboardError });
     migrateToLayoutV2(appState, { save: saveState });
