@@ -96,6 +96,18 @@ void bring_main_window_forward(platform::WindowSystem& windows) {
   chrome::bring_to_front(windows, main);
 }
 
+// The main window at start: its view is added (and its page starts loading)
+// before the window is shown, since showing it takes a while of its own.
+bool open_main_window(platform::WindowSystem& windows, platform::WindowOptions window) {
+  const bool visible = window.visible;
+  window.visible = false;
+  if (!windows.create_window(window)) return false;
+  startup_trace().point("main window created");
+  if (!windows.add_web_view(window.label, main_view_options())) return false;
+  startup_trace().point("main view load requested");
+  return !visible || windows.show_window(window.label);
+}
+
 gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
   gtk::DownloadHooks hooks;
   hooks.begin = [&service](const std::string& suggested) -> Result<gtk::DownloadStart> {
@@ -172,6 +184,10 @@ int run(int argc, char** argv) {
   shell::WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()), 1024);
   shell::Dispatcher dispatcher(app, config->permissions, *commands, pool);
   (*windows)->set_bridge_handler(dispatcher.bridge_handler());
+  // The main page's load starts before anything else is set up: its web
+  // process takes longest to come up, and the rest is done meanwhile. No
+  // command runs before the loop does, so nothing below is missed.
+  if (!open_main_window(**windows, config->main_window)) return stop("error while running Talvio");
 
   downloads::DownloadService::Notify notify = [](const downloads::Notice& notice) {
     gtk::send_notification(notice.title, notice.body);
@@ -208,13 +224,6 @@ int run(int argc, char** argv) {
                        std::move(decide));
   });
   gtk::set_activate_handler([&] { bring_main_window_forward(**windows); });
-
-  if (auto status = (*windows)->create_window(config->main_window); !status) return stop("error while running Talvio");
-  startup_trace().point("main window created");
-  if (auto status = (*windows)->add_web_view(config->main_window.label, main_view_options()); !status) {
-    return stop("error while running Talvio");
-  }
-  startup_trace().point("main view load requested");
   (*windows)->run();
 
   // Let calls in progress finish: their window operations need the loop.
