@@ -18,6 +18,7 @@
 #include "shell/dispatcher.h"
 #include "shell/worker_pool.h"
 #include "site_permissions/site_permissions.h"
+#include "store/state_preread.h"
 #ifdef TALVIO_TEST_HOOKS
 #include <chrono>
 
@@ -166,6 +167,8 @@ int run(int argc, char** argv) {
   auto commands = shell::build_command_table();
   if (!commands) return stop(std::string(shell::kConfigFailurePrefix) + commands.error());
   startup_trace().point("configuration built");
+  // The page asks for the state first thing; by then it has been read.
+  store::process_state_preread().start(config->app_data_dir / "store");
 
   gtk::GtkOptions options;
   options.program_name = config->identity.identifier;

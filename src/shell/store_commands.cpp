@@ -2,6 +2,7 @@
 
 #include "common/startup_trace.h"
 #include "shell/store_events.h"
+#include "store/state_preread.h"
 #include "store/state_store.h"
 
 namespace talvio::shell {
@@ -12,7 +13,9 @@ std::vector<Command> store_commands() {
       {"store_read",
        {},
        [store_dir](const CommandContext& context, const Args&) -> Result<nlohmann::json> {
-         auto text = store::read_state(store_dir(context));
+         // The file read ahead at start answers only while it is still the file.
+         auto ahead = store::process_state_preread().take(store_dir(context));
+         auto text = ahead ? std::move(*ahead) : store::read_state(store_dir(context));
          startup_trace().point("first store_read answered");
          if (!text) return fail(text.error());
          return nlohmann::json(std::move(text).value());

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "shell_store_test_support.h"
+#include "store/state_preread.h"
 
 namespace talvio::shell {
 namespace {
@@ -69,6 +70,18 @@ TEST_F(StoreCommands, ABackupThatCannotBeKeptIsToldToTheDashboards) {
   EXPECT_EQ(events[0]["payload"]["backupProblem"],
             "could not list " + (store_dir() / "backups").string() + ": Not a directory");
   EXPECT_EQ(file_text(state_file()), R"({"favorites":{"b":[]}})");
+}
+
+// The program reads the file ahead at start; a save landing before the page's
+// first store_read must still be what that store_read answers.
+TEST_F(StoreCommands, StoreReadAfterAReadAheadAnswersTheFileAsItIsNow) {
+  put_file(state_file(), R"({"favorites":{"old":[]}})");
+  ASSERT_TRUE(store::process_state_preread().start(store_dir()));
+  const std::string saved = R"({"favorites":{"new":[]}})";
+  put_file(store_dir() / "app_state.json.tmp", saved);
+  fs::rename(store_dir() / "app_state.json.tmp", state_file());
+  EXPECT_EQ(call("store_read", nullptr).value, saved);
+  EXPECT_EQ(call("store_read", nullptr).value, saved);
 }
 
 }  // namespace
