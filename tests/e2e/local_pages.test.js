@@ -35,9 +35,29 @@ test("files are fetched with their content type; unknown paths answer 404", asyn
 test("data files parse and module scripts load", async () => {
   const seen = await talvio.eval("main", `
     const data = await (await fetch("categories.json")).json();
-    const module = await import("./dashboard/bridge.js");
-    return [typeof data, Object.keys(module).length > 0];`);
-  assert.deepEqual(seen, ["object", true]);
+    // The page's own module: the one already loaded, so nothing runs twice.
+    const module = await import("./dashboard/main.js");
+    return [typeof data, Object.prototype.toString.call(module)];`);
+  assert.deepEqual(seen, ["object", "[object Module]"]);
+});
+
+test("each page's modules ship as one script with its source map, not as module files", async () => {
+  const seen = await talvio.eval("main", `
+    const status = async (p) => (await fetch(p)).status;
+    const script = await (await fetch("dashboard/main.js")).text();
+    const map = await (await fetch("dashboard/main.js.map")).json();
+    return {
+      statuses: await Promise.all(["dashboard/main.js", "panel/main.js", "dashboard/main.js.map", "panel/main.js.map",
+                                   "dashboard/bridge.js", "dashboard/state.js", "panel/notes-view.js", "store-sync.js",
+                                   "store-merge.js"].map(status)),
+      imports: /^\\s*import\\b/m.test(script),
+      mapped: ["bridge.js", "state.js", "../store-sync.js"].every((s) => map.sources.includes(s)),
+      withText: map.sourcesContent.every((text) => typeof text === "string" && text.length > 0),
+    };`);
+  assert.deepEqual(seen.statuses, [200, 200, 200, 200, 404, 404, 404, 404, 200]);
+  assert.equal(seen.imports, false);
+  assert.equal(seen.mapped, true);
+  assert.equal(seen.withText, true);
 });
 
 test("an iframe added to a local page cannot load", async () => {
