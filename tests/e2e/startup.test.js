@@ -25,9 +25,12 @@ test("the main window shows index.html at 1440 x 900 with the native frame", asy
   assert.deepEqual(views.map((v) => [v.label, v.uri, v.width, v.height]),
                    [["main", "talvio://localhost/index.html", 1440, 900]]);
 
-  // The window manager draws a title bar around it.
+  // The window manager draws a title bar around it (once it has taken the window in).
   const id = execFileSync("xdotool", ["search", "--name", "^Talvio Browser$"]).toString().trim().split("\n")[0];
-  const extents = execFileSync("xprop", ["-id", id, "_NET_FRAME_EXTENTS"]).toString();
+  const extents = await waitFor(() => {
+    const text = execFileSync("xprop", ["-id", id, "_NET_FRAME_EXTENTS"]).toString();
+    return text.includes("=") && text;
+  }, { what: "the window manager's frame" });
   const [, , top] = extents.split("=")[1].split(",").map(Number);
   assert.ok(top > 0, `frame extents: ${extents}`);
 });
