@@ -17,11 +17,11 @@ test('own-link icons fall back once and remember what the favicon service answer
     layout: { v: 2, left: [], right: [{ id: 'row-r', name: 'Mine', collapsed: false, slots: [
       own('globe', 'https://globe.example/'), own('svc', 'https://svc.example/'), own('bin', 'https://bin.example/'),
     ] }] } };
-  const dash = await openDashboard(t, { store: FakeStore.holding(state), ready: false });
   // The sites' own /favicon.ico requests bypass routing in Chromium; no host
   // resolves here, so each of them fails, and the page's timing entries show them.
+  // The route is in place before the page's first request, so each is seen once.
   const asked = [];
-  await dash.context.route(/^https:\/\//, (route) => {
+  const answer = (route) => {
     const url = new URL(route.request().url());
     asked.push(url.hostname === 'www.google.com' ? 'service:' + url.searchParams.get('domain') : url.hostname + url.pathname);
     if (url.hostname === 'www.google.com') {
@@ -31,9 +31,9 @@ test('own-link icons fall back once and remember what the favicon service answer
       return route.fulfill({ contentType: 'image/svg+xml', body: svg(domain === 'globe.example' ? 16 : 64) });
     }
     return route.fulfill({ status: 404, body: '' });
-  });
-  await dash.page.reload();
-  await dash.ready();
+  };
+  const dash = await openDashboard(t, { store: FakeStore.holding(state),
+                                        beforeLoad: (context) => context.route(/^https:\/\//, answer) });
 
   const icons = () => dash.page.$$eval('.favorite-slot.filled .favorite-icon', (els) => els.map((el) => {
     const img = el.querySelector('img');

@@ -32,6 +32,7 @@ function useDashboard(fileDefaults = {}) {
       readyTimeout = 5000,
       allowErrors = false,
       initScript = null, // runs in the page before its own scripts (measurements)
+      beforeLoad = null, // async (context): routes to set up before the page's first request
       // A fresh state shows the welcome dialog over the page; tests about other
       // things keep it out of sight without touching the state.
       showWelcome = false,
@@ -69,6 +70,7 @@ function useDashboard(fileDefaults = {}) {
       });
     }
     if (initScript) await context.addInitScript(initScript);
+    if (beforeLoad) await beforeLoad(context);
     const page = await context.newPage();
     const dash = new Dashboard({ env, server, context, page, bridge, store, windows, outside });
     if (local !== undefined) await dash.seedLocalCopy(local);
