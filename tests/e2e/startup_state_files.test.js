@@ -1,0 +1,47 @@
+"use strict";
+// A state file the dashboard cannot use at start (missing, 10 MB of text that
+// is not JSON, not UTF-8, a folder in its place): the file is read once, ahead
+// of the page, and the dashboard still ends in its own fallbacks, the default
+// rows, with nothing of the bad file shown.
+const { test } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { launch, waitFor } = require("./lib/talvio");
+
+const HUGE = 10 * 1024 * 1024;
+
+// name, how the store folder is prepared (undefined: no store folder at all)
+const CASES = [
+  ["missing", undefined],
+  ["10 MB that is not JSON", (file) => fs.writeFileSync(file, "<b>x</b>".repeat(HUGE / 8))],
+  ["not UTF-8", (file) => fs.writeFileSync(file, Buffer.from([0x7b, 0x22, 0xff, 0xfe, 0x22, 0x7d]))],
+  ["a folder in its place", (file) => fs.mkdirSync(file)],
+];
+
+const rowNames = (talvio, container) => talvio.eval("main", `
+  return [...document.querySelectorAll('#${container} [data-row-id] [role=textbox]')].map((f) => f.textContent);`);
+
+for (const [name, prepare] of CASES) {
+  test(`a state file that is ${name}: the dashboard draws its default rows`, async () => {
+    // The folder is made before the program starts, as a person's earlier run would have left it.
+    const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-state-"));
+    const store = path.join(folder, "app.talvio.Talvio", "store");
+    if (prepare) {
+      fs.mkdirSync(store, { recursive: true });
+      prepare(path.join(store, "app_state.json"));
+    }
+    const talvio = await launch({ env: { XDG_DATA_HOME: folder, TALVIO_TRACE_STARTUP: "1" } });
+    try {
+      await waitFor(() => talvio.stderr.includes(" both panels drawn\n"), { what: "both panels drawn" });
+      assert.deepEqual(await rowNames(talvio, "categoriesContainer"), ["L.L.M (Large Language Models)"]);
+      assert.deepEqual(await rowNames(talvio, "favoritesContainer"), ["Social"]);
+      assert.equal(await talvio.eval("main", "return document.body.textContent.includes('<b>x</b>');"), false);
+      assert.match(talvio.stderr, /^talvio: startup \S+ first store_read answered$/m);
+    } finally {
+      await talvio.close();
+      fs.rmSync(folder, { recursive: true, force: true });
+    }
+  });
+}
