@@ -32,6 +32,10 @@ export function buildToolIconEl(tool, className = 'tool-icon') {
     const img = document.createElement('img');
     img.className = 'tool-icon-img';
     img.alt = '';
+    // Icons out of view (rows further down, a long page) load and decode when
+    // they come near it, so the first frame waits for none of them.
+    img.loading = 'lazy';
+    img.decoding = 'async';
     if (source.fromService) img.dataset.fromService = '1';
     if (source.fallback) img.dataset.fallback = source.fallback;
     if (source.host) img.dataset.host = source.host;
