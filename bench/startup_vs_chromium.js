@@ -8,10 +8,14 @@
 //                   127.0.0.1, a fresh --user-data-dir
 //   chromium-dash   chromium --app, exec -> the same mark on the dashboard
 //                   served from frontend/ over 127.0.0.1
+//   chromium-ship   the same, on the pages as the program ships them (each
+//                   page's modules as one bundled script)
 //   talvio-full     the program with a full state (60 rows, 300 tiles)
 //   talvio-huge     the program with a 10 MB state file that is not JSON
 //   talvio-bad      the program with a state file it cannot read
 // and then the warm starts: the first three again on their same folders.
+// With TALVIO_BEFORE_BINARY set, each round also starts that build of the
+// program (talvio-before, a fresh folder), for a before/after pair.
 // Chromium's pages report their times through a small observer script that
 // the server puts into them. Outside hosts go to a closed loopback port.
 "use strict";
@@ -25,8 +29,11 @@ const { performance } = require("node:perf_hooks");
 const { endProcesses, processTree } = require("../tests/e2e/lib/talvio");
 const { CHROMIUM_ARGS, CHROMIUM_PATH } = require("../tests/ui/lib/browser");
 const { contentTypeOf } = require("../tests/ui/lib/static-server");
+const { pathToFileURL } = require("node:url");
+const BUNDLER = path.resolve(__dirname, "../tools/bundle-pages.mjs");
 
 const BINARY = process.env.TALVIO_BINARY;
+const BEFORE_BINARY = process.env.TALVIO_BEFORE_BINARY || "";
 const ROUNDS = Number(process.argv[2] || 5);
 const FRONTEND = path.resolve(__dirname, "../frontend");
 const APP_ID = "app.talvio.Talvio";
@@ -50,7 +57,23 @@ const LOAD_OBSERVER = (run) => reportScript(run, "load",
 const MARK_OBSERVER = (run) => reportScript(run, "mark",
   `new PerformanceObserver((l)=>{for(const e of l.getEntries())if(e.name===${JSON.stringify(MARK)})send(performance.timeOrigin+e.startTime)}).observe({type:"mark",buffered:true});`);
 
-function startServer() {
+// The pages as shipped: { files: Map(path -> Buffer), modules: Set(path) }.
+async function shippedPages() {
+  const { bundlePages } = await import(pathToFileURL(BUNDLER).href);
+  const { files, modules } = await bundlePages(FRONTEND);
+  return { files, modules: new Set(modules) };
+}
+
+// The bytes of a frontend path, from the sources or as shipped; null for none.
+function pageFile(relative, shipped) {
+  if (shipped && shipped.files.has(relative)) return shipped.files.get(relative);
+  if (shipped && shipped.modules.has(relative)) return null;
+  const file = path.resolve(FRONTEND, relative);
+  if (!file.startsWith(FRONTEND + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return null;
+  return fs.readFileSync(file);
+}
+
+function startServer(shipped) {
   const waiting = new Map();  // run id -> resolve
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, "http://127.0.0.1");
@@ -69,15 +92,15 @@ function startServer() {
       const page = `<!doctype html><html><head><meta charset="utf-8"><title>One line</title>${LOAD_OBSERVER(run)}</head><body>One line.</body></html>`;
       return send(res, 200, "text/html; charset=utf-8", Buffer.from(page));
     }
-    const file = path.resolve(FRONTEND, "." + decodeURIComponent(url.pathname));
-    if (!file.startsWith(FRONTEND + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) {
-      return send(res, 404, "text/plain", Buffer.from("not found"));
-    }
-    let body = fs.readFileSync(file);
-    if (url.pathname === "/index.html") {
+    // /shipped/… is the frontend as the program ships it, the rest its sources.
+    const asShipped = url.pathname.startsWith("/shipped/");
+    const relative = decodeURIComponent(url.pathname).slice(asShipped ? "/shipped/".length : 1);
+    let body = pageFile(relative, asShipped ? shipped : null);
+    if (!body) return send(res, 404, "text/plain", Buffer.from("not found"));
+    if (relative === "index.html") {
       body = Buffer.from(body.toString("utf8").replace("<head>", "<head>" + MARK_OBSERVER(run)));
     }
-    send(res, 200, contentTypeOf(file), body);
+    send(res, 200, contentTypeOf(relative), body);
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve({
     base: `http://127.0.0.1:${server.address().port}`,
@@ -136,9 +159,9 @@ async function chromium(server, pagePath, profile) {
 
 const storeDir = (data) => path.join(data, APP_ID, "store");
 
-async function talvio(data) {
+async function talvio(data, binary = BINARY) {
   const started = monotonicNow();
-  const child = spawn(BINARY, [], {
+  const child = spawn(binary, [], {
     env: {
       ...process.env, XDG_DATA_HOME: data, TALVIO_TRACE_STARTUP: "1",
       http_proxy: CLOSED_PORT, https_proxy: CLOSED_PORT, no_proxy: "127.0.0.1",
@@ -207,6 +230,8 @@ async function round(server, scratch, index) {
     ["talvio", async () => talvio(folders.talvio)],
     ["chromium-line", async () => ({ ms: await chromium(server, "one-line.html", folders.line) })],
     ["chromium-dash", async () => ({ ms: await chromium(server, "index.html", folders.dash) })],
+    ["chromium-ship", async () => ({ ms: await chromium(server, "shipped/index.html", fresh("chromium-ship")) })],
+    ...(BEFORE_BINARY ? [["talvio-before", async () => talvio(fresh("talvio-before"), BEFORE_BINARY)]] : []),
     ["talvio-full", async () => talvio(seeded(scratch, "full"))],
     ["talvio-huge", async () => talvio(seeded(scratch, "huge"))],
     ["talvio-bad", async () => talvio(seeded(scratch, "bad"))],
@@ -241,6 +266,8 @@ const NAMES = {
   "chromium-line-warm": "chromium --app, warm, one-line page -> load event",
   "chromium-dash": "chromium --app, dashboard over loopback -> both panels drawn",
   "chromium-dash-warm": "chromium --app, warm, dashboard -> both panels drawn",
+  "chromium-ship": "chromium --app, dashboard as shipped -> both panels drawn",
+  ...(BEFORE_BINARY ? { "talvio-before": "talvio before (TALVIO_BEFORE_BINARY), first start" } : {}),
 };
 
 const RATIOS = [
@@ -251,6 +278,10 @@ const RATIOS = [
   ["talvio-warm", "chromium-dash-warm", "warm / chromium warm dashboard", ""],
   ["talvio-huge", "talvio", "10 MB state file / first start", ""],
   ["talvio-bad", "talvio", "unreadable state file / first start", ""],
+  ["talvio", "chromium-ship", "first start / chromium shipped dashboard", ""],
+  ...(BEFORE_BINARY ? [["talvio", "talvio-before", "first start / before", ""],
+                       ["talvio-before", "chromium-line", "before: first start / chromium one-line", ""],
+                       ["talvio-before", "chromium-dash", "before: first start / chromium dashboard", ""]] : []),
 ];
 
 function report(rounds) {
@@ -272,21 +303,23 @@ function report(rounds) {
     console.log(`  ${pad(label, 40)} ${median(ratios).toFixed(2)}  ${pad(goal, 13)} ` +
                 `[${ratios.map((x) => x.toFixed(2)).join(" ")}]`);
   }
-  console.log(`\ntalvio's start-up trace, first start (median ms after exec):`);
-  const points = Object.keys(rounds[0].talvio.points);
-  const trace = points.map((p) => [p, median(rounds.map((r) => r.talvio.points[p] ?? NaN))])
-    .sort((x, y) => x[1] - y[1]);
-  for (const [point, ms] of trace) console.log(`  ${pad(point, 30)} ${ms.toFixed(0).padStart(6)}`);
+  for (const key of ["talvio", "talvio-full", ...(BEFORE_BINARY ? ["talvio-before"] : [])]) {
+    console.log(`\nstart-up trace, ${key} (median ms after exec):`);
+    const points = Object.keys(rounds[0][key].points);
+    const trace = points.map((p) => [p, median(rounds.map((r) => r[key].points[p]).filter(Number.isFinite))])
+      .sort((x, y) => x[1] - y[1]);
+    for (const [point, ms] of trace) console.log(`  ${pad(point, 30)} ${ms.toFixed(0).padStart(6)}`);
+  }
 }
 
 async function main() {
   if (!BINARY || !fs.existsSync(BINARY)) throw new Error(`no program at ${BINARY}`);
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-vs-chromium-"));
-  const server = await startServer();
+  const server = await startServer(await shippedPages());
   try {
     console.log(`start-up side by side: ${ROUNDS} interleaved rounds after one warm-up round; ` +
                 `${os.cpus().length} cores; load average at start ${loadAverage()}`);
-    console.log(`program: ${BINARY}\nchromium: ${CHROMIUM_PATH}`);
+    console.log(`program: ${BINARY}${BEFORE_BINARY ? `\nbefore: ${BEFORE_BINARY}` : ""}\nchromium: ${CHROMIUM_PATH}`);
     await round(server, scratch, 0);  // loads both programs' files from disk once; not counted
     const rounds = [];
     for (let i = 0; i < ROUNDS; i++) rounds.push(await round(server, scratch, i));

@@ -4,7 +4,9 @@
 # the load event of a one-line loopback page, and Chromium --app to the same
 # panels of the dashboard served over loopback; cold and warm; prints medians
 # and paired ratios. Usage: bench/startup_vs_chromium.sh [rounds]
-# (TALVIO_BINARY: default build/test/talvio). Runs its own Xvfb and session bus.
+# (TALVIO_BINARY: default build/test/talvio; TALVIO_BEFORE_BINARY: another
+# build to start in the same rounds, for a before/after pair). Runs its own
+# Xvfb and session bus.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
