@@ -213,5 +213,17 @@ TEST(WaitForScript, RefusedOnTheMainThreadAnsweredFromAWorker) {
   EXPECT_EQ(from_worker.value(), (nlohmann::json{{"view", "main"}, {"body", "return 1"}}));
 }
 
+TEST(WaitForScript, APageThatNeverAnswersEndsTheWaitWithAnError) {
+  FakeWindowSystem fake;
+  ASSERT_TRUE(fake.create_window(window_named("main")).ok());
+  ASSERT_TRUE(fake.add_web_view("main", local_view("main", "index.html")).ok());
+  fake.drop_evaluation_answers(true);
+  Result<nlohmann::json> waited = nlohmann::json();
+  std::thread worker([&] { waited = evaluate_and_wait(fake, "main", "return 1", std::chrono::milliseconds(20)); });
+  worker.join();
+  ASSERT_FALSE(waited.ok());
+  EXPECT_EQ(waited.error(), "the page of 'main' did not answer the script in time; it may have navigated away");
+}
+
 }  // namespace
 }  // namespace talvio::platform

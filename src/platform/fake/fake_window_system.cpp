@@ -629,6 +629,11 @@ Status FakeWindowSystem::run_script(const std::string& label, const std::string&
   return {};
 }
 
+void FakeWindowSystem::drop_evaluation_answers(bool drop) {
+  Lock lock(mutex_);
+  drop_evaluation_answers_ = drop;
+}
+
 void FakeWindowSystem::evaluate(const std::string& label, const std::string& body,
                                 std::function<void(Result<nlohmann::json>)> done) {
   std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator;
@@ -643,6 +648,7 @@ void FakeWindowSystem::evaluate(const std::string& label, const std::string& bod
       done(talvio::fail("no web view labelled '" + label + "'"));
       return;
     }
+    if (drop_evaluation_answers_) return;
     evaluator = evaluator_;
   }
   if (!evaluator) {

@@ -79,6 +79,8 @@ class FakeWindowSystem : public WindowSystem {
   // A page's call of the bridge, as the engine would hand it over.
   void call_bridge(const BridgeCall& call, BridgeReply reply);
   void set_evaluator(std::function<Result<nlohmann::json>(const std::string&, const std::string&)> fn);
+  // As when a page navigates away while a script runs: evaluate() never answers.
+  void drop_evaluation_answers(bool drop);
   // Runs the tasks posted to the main loop so far.
   void run_posted();
 
@@ -174,6 +176,7 @@ class FakeWindowSystem : public WindowSystem {
   std::optional<Rect> monitor_{Rect{0, 0, 1920, 1080}};
   BridgeHandler bridge_;
   std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator_;
+  bool drop_evaluation_answers_ = false;
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<FileDialog, FileChosen>> file_dialogs_;
   std::map<std::pair<std::string, std::string>, unsigned> find_matches_;
