@@ -10,7 +10,20 @@ struct DownloadRecord {
   uint64_t id = 0;
   bool reserved = false;
   bool failed = false;
+  // Who started it: a running download keeps its tab awake and its
+  // profile's context alive.
+  std::string view_label;
+  std::string profile_folder;
+  bool running = true;
 };
+
+void download_ended(DownloadRecord& record) {
+  if (!record.running) return;
+  record.running = false;
+  auto& state = *record.state;
+  if (ViewRecord* view = state.find_view(record.view_label); view && view->downloads > 0) --view->downloads;
+  release_profile(state, record.profile_folder);
+}
 
 gboolean decide_destination_cb(WebKitDownload* download, gchar* suggested, gpointer data) {
   auto* record = static_cast<DownloadRecord*>(data);
@@ -39,6 +52,7 @@ void download_failed_cb(WebKitDownload*, GError* error, gpointer data) {
 // Also emitted after "failed".
 void download_finished_cb(WebKitDownload*, gpointer data) {
   auto* record = static_cast<DownloadRecord*>(data);
+  download_ended(*record);
   if (!record->reserved || record->failed) return;
   record->reserved = false;
   if (record->state->download_hooks.finished) record->state->download_hooks.finished(record->id);
@@ -46,8 +60,17 @@ void download_finished_cb(WebKitDownload*, gpointer data) {
 
 void delete_record(gpointer data) { delete static_cast<DownloadRecord*>(data); }
 
-void download_started_cb(WebKitWebContext*, WebKitDownload* download, gpointer data) {
+void download_started_cb(WebKitWebContext* context, WebKitDownload* download, gpointer data) {
   auto* record = new DownloadRecord{static_cast<GtkWindowSystem::State*>(data)};
+  auto& state = *record->state;
+  record->profile_folder = profile_of_context(context);
+  retain_profile(state, record->profile_folder);
+  if (WebKitWebView* web_view = webkit_download_get_web_view(download)) {
+    if (ViewRecord* view = state.view_of_widget(GTK_WIDGET(web_view))) {
+      record->view_label = view->label;
+      ++view->downloads;
+    }
+  }
   g_object_set_data_full(G_OBJECT(download), "talvio-download", record, delete_record);
   webkit_download_set_allow_overwrite(download, FALSE);
   g_signal_connect(download, "decide-destination", G_CALLBACK(decide_destination_cb), record);

@@ -18,6 +18,7 @@ namespace talvio::platform::gtk {
 namespace {
 
 constexpr const char* kPagesPrefix = "/app/talvio/frontend/";
+constexpr const char* kProfileKey = "talvio-profile";
 
 void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, const std::string& content_type) {
   gsize size = 0;
@@ -100,6 +101,7 @@ WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string&
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
                                                cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(data);
+  g_object_set_data_full(G_OBJECT(context), kProfileKey, g_strdup(folder.c_str()), g_free);
   if (state.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   enable_spell_checking(state, context);
   connect_downloads(state, context);
@@ -124,6 +126,29 @@ WebKitWebContext* context_for_profile(GtkWindowSystem::State& state, const std::
   WebKitWebContext* context = make_context(state, folder);
   state.contexts[folder] = context;
   return context;
+}
+
+void retain_profile(GtkWindowSystem::State& state, const std::string& folder) { ++state.profile_users[folder]; }
+
+// The last user of a tool's profile is gone: its context and data manager go,
+// and with them its network process. The next use makes them afresh from the
+// folder, cookies included.
+void release_profile(GtkWindowSystem::State& state, const std::string& folder) {
+  auto users = state.profile_users.find(folder);
+  if (users == state.profile_users.end() || --users->second > 0) return;
+  state.profile_users.erase(users);
+  if (folder == state.options.default_profile_folder) return;
+  auto it = state.contexts.find(folder);
+  if (it == state.contexts.end()) return;
+  // Views still being torn down hold references of their own; the context
+  // ends with the last of them.
+  g_object_unref(it->second);
+  state.contexts.erase(it);
+}
+
+std::string profile_of_context(WebKitWebContext* context) {
+  const auto* folder = static_cast<const char*>(g_object_get_data(G_OBJECT(context), kProfileKey));
+  return folder ? folder : "";
 }
 
 bool session_bus_reachable() {

@@ -41,6 +41,8 @@ struct ViewRecord {
   bool local = false;
   WebKitUserContentManager* content_manager = nullptr;
   gulong message_handler_id = 0;
+  std::string profile_folder;  // the web profile whose context the view uses
+  unsigned downloads = 0;      // downloads it started that are still running
   double wheel_zoom = 0;  // a touchpad's Ctrl + scroll, added up to whole steps
   std::deque<std::function<void(Result<FindOutcome>)>> find_waiting;  // oldest first
 };
@@ -52,6 +54,7 @@ struct GtkWindowSystem::State {
   std::map<std::string, std::unique_ptr<WindowRecord>> windows;
   std::map<std::string, std::unique_ptr<ViewRecord>> views;
   std::map<std::string, WebKitWebContext*> contexts;  // by profile folder
+  std::map<std::string, unsigned> profile_users;      // views and downloads, by profile folder
   BridgeHandler bridge;
   DownloadHooks download_hooks;
   SitePermissionHandler permission_handler;
@@ -68,8 +71,13 @@ struct GtkWindowSystem::State {
   void view_destroyed(ViewRecord* record);
 };
 
-// Profiles and the local scheme (gtk_profiles.cpp).
+// Profiles and the local scheme (gtk_profiles.cpp). A profile's context
+// lives while a view or a download uses it (the default profile always).
 WebKitWebContext* context_for_profile(GtkWindowSystem::State& state, const std::string& folder);
+void retain_profile(GtkWindowSystem::State& state, const std::string& folder);
+void release_profile(GtkWindowSystem::State& state, const std::string& folder);
+// The profile folder a context was made for.
+std::string profile_of_context(WebKitWebContext* context);
 bool session_bus_reachable();
 bool has_render_node();
 void register_local_resources();

@@ -239,8 +239,11 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   record->options = options;
   record->local = options.page.kind == PageAddress::Kind::Local;
 
-  const std::string folder = options.profile_folder.value_or(state.options.default_profile_folder);
-  WebKitWebContext* context = context_for_profile(state, record->local ? state.options.default_profile_folder : folder);
+  record->profile_folder =
+      record->local ? state.options.default_profile_folder
+                    : options.profile_folder.value_or(state.options.default_profile_folder);
+  WebKitWebContext* context = context_for_profile(state, record->profile_folder);
+  retain_profile(state, record->profile_folder);
   WebKitSettings* settings = make_settings(state, options);
   WebKitUserContentManager* manager =
       record->local ? local_content_manager(*record) : webkit_user_content_manager_new();
@@ -290,7 +293,9 @@ void GtkWindowSystem::State::view_destroyed(ViewRecord* record) {
     g_object_unref(record->content_manager);
     record->content_manager = nullptr;
   }
+  const std::string folder = record->profile_folder;
   views.erase(record->label);
+  release_profile(*this, folder);
 }
 
 ViewRecord* GtkWindowSystem::State::view_of_widget(GtkWidget* widget) {
