@@ -4,6 +4,7 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
 const { launch, waitFor } = require("./lib/talvio");
+const { startSite } = require("./lib/site");
 
 let talvio;
 before(async () => {
@@ -33,6 +34,46 @@ test("the main window shows index.html at 1440 x 900 with the native frame", asy
   }, { what: "the window manager's frame" });
   const [, , top] = extents.split("=")[1].split(",").map(Number);
   assert.ok(top > 0, `frame extents: ${extents}`);
+});
+
+// Types `key` (an xdotool key name) into the window titled `title` as a
+// person would, once it is the active window, and waits until the page of
+// view `view` has seen it as `seen` (the page's name of the key).
+async function typeInto(view, title, key, seen = key) {
+  await talvio.eval(view, "window.keysSeen = []; addEventListener('keydown', (e) => keysSeen.push(e.key)); return true");
+  const id = await waitFor(() => execFileSync("xdotool", ["search", "--onlyvisible", "--name", title])
+    .toString().trim().split("\n")[0], { what: `the window "${title}"` });
+  execFileSync("xdotool", ["windowactivate", "--sync", id, "key", "--clearmodifiers", key]);
+  await waitFor(() => talvio.eval(view, `return keysSeen.includes(${JSON.stringify(seen)})`),
+                { what: `${key} to reach ${view}` });
+}
+
+test("keys reach the dashboard without a click: Return takes the welcome's Get Started", async () => {
+  await waitFor(() => talvio.eval("main", `
+    return document.getElementById("welcomeModal").classList.contains("show") &&
+           document.activeElement && document.activeElement.id === "welcomeModalClose"`),
+  { what: "the welcome dialog with Get Started focused" });
+  await typeInto("main", "^Talvio Browser$", "Return", "Enter");
+  await waitFor(() => talvio.eval("main", `
+    return !document.getElementById("welcomeModal").classList.contains("show")`),
+  { what: "the welcome dialog closed by Return" });
+});
+
+test("keys reach the dashboard of a main window the home button made again", async () => {
+  const site = await startSite({ "/": "<!doctype html><title>Keeps running</title><p>open</p>" });
+  try {
+    assert.deepEqual(await talvio.invoke("main", "open_browser", { url: site.url("/") }), { ok: null });
+    await talvio.waitForPage("browser-bar", "talvio://localhost/chrome_bar.html");
+    await talvio.act("main", "close");
+    await waitFor(async () => !(await talvio.window("main")), { what: "main to close" });
+    assert.deepEqual(await talvio.invoke("browser-bar", "chrome_home"), { ok: null });
+    await talvio.waitForPage("main", "talvio://localhost/index.html");
+    await typeInto("main", "^Talvio Browser$", "k");
+  } finally {
+    await talvio.act("browser", "close").catch(() => {});
+    await waitFor(async () => !(await talvio.window("browser")), { what: "browser to close" });
+    await site.close();
+  }
 });
 
 test("the main window keeps its minimum size", async () => {

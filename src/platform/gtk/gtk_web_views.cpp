@@ -280,6 +280,9 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   gtk_overlay_add_overlay(GTK_OVERLAY(window.overlay), widget);
   raise_resize_edges(window);
   gtk_widget_show(widget);
+  // A window opens with the keyboard in its first page, as a browser's does:
+  // otherwise no key reaches any page until the person clicks or presses Tab.
+  if (!gtk_window_get_focus(window.window)) gtk_widget_grab_focus(widget);
   const std::string uri =
       raw->local ? local_page_uri(options.page.value) : options.page.value;
   webkit_web_view_load_uri(raw->view, uri.c_str());
