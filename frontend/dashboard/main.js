@@ -10,6 +10,7 @@ import { migrateFavoriteTypes, migrateSectionsToLegacyFavorites, migrateToLayout
 import { renderCategories } from './rows-view.js';
 import { persistence, saveState } from './save.js';
 import { appState } from './state.js';
+import { wireStateItems } from './state-dialog.js';
 import { listenForStoreNotices } from './store-notices.js';
 import { applyStoredAccent } from './theme.js';
 import { wireIconEvents } from './tool-icon.js';
@@ -26,7 +27,7 @@ const FEATURES = [
   { name: 'window strip', wire: startWindowStrip },
   { name: 'AI agents', wire: wireAgents, loadExtras: loadAgentsExtras },
   { name: 'search bars', wire: wireSearchBars },
-  { name: 'store notices', wire: () => listenForStoreNotices() },
+  { name: 'saved state', wire: () => { listenForStoreNotices(); wireStateItems(); } },
   GAMES_FEATURE,
 ];
 

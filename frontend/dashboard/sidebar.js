@@ -50,6 +50,11 @@ function wireItem(id, tip, action) {
   });
 }
 
+// An entry that acts within the page (the saved state's entries).
+export function wireSidebarAction(id, action) {
+  wireItem(id, null, action);
+}
+
 const opens = (url) => () => openBrowser(url);
 
 export function wireGamesItem() {

@@ -2,6 +2,8 @@
 // cannot be read (for as long as that lasts), that a file it could not use was
 // kept aside, that backups cannot be kept. Each notice is one line of plain
 // text in a strip at the top of the page, shown once and closed by a click.
+// And when the state was replaced as a whole (a restore, an import), the page
+// starts again from it, as every other page holding it does.
 import { refreshCurrentView } from './views.js';
 
 export const UNREADABLE_TEXT = "Talvio can't read its saved state; your changes are kept in this window until it can.";
@@ -73,7 +75,8 @@ export function onStoreNotice(payload) {
   }
 }
 
-export function listenForStoreNotices(events = globalThis.__TALVIO__?.event) {
+export function listenForStoreNotices(events = globalThis.__TALVIO__?.event, reload = () => location.reload()) {
   if (typeof events?.listen !== 'function') return;
   events.listen('store-notice', (message) => onStoreNotice(message?.payload));
+  events.listen('store-replaced', () => reload());
 }

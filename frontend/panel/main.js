@@ -72,6 +72,15 @@ function onHidden() {
   notes.hideUndo();
 }
 
+// A restore or an import replaced the state: start again from it.
+async function onReplaced() {
+  notes.discardPending();
+  fx.flushPrefs(false);
+  fx.closeLists();
+  if (current === null || current === 'windows') return;
+  await show(current);
+}
+
 function onKey(event) {
   if (event.key !== 'Escape') return;
   event.preventDefault();
@@ -92,6 +101,7 @@ function start() {
   if (typeof events?.listen === 'function') {
     events.listen('panel-show', ({ payload } = {}) => show(payload?.kind, payload?.from));
     events.listen('panel-hidden', onHidden);
+    events.listen('store-replaced', onReplaced);
   }
   const params = new URLSearchParams(location.search);
   show(params.get('kind'), params.get('from') ?? '');

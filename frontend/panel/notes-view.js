@@ -231,6 +231,17 @@ export function createNotesView({ app, clock = () => Date.now(), locale = undefi
     await app.saveNow();
   }
 
+  // The state was replaced as a whole: what was being typed belongs to the
+  // state that is gone, and must not be saved into the new one.
+  function discardPending() {
+    clearTimeout(saveTimer);
+    saveTimer = null;
+    dirty = false;
+    hideUndo();
+    editing = null;
+    isNew = false;
+  }
+
   // After a merge the list holds fresh objects: keep typing on the live one.
   function repoint(doc) {
     if (!editing || isNew) return;
@@ -251,6 +262,7 @@ export function createNotesView({ app, clock = () => Date.now(), locale = undefi
     showList,
     back,
     flushPending,
+    discardPending,
     hideUndo,
     repoint,
     get editorOpen() {

@@ -112,3 +112,16 @@ test('a save whose read fails writes nothing and tries again after a wait', asyn
   assert.deepEqual(store.json().notes.map((n) => n.text).sort(), ['New', 'Old']);
   panel.logs.length = 0; // the failures were expected
 });
+
+test('a replaced state: the panel shows it and drops the edit that belonged to the old one', async (t) => {
+  const store = FakeStore.holding({ favorites: {}, notes: [note('a', 'Before', START_TIME - HOUR)] });
+  const panel = await openPanel(t, { store });
+  await editNote(panel, 'Before', ' typing'); // not yet saved (the 500 ms wait runs)
+  store.text = JSON.stringify({ favorites: {}, notes: [note('r', 'Restored', START_TIME - 5 * HOUR)] });
+  await panel.bridge.emit(panel.page, 'store-replaced', { reason: 'restore' });
+  await panel.settle();
+  await panel.tick(2000);
+  assert.deepEqual((await panel.noteRows()).map((r) => r.title), ['Restored']);
+  assert.deepEqual(store.json().notes.map((n) => n.id), ['r'], 'the old edit was not saved into it');
+  assert.equal(await panel.page.isVisible('#noteEditor'), false);
+});
