@@ -1,6 +1,7 @@
 "use strict";
 // The saved state in the real program: backups appear as saves happen and
-// thin out by the rule (the store's clock held by the test hooks); a file that
+// thin out by the rule (the store's clock held by the test hooks), and saves land
+// whatever the backups folder holds or refuses and wherever the clock goes; a file that
 // is not app state is kept aside and named; restoring a chosen backup shows its
 // rows in the dashboard and its notes in the panel; export, then import into a
 // fresh data folder, gives the same state; an import of a file that is not app
@@ -8,6 +9,7 @@
 // answered through the test hooks (saved_state_dialog.test.js drives the real one).
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
+const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
@@ -118,6 +120,96 @@ test("backups appear as saves happen and thin out by the rule", async () => {
   }
 });
 
+// Makes `folder` one the program cannot add to: its mode, and for root (whom modes
+// do not stop) the immutable flag. Tells whether that worked, by trying.
+function makeUnwritable(folder) {
+  fs.chmodSync(folder, 0o500);
+  try { execFileSync("chattr", ["+i", folder], { stdio: "ignore" }); } catch { /* not root, or no such flag here */ }
+  const probe = path.join(folder, ".e2e-probe");
+  try {
+    fs.writeFileSync(probe, "");
+  } catch {
+    return true;
+  }
+  fs.rmSync(probe);
+  return false;
+}
+function makeWritable(folder) {
+  try { execFileSync("chattr", ["-i", folder], { stdio: "ignore" }); } catch { /* never set */ }
+  fs.chmodSync(folder, 0o700);
+}
+
+const BACKUP_NAME = /^app_state\.\d{8}T\d{6}\.\d{3}Z\.json$/;
+const backupFiles = (app) => backupNames(app).filter((n) => BACKUP_NAME.test(n) &&
+  fs.statSync(path.join(storeDir(app), "backups", n)).isFile());
+const backupText = (app, name) => fs.readFileSync(path.join(storeDir(app), "backups", name), "utf8");
+const backupsNotice = (app) => app.eval("main", `
+  return document.querySelector('#storeNotices [data-key="backups"]')?.textContent ?? null;`);
+
+test("junk and files it did not name in the backups folder, a clock set back, a folder it cannot write: every save lands, nothing is lost", async () => {
+  const folder = path.join(storeDir(talvio), "backups");
+  const foreign = { "notes.txt": "mine", "app_state.json": "not a backup's name",
+                    "app_state.20200101T000000.000Z.json.orig": "x", "app_state.2020-01-01.json": "y" };
+  for (let i = 0; i < 200; i++) foreign[`junk-${i}`] = "j".repeat(10);
+  for (const [name, text] of Object.entries(foreign)) fs.writeFileSync(path.join(folder, name), text);
+  const folderNamedLikeABackup = path.join(folder, "app_state.20200102T000000.000Z.json");
+  fs.mkdirSync(folderNamedLikeABackup);
+
+  // Five days ahead (after every earlier backup), saves an hour apart; then the clock a year back.
+  const t1 = (Math.floor(Date.now() / 86400e3) + 5) * 86400e3;
+  const year = 365 * 86400e3;
+  const clocks = [t1, t1 + 3600e3, t1 + 7200e3, t1 - year, t1 - year + 60e3, t1 - year + 120e3];
+  try {
+    for (const [i, ms] of clocks.entries()) {
+      await talvio.request({ op: "store_clock", ms });
+      await save(talvio, `(doc) => { doc.e2eBad = ${i}; }`);
+      assert.equal(readState(talvio).e2eBad, i);
+    }
+  } finally {
+    await talvio.request({ op: "store_clock", ms: null });
+  }
+  assert.match(talvio.stderr, /before the newest copy/, "the clock set back is logged");
+  const newest = backupFiles(talvio).reverse();
+  assert.deepEqual(newest.slice(0, 5).map((n) => JSON.parse(backupText(talvio, n)).e2eBad), [4, 3, 2, 1, 0],
+                   "the newest backups are the latest versions, in order, though the clock went back");
+  assert.ok(newest[2] > backupName(t1 + 7200e3), `${newest[2]} is named after the newest copy`);
+  for (const [name, text] of Object.entries(foreign)) {
+    assert.equal(fs.readFileSync(path.join(folder, name), "utf8"), text, name);
+  }
+  assert.ok(fs.statSync(folderNamedLikeABackup).isDirectory());
+  assert.equal(await backupsNotice(talvio), null, "nothing to tell the person yet");
+
+  const kept = Object.fromEntries(backupFiles(talvio).map((n) => [n, backupText(talvio, n)]));
+  let unwritable;
+  try {
+    unwritable = makeUnwritable(folder);
+    if (!unwritable) {
+      // Root without the immutable flag: put a file where the folder should be instead.
+      fs.renameSync(folder, folder + ".away");
+      fs.writeFileSync(folder, "a file where the folder should be");
+    }
+    await save(talvio, "(doc) => { doc.e2eBad = 'unwritable'; }");
+    assert.equal(readState(talvio).e2eBad, "unwritable", "the save lands without its backup");
+    const notice = await waitFor(() => backupsNotice(talvio), { what: "the notice about backups" });
+    assert.match(notice, unwritable
+      ? new RegExp(`^Talvio can't keep backups of your saved state: .*${folder}.*: (Permission denied|Operation not permitted)$`)
+      : new RegExp(`^Talvio can't keep backups of your saved state: could not list ${folder}: Not a directory$`));
+  } finally {
+    if (unwritable) makeWritable(folder);
+    else if (fs.existsSync(folder + ".away")) {
+      fs.rmSync(folder);
+      fs.renameSync(folder + ".away", folder);
+    }
+  }
+  for (const [name, text] of Object.entries(kept)) assert.equal(backupText(talvio, name), text, `${name} is kept`);
+
+  await save(talvio, "(doc) => { doc.e2eBad = 'writable again'; }");
+  const latest = backupFiles(talvio).at(-1);
+  assert.ok(!(latest in kept), "a new backup once the folder can be written again");
+  assert.equal(JSON.parse(backupText(talvio, latest)).e2eBad, "unwritable");
+  await talvio.eval("main", "document.querySelector('#storeNotices [data-key=\"backups\"]')?.click(); return true;");
+});
+
 test("a state file that is not app state is kept aside and named once in the dashboard", async () => {
   const junk = '{"favorites": {"AI": [ {"id": "chatgpt"  ';  // a hand edit cut short
   fs.writeFileSync(stateFile(talvio), junk);
@@ -205,6 +297,8 @@ test("an import of a file that is not app state is refused with its message and 
   const cases = [
     ["not-state.json", JSON.stringify({ notes: [{ id: "n1", text: "x" }] }),
      '"not-state.json" is not Talvio saved state: it has no "favorites" object.'],
+    ["list.json", "[1,2,3]", '"list.json" is not Talvio saved state: it has no "favorites" object.'],
+    ["half.json", '{"favorites":{', /^"half\.json" is not Talvio saved state: it is not valid JSON \(.+\)\.$/],
     ["latin1.json", Buffer.from('{"favorites":{},"x":"caf\xe9"}', "latin1"),
      '"latin1.json" is not Talvio saved state: it is not UTF-8 text.'],
   ];
@@ -220,7 +314,8 @@ test("an import of a file that is not app state is refused with its message and 
     await openSideBarEntry(talvio, "importItem");
     await answerFileDialog(talvio, path.join(scratch, name));
     const shown = await waitFor(async () => (await dialogShown(talvio))?.error && dialogShown(talvio), { what: "the refusal" });
-    assert.equal(shown.error, message);
+    if (message instanceof RegExp) assert.match(shown.error, message);
+    else assert.equal(shown.error, message);
     assert.deepEqual(fs.readFileSync(stateFile(talvio)), stateBefore, name);
     assert.deepEqual(backupNames(talvio), backupsBefore, name);
     assert.equal(await click(talvio, "main", "#stateDialogCancel"), true);
