@@ -173,6 +173,7 @@ int run(int argc, char** argv) {
   gtk::GtkOptions options;
   options.program_name = config->identity.identifier;
   options.application_name = config->identity.product_name;
+  options.application_version = config->identity.version;
   options.default_profile_folder = (config->app_data_dir / "default-profile").string();
   options.spell_languages = gtk::spell_checking_languages();
   chrome::process_chrome_state().set_default_profile_folder(options.default_profile_folder);

@@ -18,9 +18,6 @@ inline constexpr platform::Size kWindowSize{1200, 800};
 inline constexpr platform::Size kWindowMinSize{760, 400};
 inline constexpr const char* kBarPage = "chrome_bar.html";
 inline constexpr const char* kHomePage = "index.html";
-inline constexpr const char* kSiteUserAgent =
-    "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-    "Chrome/128.0.0.0 Safari/537.36 Edg/128.0.0.0";
 
 inline constexpr const char* kPoisoned = "chrome state poisoned";
 inline constexpr const char* kNotChromeWindow = "not a Talvio top-bar window";

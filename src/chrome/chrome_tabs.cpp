@@ -99,7 +99,7 @@ Result<platform::WebViewOptions> tab_view_options(Chrome& chrome, const std::str
     auto checked = url::validate_web_url_text(*address);
     if (!checked) return fail(checked.error());
     view.page = platform::PageAddress::web(std::move(checked).value());
-    view.user_agent = kSiteUserAgent;
+    view.identity = platform::Identity::Site;
     if (taken.data_folder) view.profile_folder = taken.data_folder->string();
     view.on_new_window = new_window_handler(chrome, window_label);
   } else {

@@ -60,10 +60,16 @@ struct PageAddress {
   static PageAddress web(std::string url) { return {Kind::Web, std::move(url)}; }
 };
 
+// How a web view names itself to the pages it shows.
+enum class Identity {
+  Engine,  // the engine's own default agent, as our local pages see it
+  Site,    // the agent this backend gives websites (platform/site_agent.h)
+};
+
 struct WebViewOptions {
   std::string label;
   PageAddress page;
-  std::optional<std::string> user_agent;      // absent: the engine's own
+  Identity identity = Identity::Engine;
   std::optional<std::string> profile_folder;  // absent: the application's default profile
   Rect bounds;                  // inside the window's client area
   bool fill_window = false;     // follows the window's size instead of bounds
@@ -189,6 +195,7 @@ struct WebViewInfo {
   bool visible = false;
   Rect bounds;  // logical, inside the window
   double zoom = 1;
+  bool webrtc = false;  // the engine's WebRTC setting is on for the view
 };
 
 class WindowSystem {

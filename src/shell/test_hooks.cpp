@@ -211,7 +211,8 @@ Result<json> TestHooks::op_views(const json& request) {
   if (!windows_.window_exists(*window)) return fail("no window labelled '" + *window + "'");
   json out = json::array();
   for (const auto& view : windows_.web_views(*window)) {
-    json entry = {{"label", view.label}, {"uri", view.uri}, {"visible", view.visible}, {"zoom", view.zoom}};
+    json entry = {{"label", view.label}, {"uri", view.uri}, {"visible", view.visible}, {"zoom", view.zoom},
+                 {"webrtc", view.webrtc}};
     out.push_back(rect_fields(std::move(entry), view.bounds));
   }
   return out;

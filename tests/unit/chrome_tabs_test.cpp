@@ -144,7 +144,7 @@ TEST_F(ChromeTest, HomeTabShowsTheDashboardWithTheEnginesOwnUserAgent) {
   auto view = fake.view(*label);
   EXPECT_EQ(view->options.page.kind, platform::PageAddress::Kind::Local);
   EXPECT_EQ(view->options.page.value, "index.html");
-  EXPECT_FALSE(view->options.user_agent);
+  EXPECT_EQ(view->options.identity, platform::Identity::Engine);
   EXPECT_FALSE(view->options.profile_folder);  // local pages: the default profile
   EXPECT_TRUE(view->options.on_title_changed);
   EXPECT_EQ(view->options.bounds, (platform::Rect{0, 44, 1200, 756}));

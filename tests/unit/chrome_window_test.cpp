@@ -28,14 +28,12 @@ TEST_F(ChromeTest, OpenWindowBuildsFramelessWindowWithBarAndFirstSiteTab) {
   EXPECT_EQ(bar->options.page.kind, platform::PageAddress::Kind::Local);
   EXPECT_EQ(bar->options.page.value, "chrome_bar.html");
   EXPECT_EQ(bar->options.bounds, (Rect{0, 0, 1200, 44}));
-  EXPECT_FALSE(bar->options.user_agent);
+  EXPECT_EQ(bar->options.identity, platform::Identity::Engine);
 
   auto tab = fake.view("tool-x-tab-site-1");
   EXPECT_EQ(tab->options.page.kind, platform::PageAddress::Kind::Web);
   EXPECT_EQ(tab->options.page.value, "https://x.example/");
-  EXPECT_EQ(tab->options.user_agent,
-            "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) "
-            "Chrome/128.0.0.0 Safari/537.36 Edg/128.0.0.0");
+  EXPECT_EQ(tab->options.identity, platform::Identity::Site);
   EXPECT_EQ(tab->options.profile_folder, "/data/profiles/x");
   EXPECT_EQ(tab->options.bounds, (Rect{0, 44, 1200, 756}));
   EXPECT_TRUE(tab->visible);

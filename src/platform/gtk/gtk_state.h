@@ -103,6 +103,10 @@ void connect_page_tools(ViewRecord& record);
 void disconnect_page_tools(ViewRecord& record);
 void connect_context_menu(ViewRecord& record);
 
+// What websites are told and may use in a site view (gtk_site_settings.cpp).
+void apply_site_identity(GtkWindowSystem::State& state, WebKitSettings* settings);
+void apply_site_features(GtkWindowSystem::State& state, WebKitSettings* settings);
+
 // Web views (gtk_web_views.cpp).
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options);
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,

@@ -177,13 +177,9 @@ WebKitSettings* make_settings(GtkWindowSystem::State& state, const WebViewOption
     // Without a GPU, compositing in software costs about 50 MB per web process.
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
-  if (options.user_agent) webkit_settings_set_user_agent(settings, options.user_agent->c_str());
+  if (options.identity == Identity::Site) apply_site_identity(state, settings);
   webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
-  if (options.page.kind == PageAddress::Kind::Web) {
-    // Microphone, camera and screen for websites; each use is asked first.
-    webkit_settings_set_enable_media_stream(settings, TRUE);
-    if (state.options.mock_capture_devices) webkit_settings_set_enable_mock_capture_devices(settings, TRUE);
-  }
+  if (options.page.kind == PageAddress::Kind::Web) apply_site_features(state, settings);
   return settings;
 }
 

@@ -139,7 +139,8 @@ std::vector<WebViewInfo> GtkWindowSystem::web_views(const std::string& window_la
         bounds = {0, 0, allocation.width, allocation.height};
       }
       out.push_back({view->label, window_label, uri ? uri : "", gtk_widget_get_visible(GTK_WIDGET(view->view)) != 0,
-                     bounds, webkit_web_view_get_zoom_level(view->view)});
+                     bounds, webkit_web_view_get_zoom_level(view->view),
+                     webkit_settings_get_enable_webrtc(webkit_web_view_get_settings(view->view)) != 0});
     }
     g_list_free(children);
     return out;

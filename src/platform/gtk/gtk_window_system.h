@@ -15,7 +15,8 @@ namespace talvio::platform::gtk {
 
 struct GtkOptions {
   std::string program_name;          // the application identifier (window class)
-  std::string application_name;      // shown by the desktop
+  std::string application_name;      // shown by the desktop, and named in the agent sites see
+  std::string application_version;   // named in the agent sites see
   std::string default_profile_folder;  // web profile of local pages and unprofiled site views
   std::vector<std::string> spell_languages;  // dictionaries of the spell checker, in order; none: off
   bool mock_capture_devices = false;   // test builds: a fake microphone and camera
