@@ -7,9 +7,6 @@ const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 const { PAGES } = require("./sites/links");
 
-const SITE_USER_AGENT = "Mozilla/5.0 (Windows NT 10.0; Win64; x64) AppleWebKit/537.36 (KHTML, like Gecko) " +
-  "Chrome/128.0.0.0 Safari/537.36 Edg/128.0.0.0";
-
 let talvio;
 let site;
 before(async () => {
@@ -82,9 +79,22 @@ test("bad addresses are refused with their texts", async () => {
   assert.equal((await tabs("browser")).length, 2);
 });
 
-test("a site tab sends the fixed user agent; the top bar keeps the engine's own", async () => {
-  assert.equal(await talvio.eval("browser-tab-site-1", "return navigator.userAgent"), SITE_USER_AGENT);
-  assert.notEqual(await talvio.eval("browser-bar", "return navigator.userAgent"), SITE_USER_AGENT);
+test("a site tab names the engine truly, with the program's name and version; the top bar keeps the engine's own",
+     async () => {
+  const [agent, platform, vendor] = await talvio.eval("browser-tab-site-1",
+    "return [navigator.userAgent, navigator.platform, navigator.vendor]");
+  const engineOwn = await talvio.eval("browser-bar", "return navigator.userAgent");
+  assert.equal(await talvio.eval("main", "return navigator.userAgent"), engineOwn);
+  const { version } = require("../../package.json");
+  // The engine's standard agent, the program named the engine's usual way after it.
+  assert.equal(agent, `${engineOwn} Talvio/${version}`);
+  // Agent, platform and vendor tell one story: WebKit on this system, no other browser.
+  assert.equal(vendor, "Apple Computer, Inc.");
+  assert.ok(agent.includes(`(X11; ${platform})`), `${agent} / ${platform}`);
+  assert.match(agent, /AppleWebKit\/[\d.]+ \(KHTML, like Gecko\).* Safari\/[\d.]+/);
+  assert.doesNotMatch(agent, /Windows|Chrome|Edg\//);
+  // The site hears the same agent the page reports.
+  assert.equal(await talvio.eval("browser-tab-site-1", "return (await fetch('/agent')).text()"), agent);
 });
 
 test("a target=_blank link opens a new active site tab; javascript: and ftp: ones open nothing", async () => {

@@ -4,12 +4,14 @@
 
 const http = require("node:http");
 
-// pages: { "/path": "<html>…" }
+// pages: { "/path": "<html>…" }, or "/path": (req, res) => … for a page that
+// answers for itself.
 async function startSite(pages) {
   const requests = [];
   const server = http.createServer((req, res) => {
     requests.push(req.url);
     const body = pages[req.url.split("?")[0]];
+    if (typeof body === "function") return body(req, res);
     if (body === undefined) {
       res.writeHead(404, { "content-type": "text/plain" });
       res.end("not found");

@@ -14,6 +14,11 @@ const PAGES = {
      <button id="open" onclick="window.open('/second')">open</button>`),
   "/second": page("Second page", "<h1>Second</h1>"),
   "/third": page("Third page", "<h1>Third</h1>"),
+  // The agent the site was sent, as plain text.
+  "/agent": (req, res) => {
+    res.writeHead(200, { "content-type": "text/plain" });
+    res.end(req.headers["user-agent"] || "");
+  },
 };
 
 module.exports = { PAGES };
