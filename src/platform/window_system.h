@@ -66,6 +66,13 @@ enum class Identity {
   Site,    // the agent this backend gives websites (platform/site_agent.h)
 };
 
+// Why a page's web process ended.
+enum class WebProcessEnd {
+  Crashed,
+  MemoryLimit,  // the engine ended it for using more memory than allowed
+  OnPurpose,    // end_web_process: the program ended it
+};
+
 struct WebViewOptions {
   std::string label;
   PageAddress page;
@@ -88,6 +95,31 @@ struct WebViewOptions {
   // The page entered (true) or left (false) full screen; the engine has
   // already asked the window to fill the screen, or to stop.
   std::function<void(bool entered)> on_full_screen;
+  // The view's web process ended. The view stays, empty, keeping its address
+  // and history, until it loads again.
+  std::function<void(WebProcessEnd why)> on_web_process_ended;
+};
+
+// What a page is doing that must go on while nobody looks at it.
+struct PageActivity {
+  bool playing_audio = false;
+  bool capturing = false;   // the microphone, the camera or the screen is in use
+  unsigned downloads = 0;   // downloads it started that still run
+  bool operator==(const PageActivity&) const = default;
+};
+
+// Where a page is scrolled to, in CSS pixels.
+struct ScrollPosition {
+  double x = 0;
+  double y = 0;
+  bool operator==(const ScrollPosition&) const = default;
+};
+
+// How far back and forward the view's history goes from its current page.
+struct HistoryPosition {
+  unsigned back = 0;
+  unsigned forward = 0;
+  bool operator==(const HistoryPosition&) const = default;
 };
 
 // A key press in a window that may be one of its shortcuts. Pointer gestures
@@ -124,11 +156,15 @@ struct FindOutcome {
 };
 
 struct WindowEvent {
-  enum class Kind { Resized, ScaleChanged, FocusLost, FullScreenChanged, Destroyed };
+  enum class Kind { Resized, ScaleChanged, FocusLost, FullScreenChanged, SightChanged, Destroyed };
   Kind kind;
   Size size;      // Resized: new logical inner size
   int scale = 1;  // ScaleChanged: new scale factor
   bool fullscreen = false;  // FullScreenChanged: whether the window now fills the screen
+  // SightChanged: whether the person can now see the window (shown, not
+  // minimised, not on another desktop, not wholly covered as far as the
+  // window system tells).
+  bool in_sight = false;
 };
 using WindowEventHandler = std::function<void(const WindowEvent&)>;
 
@@ -184,6 +220,7 @@ struct WindowInfo {
   bool decorated = true;
   bool keep_above = false;
   bool skip_taskbar = false;
+  bool in_sight = false;  // as WindowEvent::in_sight
   Rect client;  // logical
   int scale = 1;
 };
@@ -267,6 +304,17 @@ class WindowSystem {
   // is called on the main thread.
   virtual void evaluate(const std::string& label, const std::string& body,
                         std::function<void(Result<nlohmann::json>)> done) = 0;
+  // What the page is doing that must not be cut off (sound, capture, downloads).
+  virtual Result<PageActivity> page_activity(const std::string& label) = 0;
+  // Ends the view's web process by the engine's own means; the view keeps its
+  // address and history, and reload() brings the page back in a new process.
+  // on_web_process_ended reports it as OnPurpose.
+  virtual Status end_web_process(const std::string& label) = 0;
+  virtual Result<HistoryPosition> history_position(const std::string& label) = 0;
+  // The page's scroll position, read where the page's scripts cannot
+  // interfere; `done` is called on the main thread.
+  virtual void scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) = 0;
+  virtual Status scroll_to(const std::string& label, ScrollPosition position) = 0;
   // Delivers an event to the listeners of one web view's page.
   virtual Status emit_event(const std::string& label, const std::string& event,
                             const nlohmann::json& payload) = 0;

@@ -197,6 +197,45 @@ void FakeWindowSystem::fire_full_screen(const std::string& view_label, bool ente
   if (handler) handler(entered);
 }
 
+void FakeWindowSystem::fire_load_finished(const std::string& view_label, const std::string& uri) {
+  std::function<void(const std::string&)> handler;
+  {
+    Lock lock(mutex_);
+    View* v = find_view(view_label);
+    if (!v) return;
+    v->uri = uri;
+    handler = v->options.on_load_finished;
+  }
+  if (handler) handler(uri);
+}
+
+void FakeWindowSystem::fire_web_process_ended(const std::string& view_label, WebProcessEnd why) {
+  std::function<void(WebProcessEnd)> handler;
+  {
+    Lock lock(mutex_);
+    View* v = find_view(view_label);
+    if (!v) return;
+    v->process_ended = true;
+    handler = v->options.on_web_process_ended;
+  }
+  if (handler) handler(why);
+}
+
+void FakeWindowSystem::set_page_activity(const std::string& view_label, PageActivity activity) {
+  Lock lock(mutex_);
+  if (View* v = find_view(view_label)) v->activity = activity;
+}
+
+void FakeWindowSystem::set_scroll(const std::string& view_label, ScrollPosition position) {
+  Lock lock(mutex_);
+  if (View* v = find_view(view_label)) v->scroll = position;
+}
+
+void FakeWindowSystem::set_history(const std::string& view_label, HistoryPosition history) {
+  Lock lock(mutex_);
+  if (View* v = find_view(view_label)) v->history = history;
+}
+
 void FakeWindowSystem::call_bridge(const BridgeCall& call, BridgeReply reply) {
   BridgeHandler handler;
   {
@@ -260,6 +299,7 @@ Result<WindowInfo> FakeWindowSystem::window_info(const std::string& label) {
   info.minimized = w->minimized;
   info.maximized = w->maximized;
   info.fullscreen = w->fullscreen;
+  info.in_sight = w->visible && !w->minimized;
   info.resize_edges = !w->options.decorated && w->options.resizable && !w->maximized && !w->fullscreen;
   info.decorated = w->options.decorated;
   info.keep_above = w->options.keep_above;
@@ -555,6 +595,8 @@ Status FakeWindowSystem::go_forward(const std::string& label) {
 
 Status FakeWindowSystem::reload(const std::string& label) {
   FAKE_VIEW("reload", label);
+  v->process_ended = false;
+  ++v->reloads;
   return {};
 }
 
@@ -662,6 +704,59 @@ Status FakeWindowSystem::emit_event(const std::string& label, const std::string&
                                     const nlohmann::json& payload) {
   FAKE_VIEW("emit_event", label);
   v->scripts.push_back(event_dispatch_script(event, payload));
+  return {};
+}
+
+Result<PageActivity> FakeWindowSystem::page_activity(const std::string& label) {
+  notify_call("page_activity", label);
+  Lock lock(mutex_);
+  if (auto status = enter("page_activity", label); !status) return talvio::fail(status.error());
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return v->activity;
+}
+
+Status FakeWindowSystem::end_web_process(const std::string& label) {
+  std::function<void(WebProcessEnd)> handler;
+  {
+    FAKE_VIEW("end_web_process", label);
+    if (v->options.page.kind == PageAddress::Kind::Local) return talvio::fail("local pages share their web process");
+    v->process_ended = true;
+    handler = v->options.on_web_process_ended;
+  }
+  if (handler) handler(WebProcessEnd::OnPurpose);
+  return {};
+}
+
+Result<HistoryPosition> FakeWindowSystem::history_position(const std::string& label) {
+  notify_call("history_position", label);
+  Lock lock(mutex_);
+  if (auto status = enter("history_position", label); !status) return talvio::fail(status.error());
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return v->history;
+}
+
+void FakeWindowSystem::scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) {
+  Result<ScrollPosition> answer = ScrollPosition{};
+  {
+    notify_call("scroll_position", label);
+    Lock lock(mutex_);
+    View* v = find_view(label);
+    if (auto status = enter("scroll_position", label); !status) {
+      answer = talvio::fail(status.error());
+    } else if (!v) {
+      answer = talvio::fail("no web view labelled '" + label + "'");
+    } else {
+      answer = v->scroll;
+    }
+  }
+  done(std::move(answer));
+}
+
+Status FakeWindowSystem::scroll_to(const std::string& label, ScrollPosition position) {
+  FAKE_VIEW("scroll_to", label);
+  v->scroll = position;
   return {};
 }
 

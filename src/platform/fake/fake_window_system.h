@@ -38,6 +38,11 @@ class FakeWindowSystem : public WindowSystem {
     double zoom = 1;
     std::string find_text;  // the last search, "" when none is shown
     int prints = 0;
+    PageActivity activity;
+    ScrollPosition scroll;
+    HistoryPosition history;
+    bool process_ended = false;  // until the page loads again
+    int reloads = 0;
   };
 
   FakeWindowSystem();
@@ -72,6 +77,12 @@ class FakeWindowSystem : public WindowSystem {
   void fire_open_link_in_new_tab(const std::string& view_label, const std::string& url);
   void fire_load_committed(const std::string& view_label, const std::string& uri);
   void fire_full_screen(const std::string& view_label, bool entered);
+  void fire_load_finished(const std::string& view_label, const std::string& uri);
+  void fire_web_process_ended(const std::string& view_label, WebProcessEnd why);
+  // What a page is doing, where it is scrolled to and how far its history goes.
+  void set_page_activity(const std::string& view_label, PageActivity activity);
+  void set_scroll(const std::string& view_label, ScrollPosition position);
+  void set_history(const std::string& view_label, HistoryPosition history);
   // A key press as the window would report it; the handler's answer.
   bool press_key(const std::string& window_label, const KeyInput& input);
   // How many matches a search for `text` finds in a view's page.
@@ -139,6 +150,11 @@ class FakeWindowSystem : public WindowSystem {
                 std::function<void(Result<nlohmann::json>)> done) override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
+  Result<PageActivity> page_activity(const std::string& label) override;
+  Status end_web_process(const std::string& label) override;
+  Result<HistoryPosition> history_position(const std::string& label) override;
+  void scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) override;
+  Status scroll_to(const std::string& label, ScrollPosition position) override;
   void set_bridge_handler(BridgeHandler handler) override;
   void choose_file(const FileDialog& dialog, FileChosen done) override;
   bool compositing() override;

@@ -6,6 +6,7 @@ namespace talvio::platform::gtk {
 namespace {
 
 struct DownloadRecord {
+  explicit DownloadRecord(GtkWindowSystem::State* state_) : state(state_) {}
   GtkWindowSystem::State* state = nullptr;
   uint64_t id = 0;
   bool reserved = false;
@@ -61,7 +62,7 @@ void download_finished_cb(WebKitDownload*, gpointer data) {
 void delete_record(gpointer data) { delete static_cast<DownloadRecord*>(data); }
 
 void download_started_cb(WebKitWebContext* context, WebKitDownload* download, gpointer data) {
-  auto* record = new DownloadRecord{static_cast<GtkWindowSystem::State*>(data)};
+  auto* record = new DownloadRecord(static_cast<GtkWindowSystem::State*>(data));
   auto& state = *record->state;
   record->profile_folder = profile_of_context(context);
   retain_profile(state, record->profile_folder);

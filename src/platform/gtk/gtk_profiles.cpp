@@ -95,7 +95,10 @@ WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string&
   const std::string cache = (std::filesystem::path(folder) / "cache").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data);
+  WebKitMemoryPressureSettings* memory = memory_pressure_settings(state.options);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
+                                                  "memory-pressure-settings", memory, nullptr));
+  if (memory) webkit_memory_pressure_settings_free(memory);
   // Cookies stay in memory unless a persistent store is named.
   const std::string cookies = (std::filesystem::path(folder) / "cookies.sqlite").string();
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),

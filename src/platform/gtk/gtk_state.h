@@ -29,6 +29,9 @@ struct WindowRecord {
   bool maximized = false;
   bool minimized = false;
   bool fullscreen = false;
+  bool mapped = false;
+  bool obscured = false;  // wholly covered, as far as the X server tells
+  bool in_sight = false;
   std::vector<GtkWidget*> edges;  // resize bands of a frameless window
 };
 
@@ -97,6 +100,12 @@ bool place_resize_edge(WindowRecord& record, GtkWidget* widget, GdkRectangle* al
 // Keys and pointer gestures that may be shortcuts (gtk_keys.cpp).
 void connect_window_keys(WindowRecord& record);
 void connect_view_gestures(ViewRecord& record);
+
+// The page's life apart from its view: process ends, activity, memory
+// ceiling (gtk_page_life.cpp).
+void connect_page_life(ViewRecord& record);
+// The web processes' memory ceiling; none leaves the engine's defaults.
+WebKitMemoryPressureSettings* memory_pressure_settings(const GtkOptions& options);
 
 // Find, full screen (gtk_page_tools.cpp) and the context menu (gtk_context_menu.cpp).
 void connect_page_tools(ViewRecord& record);

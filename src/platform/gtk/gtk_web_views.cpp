@@ -269,6 +269,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   connect_permission_requests(*record);
   connect_view_gestures(*record);
   connect_page_tools(*record);
+  connect_page_life(*record);
   connect_context_menu(*record);
 
   ViewRecord* raw = record.get();

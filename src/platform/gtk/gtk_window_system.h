@@ -20,6 +20,10 @@ struct GtkOptions {
   std::string default_profile_folder;  // web profile of local pages and unprofiled site views
   std::vector<std::string> spell_languages;  // dictionaries of the spell checker, in order; none: off
   bool mock_capture_devices = false;   // test builds: a fake microphone and camera
+  // A web process using more memory than this is ended (0: the engine's own
+  // limits, which never end one); checked every poll interval (0: the engine's).
+  unsigned web_memory_limit_mb = 0;
+  double memory_poll_interval_s = 0;
 };
 
 // The user's data folder (XDG data home).
@@ -96,6 +100,12 @@ class GtkWindowSystem : public WindowSystem {
                 std::function<void(Result<nlohmann::json>)> done) override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
+  // gtk_page_life.cpp
+  Result<PageActivity> page_activity(const std::string& label) override;
+  Status end_web_process(const std::string& label) override;
+  Result<HistoryPosition> history_position(const std::string& label) override;
+  void scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) override;
+  Status scroll_to(const std::string& label, ScrollPosition position) override;
   void set_bridge_handler(BridgeHandler handler) override;
   void choose_file(const FileDialog& dialog, FileChosen done) override;  // gtk_file_dialog.cpp
   bool compositing() override;

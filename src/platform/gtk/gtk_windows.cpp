@@ -53,10 +53,46 @@ gboolean focus_out_cb(GtkWidget*, GdkEvent*, gpointer data) {
   return FALSE;
 }
 
+// Whether the person can see the window: mapped (shown, on this desktop),
+// not minimised and not wholly covered. Covering is reported only where
+// nothing composites; elsewhere a covered window counts as seen.
+void update_sight(WindowRecord* window) {
+  const bool in_sight = window->mapped && !window->minimized && !window->obscured;
+  if (in_sight == window->in_sight) return;
+  window->in_sight = in_sight;
+  if (!window->handler) return;
+  WindowEvent changed{WindowEvent::Kind::SightChanged, window->last_size, window->last_scale};
+  changed.in_sight = in_sight;
+  window->handler(changed);
+}
+
+gboolean map_cb(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<WindowRecord*>(data);
+  window->mapped = true;
+  update_sight(window);
+  return FALSE;
+}
+
+gboolean unmap_cb(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<WindowRecord*>(data);
+  window->mapped = false;
+  window->obscured = false;  // told again when it is mapped
+  update_sight(window);
+  return FALSE;
+}
+
+gboolean visibility_cb(GtkWidget*, GdkEventVisibility* event, gpointer data) {
+  auto* window = static_cast<WindowRecord*>(data);
+  window->obscured = event->state == GDK_VISIBILITY_FULLY_OBSCURED;
+  update_sight(window);
+  return FALSE;
+}
+
 gboolean window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer data) {
   auto* window = static_cast<WindowRecord*>(data);
   window->maximized = (event->new_window_state & GDK_WINDOW_STATE_MAXIMIZED) != 0;
   window->minimized = (event->new_window_state & GDK_WINDOW_STATE_ICONIFIED) != 0;
+  update_sight(window);
   const bool was_fullscreen = window->fullscreen;
   window->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   update_resize_edges(*window);
@@ -107,6 +143,10 @@ void connect_window_signals(WindowRecord* record) {
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(scale_changed_cb), record);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(focus_out_cb), record);
   g_signal_connect(widget, "window-state-event", G_CALLBACK(window_state_cb), record);
+  gtk_widget_add_events(widget, GDK_STRUCTURE_MASK | GDK_VISIBILITY_NOTIFY_MASK);
+  g_signal_connect(widget, "map-event", G_CALLBACK(map_cb), record);
+  g_signal_connect(widget, "unmap-event", G_CALLBACK(unmap_cb), record);
+  g_signal_connect(widget, "visibility-notify-event", G_CALLBACK(visibility_cb), record);
   g_signal_connect(widget, "destroy", G_CALLBACK(window_destroy_cb), record);
   connect_window_keys(*record);
 }
@@ -203,6 +243,7 @@ Result<WindowInfo> GtkWindowSystem::window_info(const std::string& label) {
     info.minimized = window->minimized;
     info.maximized = window->maximized;
     info.fullscreen = window->fullscreen;
+    info.in_sight = window->in_sight;
     info.resize_edges = resize_edges_shown(*window);
     info.decorated = gtk_window_get_decorated(window->window);
     info.keep_above = window->options.keep_above;

@@ -1,0 +1,143 @@
+// A page's life apart from its view: what it is doing (sound, capture,
+// downloads), ending its web process and how that ended, its history and
+// scroll position, and the memory ceiling of web processes.
+#include <cmath>
+
+#include "platform/gtk/gtk_state.h"
+
+namespace talvio::platform::gtk {
+namespace {
+
+// Scripts of ours run in a world of their own: a page cannot replace what
+// they call there.
+constexpr const char* kToolsWorld = "talvio-tools";
+
+bool capturing(WebKitWebView* view) {
+  return webkit_web_view_get_microphone_capture_state(view) != WEBKIT_MEDIA_CAPTURE_STATE_NONE ||
+         webkit_web_view_get_camera_capture_state(view) != WEBKIT_MEDIA_CAPTURE_STATE_NONE ||
+         webkit_web_view_get_display_capture_state(view) != WEBKIT_MEDIA_CAPTURE_STATE_NONE;
+}
+
+WebProcessEnd end_of(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return WebProcessEnd::MemoryLimit;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return WebProcessEnd::OnPurpose;
+    case WEBKIT_WEB_PROCESS_CRASHED: break;
+  }
+  return WebProcessEnd::Crashed;
+}
+
+void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
+  const WebProcessEnd why = end_of(reason);
+  if (why == WebProcessEnd::MemoryLimit) {
+    g_printerr("talvio: the page in %s used more memory than allowed; its web process was ended\n",
+               record->label.c_str());
+  }
+  if (record->options.on_web_process_ended) record->options.on_web_process_ended(why);
+}
+
+struct ScrollRead {
+  std::function<void(Result<ScrollPosition>)> done;
+};
+
+void scroll_read_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ScrollRead> read(static_cast<ScrollRead*>(data));
+  GError* error = nullptr;
+  JSCValue* value = webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+  if (!value) {
+    std::string message = error && error->message ? error->message : "no scroll position";
+    g_clear_error(&error);
+    return read->done(fail(message));
+  }
+  ScrollPosition position;
+  if (jsc_value_is_array(value)) {
+    JSCValue* x = jsc_value_object_get_property_at_index(value, 0);
+    JSCValue* y = jsc_value_object_get_property_at_index(value, 1);
+    position = {jsc_value_to_double(x), jsc_value_to_double(y)};
+    g_object_unref(x);
+    g_object_unref(y);
+  }
+  g_object_unref(value);
+  if (!std::isfinite(position.x) || !std::isfinite(position.y)) position = {};
+  read->done(position);
+}
+
+}  // namespace
+
+void connect_page_life(ViewRecord& record) {
+  g_signal_connect(record.view, "web-process-terminated", G_CALLBACK(web_process_terminated_cb), &record);
+}
+
+WebKitMemoryPressureSettings* memory_pressure_settings(const GtkOptions& options) {
+  if (options.web_memory_limit_mb == 0) return nullptr;
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, options.web_memory_limit_mb);
+  // Past the limit the page is ended; below it the engine frees what it can.
+  webkit_memory_pressure_settings_set_kill_threshold(settings, 1.0);
+  if (options.memory_poll_interval_s > 0) {
+    webkit_memory_pressure_settings_set_poll_interval(settings, options.memory_poll_interval_s);
+  }
+  return settings;
+}
+
+// Runs `body` with `view` bound to the record, on the main thread.
+#define ON_VIEW(label, ...)                                   \
+  on_main<Status>([&]() -> Status {                           \
+    ViewRecord* view = state_->find_view(label);              \
+    if (!view) return no_view(label);                         \
+    __VA_ARGS__;                                              \
+    return {};                                                \
+  })
+
+Result<PageActivity> GtkWindowSystem::page_activity(const std::string& label) {
+  return on_main<Result<PageActivity>>([&]() -> Result<PageActivity> {
+    ViewRecord* view = state_->find_view(label);
+    if (!view) return no_view(label);
+    return PageActivity{webkit_web_view_is_playing_audio(view->view) != 0, capturing(view->view), view->downloads};
+  });
+}
+
+Status GtkWindowSystem::end_web_process(const std::string& label) {
+  return ON_VIEW(label, {
+    if (view->local) return fail("local pages share their web process");
+    webkit_web_view_terminate_web_process(view->view);
+  });
+}
+
+Result<HistoryPosition> GtkWindowSystem::history_position(const std::string& label) {
+  return on_main<Result<HistoryPosition>>([&]() -> Result<HistoryPosition> {
+    ViewRecord* view = state_->find_view(label);
+    if (!view) return no_view(label);
+    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view->view);
+    GList* back = webkit_back_forward_list_get_back_list(list);
+    GList* forward = webkit_back_forward_list_get_forward_list(list);
+    HistoryPosition position{g_list_length(back), g_list_length(forward)};
+    g_list_free(back);
+    g_list_free(forward);
+    return position;
+  });
+}
+
+void GtkWindowSystem::scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) {
+  post_to_main([this, label, done = std::move(done)]() mutable {
+    ViewRecord* view = state_->find_view(label);
+    if (!view) return done(no_view(label));
+    webkit_web_view_evaluate_javascript(view->view, "[window.scrollX, window.scrollY]", -1, kToolsWorld, nullptr,
+                                        nullptr, scroll_read_cb, new ScrollRead{std::move(done)});
+  });
+}
+
+Status GtkWindowSystem::scroll_to(const std::string& label, ScrollPosition position) {
+  return ON_VIEW(label, {
+    if (!std::isfinite(position.x) || !std::isfinite(position.y)) return fail("not a scroll position");
+    // The serialiser writes numbers alike in every locale.
+    const std::string script = "window.scrollTo(..." + nlohmann::json::array({position.x, position.y}).dump() + ")";
+    webkit_web_view_evaluate_javascript(view->view, script.c_str(), -1, kToolsWorld, nullptr, nullptr, nullptr,
+                                        nullptr);
+  });
+}
+
+#undef ON_VIEW
+
+}  // namespace talvio::platform::gtk
