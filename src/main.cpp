@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "chrome/chrome.h"
+#include "chrome/sleep_scheduler.h"
 #include "common/startup_trace.h"
 #include "downloads/download_service.h"
 #include "platform/gtk/gtk_app.h"
@@ -16,6 +17,7 @@
 #include "shell/command_table.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
+#include "shell/sleep_setup.h"
 #include "shell/worker_pool.h"
 #include "site_permissions/site_permissions.h"
 #include "store/state_preread.h"
@@ -177,8 +179,14 @@ int run(int argc, char** argv) {
   options.default_profile_folder = (config->app_data_dir / "default-profile").string();
   options.spell_languages = gtk::spell_checking_languages();
   chrome::process_chrome_state().set_default_profile_folder(options.default_profile_folder);
+  options.web_memory_limit_mb = shell::web_memory_limit_mb(shell::physical_memory_mb());
 #ifdef TALVIO_TEST_HOOKS
   options.mock_capture_devices = true;
+  // A small ceiling, looked at every second, lets a test run into it.
+  if (const char* limit = std::getenv("TALVIO_TEST_WEB_MEMORY_LIMIT_MB"); limit && std::atoi(limit) > 0) {
+    options.web_memory_limit_mb = static_cast<unsigned>(std::atoi(limit));
+    options.memory_poll_interval_s = 1;
+  }
 #endif
   auto windows = gtk::GtkWindowSystem::create(&argc, &argv, options);
   if (!windows) return stop("error while running Talvio");
@@ -228,15 +236,20 @@ int run(int argc, char** argv) {
                        std::move(decide));
   });
   gtk::set_activate_handler([&] { bring_main_window_forward(**windows); });
+  chrome::SleepScheduler sleep_scheduler({**windows, chrome::process_chrome_state()},
+                                         shell::sleep_settings(config->app_data_dir,
+                                                               std::getenv(shell::kSleepDelayVariable)));
   (*windows)->run();
 
   // Let calls in progress finish: their window operations need the loop.
   pool.close();
+  sleep_scheduler.request_stop();
 #ifdef TALVIO_TEST_HOOKS
-  bool drained = (*windows)->pump_until([&] { return pool.idle() && hooks.idle(); }, 3000);
+  bool drained =
+      (*windows)->pump_until([&] { return pool.idle() && hooks.idle() && sleep_scheduler.finished(); }, 3000);
   if (drained) hooks.stop();
 #else
-  bool drained = (*windows)->pump_until([&] { return pool.idle(); }, 3000);
+  bool drained = (*windows)->pump_until([&] { return pool.idle() && sleep_scheduler.finished(); }, 3000);
 #endif
   if (!drained) {
     std::fflush(nullptr);

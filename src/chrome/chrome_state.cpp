@@ -6,21 +6,52 @@ namespace talvio::chrome {
 
 ChromeState::~ChromeState() { wait_for_threads(); }
 
+namespace {
+
+// The mutex of `label` in `locks`, made when no one holds one; the caller
+// holds `guard`.
+std::shared_ptr<std::recursive_mutex> mutex_for(std::map<std::string, std::weak_ptr<std::recursive_mutex>>& locks,
+                                                const std::string& label) {
+  for (auto it = locks.begin(); it != locks.end();) {
+    it = it->second.expired() ? locks.erase(it) : std::next(it);
+  }
+  auto& slot = locks[label];
+  auto mutex = slot.lock();
+  if (!mutex) {
+    mutex = std::make_shared<std::recursive_mutex>();
+    slot = mutex;
+  }
+  return mutex;
+}
+
+}  // namespace
+
 ChromeState::ConstructionGuard ChromeState::serialise_construction(const std::string& label) {
   std::shared_ptr<std::recursive_mutex> mutex;
   {
     std::lock_guard<std::mutex> lock(constructions_mutex_);
-    for (auto it = constructions_.begin(); it != constructions_.end();) {
-      it = it->second.expired() ? constructions_.erase(it) : std::next(it);
-    }
-    auto& slot = constructions_[label];
-    mutex = slot.lock();
-    if (!mutex) {
-      mutex = std::make_shared<std::recursive_mutex>();
-      slot = mutex;
-    }
+    mutex = mutex_for(constructions_, label);
   }
   return ConstructionGuard(std::move(mutex));
+}
+
+ChromeState::ConstructionGuard ChromeState::serialise_tab_life(const std::string& tab_label) {
+  std::shared_ptr<std::recursive_mutex> mutex;
+  {
+    std::lock_guard<std::mutex> lock(constructions_mutex_);
+    mutex = mutex_for(tab_lives_, tab_label);
+  }
+  return ConstructionGuard(std::move(mutex));
+}
+
+void ChromeState::set_sleep_settings(SleepSettings settings) {
+  std::lock_guard<std::mutex> lock(sleep_mutex_);
+  sleep_ = std::move(settings);
+}
+
+SleepSettings ChromeState::sleep_settings() {
+  std::lock_guard<std::mutex> lock(sleep_mutex_);
+  return sleep_;
 }
 
 void ChromeState::start_thread(std::function<void()> task) {
@@ -51,7 +82,15 @@ nlohmann::json describe(ChromeState& state) {
   nlohmann::json out = nlohmann::json::object();
   for (const auto& [label, entry] : **entries) {
     nlohmann::json tabs = nlohmann::json::array();
-    for (const auto& tab : entry.tabs) tabs.push_back({{"label", tab.label}, {"title", tab.title}});
+    for (const auto& tab : entry.tabs) {
+      nlohmann::json record = {{"label", tab.label}, {"title", tab.title}, {"asleep", tab.asleep}};
+      if (tab.asleep) {
+        record["url"] = tab.url;
+        record["scroll"] = {{"x", tab.scroll.x}, {"y", tab.scroll.y}};
+        record["history"] = {{"back", tab.history.back}, {"forward", tab.history.forward}};
+      }
+      tabs.push_back(std::move(record));
+    }
     out[label] = {{"tabs", tabs},
                   {"active", entry.active},
                   {"dataFolder", entry.data_folder ? nlohmann::json(entry.data_folder->string()) : nullptr},
@@ -59,7 +98,8 @@ nlohmann::json describe(ChromeState& state) {
                   {"fullScreen", full_screen_name(entry.full_screen)},
                   {"closedTabs", entry.closed_tabs.size()},
                   {"find", {{"view", entry.find.view}, {"text", entry.find.text}, {"index", entry.find.index},
-                            {"matches", entry.find.matches}}}};
+                            {"matches", entry.find.matches}}},
+                  {"inSight", entry.in_sight}};
   }
   return out;
 }

@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chrome/sleep_rules.h"
 #include "chrome/zoom_levels.h"
 #include "common/guarded.h"
 #include "common/thread_tracker.h"
@@ -22,8 +23,16 @@
 namespace talvio::chrome {
 
 struct TabRecord {
+  TabRecord(std::string label_, std::string title_ = "") : label(std::move(label_)), title(std::move(title_)) {}
   std::string label;
   std::string title;  // the page's last reported document title
+  // A sleeping site tab: its web process was ended; it comes back here.
+  bool asleep = false;
+  std::string url;                   // its address when it fell asleep
+  platform::ScrollPosition scroll;   // where its page was scrolled to
+  platform::HistoryPosition history;  // how far back and forward its history went
+  bool restore_scroll = false;       // woken: scroll back once its page has loaded
+  std::optional<SleepClock::time_point> ended_unasked;  // its process last ended without being asked to
   bool operator==(const TabRecord&) const = default;
 };
 
@@ -56,6 +65,19 @@ struct WindowEntry {
   std::string full_screen_tab;  // the page's tab while full_screen is Page
   std::vector<ClosedTab> closed_tabs;  // oldest first, at most kClosedTabsKept
   FindSession find;
+  // What the window system last said about the person seeing the window.
+  bool in_sight = true;
+  std::optional<SleepClock::time_point> out_of_sight_since;
+  std::optional<SleepClock::time_point> sleep_checked_at;  // the last look at its tabs while unseen
+};
+
+// How tabs fall asleep: after how long out of sight, which windows the
+// person keeps awake, and who to tell when a window's sight changed.
+struct SleepSettings {
+  std::chrono::milliseconds delay = kDefaultSleepDelay;
+  std::function<bool(const std::string& window_label)> sleeps_when_unseen;  // none: no window does
+  std::function<bool(const std::string& window_label)> kept_awake;
+  std::function<void()> schedule_changed;
 };
 
 using WindowEntries = std::map<std::string, WindowEntry>;
@@ -92,6 +114,12 @@ class ChromeState {
   // Held by one search at a time, while the engine looks.
   std::mutex& find_mutex() { return find_mutex_; }
 
+  // Held while one tab falls asleep or wakes, so the two never cross.
+  ConstructionGuard serialise_tab_life(const std::string& tab_label);
+
+  void set_sleep_settings(SleepSettings settings);
+  SleepSettings sleep_settings();
+
   // Runs `task` on a short-lived thread of its own.
   void start_thread(std::function<void()> task);
   // Returns once no thread started by start_thread is running.
@@ -101,11 +129,14 @@ class ChromeState {
   Guarded<WindowEntries> entries_{"chrome state"};
   std::mutex constructions_mutex_;
   std::map<std::string, std::weak_ptr<std::recursive_mutex>> constructions_;
+  std::map<std::string, std::weak_ptr<std::recursive_mutex>> tab_lives_;
   ThreadTracker threads_;
   ZoomLevels zoom_levels_;
   std::mutex folder_mutex_;
   std::optional<std::filesystem::path> default_profile_folder_;
   std::mutex find_mutex_;
+  std::mutex sleep_mutex_;
+  SleepSettings sleep_;
 };
 
 // The one chrome state of the program. Never destroyed: threads that wait on
@@ -119,7 +150,8 @@ struct Chrome {
 };
 
 // The state as JSON (for the test hooks): {label: {tabs, active, dataFolder,
-// nextTabNumber, fullScreen, closedTabs}}, or {"error": "chrome state poisoned"}.
+// nextTabNumber, fullScreen, closedTabs, find, inSight}}, or {"error": "chrome
+// state poisoned"}; a sleeping tab also lists its url, scroll and history.
 nlohmann::json describe(ChromeState& state);
 
 // What fills the screen in window w ("none" also when w is unknown).

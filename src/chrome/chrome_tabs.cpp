@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
 #include "url/validate.h"
 
@@ -34,7 +35,8 @@ std::function<void(const std::string&)> title_handler(ChromeState& state, std::s
     auto it = (*entries)->find(window_label);
     if (it == (*entries)->end()) return;
     for (auto& tab : it->second.tabs) {
-      if (tab.label == tab_label) tab.title = title;
+      // A page whose process was ended reports no title; its tab keeps the last.
+      if (tab.label == tab_label && !(tab.asleep && title.empty())) tab.title = title;
     }
   };
 }
@@ -67,6 +69,12 @@ void watch_site_page(Chrome& chrome, const std::string& window_label, const std:
   view.on_full_screen = [chrome, window_label, tab_label](bool entered) mutable {
     page_full_screen_changed(chrome, window_label, tab_label, entered);
   };
+  view.on_load_finished = [chrome, window_label, tab_label](const std::string& uri) mutable {
+    tab_page_loaded(chrome, window_label, tab_label, uri);
+  };
+  view.on_web_process_ended = [chrome, window_label, tab_label](platform::WebProcessEnd why) mutable {
+    tab_process_ended(chrome, window_label, tab_label, why, SleepClock::now());
+  };
   view.on_open_link_in_new_tab = background_tab_handler(chrome, window_label);
 }
 
@@ -75,7 +83,7 @@ Status append_record(ChromeState& state, const std::string& window_label, const 
   if (!entries) return fail(kPoisoned);
   auto it = (*entries)->find(window_label);
   if (it == (*entries)->end()) return fail(kNotChromeWindow);
-  it->second.tabs.push_back({tab_label, ""});
+  it->second.tabs.emplace_back(tab_label);
   return {};
 }
 
@@ -173,6 +181,8 @@ Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, cons
   for (const auto& label : labels) {
     if (label != tab_label && windows.web_view_exists(label)) (void)windows.hide_web_view(label);
   }
+  // Shown at once: the page draws as it loads again.
+  if (tab_asleep(chrome.state, window_label, tab_label)) wake_tab(chrome, window_label, tab_label);
   return {};
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
 
 namespace talvio::chrome {
@@ -46,6 +47,9 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
         break;
       case WindowEvent::Kind::FullScreenChanged:
         window_full_screen_changed(chrome, window_label, event.fullscreen);
+        break;
+      case WindowEvent::Kind::SightChanged:
+        window_sight_changed(chrome, window_label, event.in_sight, SleepClock::now());
         break;
       case WindowEvent::Kind::FocusLost:
         break;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
 #include "url/url.h"
 #include "url/validate.h"
@@ -25,12 +26,15 @@ Result<TabsSnapshot> snapshot(ChromeState& state, const std::string& window_labe
 
 // A site tab's address as the view reports it, parsed and serialised; empty
 // when the view is gone or its address is not a URL.
-std::string site_address(platform::WindowSystem& windows, const std::string& tab_label) {
-  auto uri = windows.current_uri(tab_label);
-  if (!uri) return "";
-  auto parsed = url::parse(*uri);
+std::string serialised(const std::string& address) {
+  auto parsed = url::parse(address);
   if (!parsed) return "";
   return url::serialise(parsed.url());
+}
+
+std::string site_address(platform::WindowSystem& windows, const std::string& tab_label) {
+  auto uri = windows.current_uri(tab_label);
+  return uri ? serialised(*uri) : "";
 }
 
 struct ClosePlan {
@@ -101,11 +105,14 @@ Result<nlohmann::json> chrome_tabs(Chrome& chrome, const std::string& window_lab
   nlohmann::json out = nlohmann::json::array();
   for (const auto& tab : copied->tabs) {
     const bool home = is_home_tab(window_label, tab.label);
+    std::string url;
+    if (!home) url = tab.asleep ? serialised(tab.url) : site_address(chrome.windows, tab.label);
     out.push_back({{"label", tab.label},
                    {"kind", home ? "home" : "site"},
                    {"title", tab.title},
-                   {"url", home ? std::string() : site_address(chrome.windows, tab.label)},
-                   {"active", tab.label == copied->active}});
+                   {"url", url},
+                   {"active", tab.label == copied->active},
+                   {"asleep", tab.asleep}});
   }
   return out;
 }
@@ -164,10 +171,19 @@ Status chrome_site_nav(Chrome& chrome, const std::string& window_label, const st
   if (is_home_tab(window_label, active)) return fail("the active tab is not a website");
   auto& windows = chrome.windows;
   if (!windows.web_view_exists(active)) return fail("active tab view is missing");
+  // A tab in front that sleeps (its page ended unasked) has no page to run
+  // history scripts in: any button brings back the page it slept on, and an
+  // address loads that address.
+  const bool asleep = tab_asleep(chrome.state, window_label, active);
   if (action == "go") {
     auto checked = url::validate_web_url_text(url.value_or(""));
     if (!checked) return fail(checked.error());
+    if (asleep) wake_tab(chrome, window_label, active, WakeBy::Navigation);
     return windows.navigate(active, platform::PageAddress::web(std::move(checked).value()));
+  }
+  if (asleep && (action == "back" || action == "forward" || action == "reload")) {
+    wake_tab(chrome, window_label, active);
+    return {};
   }
   if (action == "back") return windows.run_script(active, "history.back()");
   if (action == "forward") return windows.run_script(active, "history.forward()");

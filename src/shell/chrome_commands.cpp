@@ -4,6 +4,7 @@
 
 #include "chrome/chrome.h"
 #include "chrome/tab_commands.h"
+#include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
 #include "shell/config.h"
 
@@ -75,6 +76,18 @@ std::vector<Command> chrome_commands() {
          if (!level) return fail(level.error());
          if (!*level) return nlohmann::json(nullptr);
          return nlohmann::json(static_cast<int>(std::lround(**level * 100)));
+       }},
+      // "Put to sleep now": one tab behind the one in front, or (no label) all of them.
+      {"chrome_tab_sleep", {string_arg("label", false)},
+       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+         auto chrome = chrome_of(context);
+         auto label = args.optional_string("label");
+         if (!label) return nlohmann::json(chrome::put_other_tabs_to_sleep(chrome, context.window_label));
+         if (auto status = chrome::put_tab_to_sleep(chrome, context.window_label, *label, chrome::SleepCause::Asked);
+             !status) {
+           return fail(status.error());
+         }
+         return nlohmann::json::array({*label});
        }},
       {"chrome_home", {},
        [](const CommandContext& context, const Args&) {

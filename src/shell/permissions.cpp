@@ -83,6 +83,7 @@ const std::vector<std::string>& command_names() {
       "chrome_tabs",      "chrome_site_nav",   "chrome_home",
       "store_backup_list", "store_backup_read", "store_backup_restore", "store_export",
       "store_import_read", "store_import",     "chrome_find",       "chrome_zoom",
+      "chrome_tab_sleep",
   };
   return names;
 }
@@ -116,7 +117,8 @@ PermissionTable default_permission_table() {
                             "store_write", "close_panel"}))},
       {"top bars", "*-bar", MatchOn::ViewLabel, [] {
          auto ids = allow_ids({"open_panel", "chrome_tab_new", "chrome_tab_activate", "chrome_tab_close",
-                               "chrome_tabs", "chrome_site_nav", "chrome_home", "chrome_find", "chrome_zoom"});
+                               "chrome_tabs", "chrome_site_nav", "chrome_home", "chrome_find", "chrome_zoom",
+                               "chrome_tab_sleep"});
          ids.push_back(kWindowControls);
          ids.push_back(kCoreDefault);
          return ids;

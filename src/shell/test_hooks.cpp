@@ -197,7 +197,8 @@ Result<json> TestHooks::op_windows() {
     json entry = {{"label", info->label},         {"title", info->title},
                   {"visible", info->visible},     {"focused", info->focused},
                   {"minimized", info->minimized}, {"maximized", info->maximized},
-                  {"fullscreen", info->fullscreen}, {"resizeEdges", info->resize_edges},
+                  {"fullscreen", info->fullscreen}, {"inSight", info->in_sight},
+                  {"resizeEdges", info->resize_edges},
                   {"decorated", info->decorated}, {"keepAbove", info->keep_above},
                   {"skipTaskbar", info->skip_taskbar}, {"scale", info->scale}};
     out.push_back(rect_fields(std::move(entry), info->client));

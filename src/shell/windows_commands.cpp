@@ -1,5 +1,6 @@
 #include "shell/windows_commands.h"
 
+#include "chrome/tab_sleep.h"
 #include "windows/game_window.h"
 #include "windows/tool_window.h"
 #include "windows/window_list.h"
@@ -37,7 +38,10 @@ std::vector<Command> windows_commands() {
        }},
       {"list_open_windows", {},
        [](const CommandContext& context, const Args&) -> Result<nlohmann::json> {
-         return windows::to_json(windows::list_open_windows(context.app.windows, context.window_label));
+         auto asleep = [](const std::string& label) {
+           return chrome::window_asleep(chrome::process_chrome_state(), label);
+         };
+         return windows::to_json(windows::list_open_windows(context.app.windows, context.window_label, asleep));
        }},
       {"focus_window", {{"label", ArgType::String, true, {}}},
        [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {

@@ -19,7 +19,8 @@ std::string display_name_of(const std::string& label, const Result<std::string>&
 }
 
 std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
-                                               const std::string& caller_window_label) {
+                                               const std::string& caller_window_label,
+                                               const std::function<bool(const std::string&)>& asleep) {
   std::vector<WindowListEntry> out;
   for (const auto& label : windows.window_labels()) {
     if (label == caller_window_label) continue;
@@ -31,6 +32,9 @@ std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
       out.push_back({label, display_name_of(label, title), "tool"});
     }
   }
+  if (asleep) {
+    for (auto& entry : out) entry.asleep = asleep(entry.label);
+  }
   // std::string compares as unsigned bytes; a prefix sorts first.
   std::sort(out.begin(), out.end(),
             [](const WindowListEntry& a, const WindowListEntry& b) { return a.label < b.label; });
@@ -40,7 +44,10 @@ std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
 nlohmann::json to_json(const std::vector<WindowListEntry>& entries) {
   nlohmann::json out = nlohmann::json::array();
   for (const auto& entry : entries) {
-    out.push_back({{"label", entry.label}, {"displayName", entry.display_name}, {"kind", entry.kind}});
+    out.push_back({{"label", entry.label},
+                   {"displayName", entry.display_name},
+                   {"kind", entry.kind},
+                   {"asleep", entry.asleep}});
   }
   return out;
 }

@@ -1,6 +1,7 @@
 // The open browser, tool and game windows, listed for switching.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@ struct WindowListEntry {
   std::string label;
   std::string display_name;
   std::string kind;  // "browser" or "tool"
+  bool asleep = false;  // every site tab of the window sleeps
   bool operator==(const WindowListEntry&) const = default;
 };
 
@@ -22,9 +24,11 @@ struct WindowListEntry {
 // not carry that prefix.
 std::string display_name_of(const std::string& label, const Result<std::string>& title);
 
-// Every open browser and tool window except the caller's, by label in byte order.
+// Every open browser and tool window except the caller's, by label in byte
+// order; `asleep` tells which of them sleep (none when it is not given).
 std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
-                                               const std::string& caller_window_label);
+                                               const std::string& caller_window_label,
+                                               const std::function<bool(const std::string&)>& asleep = {});
 nlohmann::json to_json(const std::vector<WindowListEntry>& entries);
 
 // Restores, shows and focuses a browser or tool window.

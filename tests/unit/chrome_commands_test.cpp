@@ -23,10 +23,10 @@ TEST_F(ChromeTest, TabsListsEveryTabWithKindTitleAddressAndActive) {
   ASSERT_TRUE(tabs);
   nlohmann::json expected = {
       {{"label", "browser-tab-site-1"}, {"kind", "site"}, {"title", "One"},
-       {"url", "https://one.example/b?q#f"}, {"active", false}},
-      {{"label", "browser-tab-site-2"}, {"kind", "site"}, {"title", ""}, {"url", ""}, {"active", false}},
-      {{"label", "browser-tab-home-3"}, {"kind", "home"}, {"title", ""}, {"url", ""}, {"active", true}},
-      {{"label", "browser-tab-site-4"}, {"kind", "site"}, {"title", ""}, {"url", ""}, {"active", false}},
+       {"url", "https://one.example/b?q#f"}, {"active", false}, {"asleep", false}},
+      {{"label", "browser-tab-site-2"}, {"kind", "site"}, {"title", ""}, {"url", ""}, {"active", false}, {"asleep", false}},
+      {{"label", "browser-tab-home-3"}, {"kind", "home"}, {"title", ""}, {"url", ""}, {"active", true}, {"asleep", false}},
+      {{"label", "browser-tab-site-4"}, {"kind", "site"}, {"title", ""}, {"url", ""}, {"active", false}, {"asleep", false}},
   };
   EXPECT_EQ(*tabs, expected);
 }

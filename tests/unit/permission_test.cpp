@@ -55,6 +55,7 @@ const std::vector<Row> kTable = {
     {"store_import", true, true, false, false},
     {"chrome_find", false, false, false, true},
     {"chrome_zoom", false, false, false, true},
+    {"chrome_tab_sleep", false, false, false, true},
     // Built-in window operations: the drag region's double click for all,
     // the window buttons for top bars only.
     {"window:toggle_maximize", true, true, true, true},

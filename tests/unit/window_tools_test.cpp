@@ -282,9 +282,13 @@ TEST_F(WindowToolsTest, LinksOpenedInANewTabStayBehindAndBadAddressesOpenNothing
   fake.fire_open_link_in_new_tab("browser-tab-site-1", "file:///etc/passwd");
   fake.fire_open_link_in_new_tab("browser-tab-site-1", "talvio://localhost/index.html");
   state.wait_for_threads();
-  EXPECT_EQ(tab_labels("browser"), (std::vector<std::string>{"browser-tab-site-1", "browser-tab-site-2"}));
+  // The three run side by side: the good one may draw any of the next numbers.
+  const auto labels = tab_labels("browser");
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0], "browser-tab-site-1");
+  EXPECT_EQ(fake.view(labels[1])->uri, "https://two.example/");
   EXPECT_EQ(entry("browser").active, "browser-tab-site-1");
-  EXPECT_FALSE(fake.view("browser-tab-site-2")->visible);
+  EXPECT_FALSE(fake.view(labels[1])->visible);
   EXPECT_TRUE(fake.view("browser-tab-site-1")->visible);
 }
 

@@ -71,9 +71,11 @@ TEST(DisplayName, StripsTheTitlePrefixByBytesOrFallsBackToTheId) {
 TEST_F(WindowListTest, EntriesAsJson) {
   open("browser", "Talvio");
   open("tool-x", "Talvio \u2014 X");
-  nlohmann::json expected = {{{"label", "browser"}, {"displayName", "Browser"}, {"kind", "browser"}},
-                             {{"label", "tool-x"}, {"displayName", "X"}, {"kind", "tool"}}};
-  EXPECT_EQ(to_json(list_open_windows(fake, "main")), expected);
+  nlohmann::json expected = {
+      {{"label", "browser"}, {"displayName", "Browser"}, {"kind", "browser"}, {"asleep", false}},
+      {{"label", "tool-x"}, {"displayName", "X"}, {"kind", "tool"}, {"asleep", true}}};
+  EXPECT_EQ(to_json(list_open_windows(fake, "main", [](const std::string& label) { return label == "tool-x"; })),
+            expected);
 }
 
 TEST_F(WindowListTest, FocusWindowMessages) {

@@ -1,0 +1,23 @@
+// How this run lets tabs sleep and how much memory a page may take.
+#pragma once
+
+#include <filesystem>
+
+#include "chrome/chrome_state.h"
+
+namespace talvio::shell {
+
+// The environment variable naming the sleep delay in seconds (default 15 minutes).
+inline constexpr const char* kSleepDelayVariable = "TALVIO_SLEEP_DELAY";
+
+// The delay from `delay_setting` (the variable's value, or null), tool and
+// game windows sleeping when unseen, and the person's Keep awake choices
+// read from the state file under `app_data_dir` whenever a window is due.
+chrome::SleepSettings sleep_settings(const std::filesystem::path& app_data_dir, const char* delay_setting);
+
+// The memory one web process may use before the engine ends it: half of the
+// machine's memory, at least 1 GiB and at most 3 GiB (the engine's own cap).
+unsigned web_memory_limit_mb(unsigned long long physical_memory_mb);
+unsigned long long physical_memory_mb();
+
+}  // namespace talvio::shell
