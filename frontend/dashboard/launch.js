@@ -19,10 +19,20 @@ function openInNewTab(url) {
   window.open(url, '_blank', 'noopener');
 }
 
+// The id a tool's window and profile go by.
+export function toolWindowId(record) {
+  return str(record.id) || slugifyId(str(record.name));
+}
+
+// Whether a record opens in a tool window of its own (else in the browser window).
+export function opensToolWindow(record) {
+  return record.type !== 'website';
+}
+
 export function openTool(tool) {
   const record = resolveFavorite(tool);
   const name = str(record.name);
-  const arg = { id: str(record.id) || slugifyId(name), name, url: linkOf(record) };
+  const arg = { id: toolWindowId(record), name, url: linkOf(record) };
   const invoke = resolveBridgeInvoke();
   if (!invoke) {
     openInNewTab(arg.url);
@@ -49,6 +59,6 @@ export function openBrowser(url) {
 
 export function route(tool) {
   const record = resolveFavorite(tool);
-  if (record.type === 'website') openBrowser(linkOf(record));
-  else openTool(record);
+  if (opensToolWindow(record)) openTool(record);
+  else openBrowser(linkOf(record));
 }

@@ -1,6 +1,7 @@
 // The page's one context menu element and the three menus drawn in it.
 import { hasPartnerLink, resolveFavorite } from './catalog.js';
-import { route } from './launch.js';
+import { isKeptAwake, setKeptAwake } from './keep-awake.js';
+import { opensToolWindow, route, toolWindowId } from './launch.js';
 import { fitMenuPosition, initialMenuPosition } from './menu-place.js';
 import { tell } from './dialogs.js';
 import { copyToClipboard, showToast } from './toast.js';
@@ -45,10 +46,16 @@ export function openContextMenuFor(anchor, items, belowAnchorLeft) {
   menu.style.top = fitted.top + 'px';
 }
 
-function menuItem({ icon, label, action }) {
+// items: { icon, label, action, checked? } -- `checked` makes it a check item.
+function menuItem({ icon, label, action, checked }) {
   const row = document.createElement('div');
   row.className = 'context-menu-item';
-  row.setAttribute('role', 'menuitem');
+  if (typeof checked === 'boolean') {
+    row.setAttribute('role', 'menuitemcheckbox');
+    row.setAttribute('aria-checked', String(checked));
+  } else {
+    row.setAttribute('role', 'menuitem');
+  }
   const iconEl = document.createElement('span');
   iconEl.className = 'context-menu-icon';
   iconEl.textContent = icon;
@@ -56,6 +63,13 @@ function menuItem({ icon, label, action }) {
   labelEl.className = 'context-menu-label';
   labelEl.textContent = label;
   row.append(iconEl, labelEl);
+  if (checked === true) {
+    const mark = document.createElement('span');
+    mark.className = 'context-menu-check';
+    mark.setAttribute('aria-hidden', 'true');
+    mark.textContent = '✓';
+    row.append(mark);
+  }
   row.addEventListener('click', (event) => {
     event.stopPropagation();
     closeContextMenu();
@@ -69,12 +83,20 @@ export function showTileMenu(event, ctx, slotIndex) {
   const tile = tileAt(ctx, slotIndex);
   if (!tile) return;
   const resolved = resolveFavorite(tile);
-  openContextMenuFor(event.currentTarget, [
+  const items = [
     { icon: '🪟', label: 'Open', action: () => route(resolved) },
     { icon: '🔗', label: 'Copy link', action: () => copyTileLink(resolved) },
     { icon: '✏️', label: 'Edit', action: () => editTile(ctx, slotIndex) },
     { icon: '🗑️', label: 'Move to Trash', action: () => trashTile(ctx, slotIndex) },
-  ], false);
+  ];
+  // A tool's window sleeps when nobody looks at it, unless kept awake.
+  if (opensToolWindow(resolved)) items.push(keepAwakeItem(toolWindowId(resolved)));
+  openContextMenuFor(event.currentTarget, items, false);
+}
+
+function keepAwakeItem(toolId) {
+  const kept = isKeptAwake(toolId);
+  return { icon: '☀️', label: 'Keep awake', checked: kept, action: () => setKeptAwake(toolId, !kept) };
 }
 
 export function showEmptySlotMenu(anchor, ctx, slotIndex) {

@@ -14,6 +14,16 @@ function buildPill(entry, invoke) {
   const dot = document.createElement('span');
   dot.className = 'wst-dot';
   pill.append(dot, document.createTextNode(name));
+  // A sleeping window keeps its pill; bringing it forward wakes it.
+  if (entry.asleep === true) {
+    pill.classList.add('asleep');
+    pill.title += ' (asleep)';
+    const moon = document.createElement('span');
+    moon.className = 'wst-moon';
+    moon.setAttribute('aria-label', 'asleep');
+    moon.textContent = '☾';
+    pill.append(moon);
+  }
   pill.addEventListener('click', () => {
     invoke('focus_window', { label: entry.label }).catch((err) => console.error('Talvio focus_window failed:', err));
   });

@@ -30,7 +30,17 @@ export function createWindowsView({ resolveInvoke, logger = console }) {
     const kind = document.createElement('span');
     kind.className = 'window-kind';
     kind.textContent = entry.kind === 'tool' ? 'Tool' : 'Site';
-    button.append(name, kind);
+    button.append(name);
+    // A sleeping window is listed all the same; bringing it forward wakes it.
+    if (entry.asleep === true) {
+      button.classList.add('asleep');
+      const moon = document.createElement('span');
+      moon.className = 'window-asleep';
+      moon.title = 'Asleep — wakes when shown';
+      moon.textContent = '☾ Asleep';
+      button.append(moon);
+    }
+    button.append(kind);
     button.addEventListener('click', () => switchTo(entry.label, invoke));
     return button;
   }

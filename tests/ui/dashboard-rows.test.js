@@ -146,6 +146,29 @@ test('pasting addresses into slots: own links, catalog partner links, duplicates
   assert.equal(dash.store.text, before);
 });
 
+test('Keep awake on a tool tile: a check item kept in the state under keepAwake', async (t) => {
+  const dash = await openDashboard(t, { store: FakeStore.holding(stateWith({
+    left: [['row-a', 'Tools', [CHATGPT, { id: 'yt', name: 'YouTube', url: 'https://www.youtube.com/', type: 'website' }]]],
+  })) });
+  const openMenu = (slot) => dash.act(() => dash.slot('left', 0, slot).locator('.context-menu-btn').click());
+  const keepAwakeItem = () => dash.page.$$eval('#contextMenu.show .context-menu-item', (items) =>
+    items.filter((i) => i.textContent.includes('Keep awake'))
+      .map((i) => [i.getAttribute('role'), i.getAttribute('aria-checked'), i.textContent]));
+
+  await openMenu(0);
+  assert.deepEqual(await keepAwakeItem(), [['menuitemcheckbox', 'false', '☀️Keep awake']]);
+  assert.equal('keepAwake' in dash.state(), false, 'an old state has no such key');
+  await dash.chooseMenu('Keep awake');
+  await waitFor(() => dash.state().keepAwake?.chatgpt === true, { what: 'the choice saved' });
+  await openMenu(0);
+  assert.deepEqual(await keepAwakeItem(), [['menuitemcheckbox', 'true', '☀️Keep awake✓']]);
+  await dash.chooseMenu('Keep awake');
+  await waitFor(() => dash.state().keepAwake && !('chatgpt' in dash.state().keepAwake), { what: 'the choice undone' });
+  // A website opens in the browser window, whose tabs sleep only when asked.
+  await openMenu(1);
+  assert.deepEqual(await keepAwakeItem(), []);
+});
+
 test('the tile menu: edit, copy link and Move to Trash', async (t) => {
   const dash = await openDashboard(t, { store: FakeStore.holding(stateWith({
     left: [['row-a', 'Tools', [{ ...ZAI, url: 'https://z.ai/old', affiliateUrl: null }, CHATGPT]]],
@@ -153,7 +176,7 @@ test('the tile menu: edit, copy link and Move to Trash', async (t) => {
   const openMenu = (slot) => dash.act(() => dash.slot('left', 0, slot).locator('.context-menu-btn').click());
 
   await openMenu(0);
-  assert.deepEqual(await dash.menuItems(), ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash']);
+  assert.deepEqual(await dash.menuItems(), ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash', '☀️Keep awake']);
   await dash.chooseMenu('Copy link');
   await toastShown(dash, 'Link copied — paste it into any section');
   assert.equal(await dash.page.evaluate(() => navigator.clipboard.readText()), ZAI.affiliateUrl);
