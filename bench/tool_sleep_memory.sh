@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Memory of sleeping tools, printed, never asserted: total PSS of the program
+# and every process it started, with the dashboard and 5 tool windows awake
+# and with 4 of them asleep, beside one Chromium with the same dashboard and 5
+# app windows in 5 profiles; and how long a sleeping tool takes to come back
+# against its first open. Rounds interleave the two programs.
+#   bench/tool_sleep_memory.sh [rounds] [path to talvio]
+#   (default: 3 rounds, build/test/talvio, built with test hooks)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ "${TALVIO_BENCH_INSIDE:-}" != 1 ]; then
+  export TALVIO_BINARY=${2:-${TALVIO_BINARY:-$root/build/test/talvio}}
+  [ -x "$TALVIO_BINARY" ] || { echo "not executable: $TALVIO_BINARY (build with -DTALVIO_TEST_HOOKS=ON)" >&2; exit 1; }
+  scratch=$(mktemp -d /tmp/talvio-bench.XXXXXX)
+  trap 'rm -rf "$scratch"' EXIT
+  mkdir -p "$scratch/home" "$scratch/runtime"
+  chmod 700 "$scratch/runtime"
+  # Both programs get the same private home, display and session bus.
+  export TALVIO_BENCH_INSIDE=1 HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime"
+  export XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache"
+  export NO_AT_BRIDGE=1 GTK_A11Y=none
+  status=0
+  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- "$0" "$@" || status=$?
+  exit "$status"
+fi
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+trap 'kill "$wm" 2>/dev/null || true' EXIT
+for _ in $(seq 1 100); do
+  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+  sleep 0.05
+done
+node "$root/bench/tool_sleep_memory.bench.js" "${1:-3}"
