@@ -18,6 +18,10 @@
 // program (talvio-before, a fresh folder), for a before/after pair.
 // Chromium's pages report their times through a small observer script that
 // the server puts into them. Outside hosts go to a closed loopback port.
+// TALVIO_BENCH_ONLY (names, comma-separated) runs only those variants, for a
+// quicker pair. For the program it also prints the processor time its whole
+// process tree (engine processes included) had used by the mark: on a shared
+// machine that figure moves far less than the elapsed time.
 "use strict";
 
 const { spawn } = require("node:child_process");
@@ -34,6 +38,8 @@ const BUNDLER = path.resolve(__dirname, "../tools/bundle-pages.mjs");
 
 const BINARY = process.env.TALVIO_BINARY;
 const BEFORE_BINARY = process.env.TALVIO_BEFORE_BINARY || "";
+const ONLY = new Set((process.env.TALVIO_BENCH_ONLY || "").split(",").map((name) => name.trim()).filter(Boolean));
+const wanted = ([name]) => ONLY.size === 0 || ONLY.has(name);
 const ROUNDS = Number(process.argv[2] || 5);
 const FRONTEND = path.resolve(__dirname, "../frontend");
 const APP_ID = "app.talvio.Talvio";
@@ -157,6 +163,23 @@ async function chromium(server, pagePath, profile) {
 
 // ---- the program ----
 
+const TICKS_PER_SECOND = 100;  // USER_HZ on Linux
+
+// Processor milliseconds used so far by these processes and the children
+// they have already reaped.
+function cpuMs(pids) {
+  let ticks = 0;
+  for (const pid of pids) {
+    try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      const fields = stat.slice(stat.lastIndexOf(")") + 2).split(" ");
+      // utime, stime, cutime, cstime are fields 14-17 of the whole line.
+      for (let i = 11; i <= 14; i++) ticks += Number(fields[i]);
+    } catch { /* gone meanwhile */ }
+  }
+  return (ticks * 1000) / TICKS_PER_SECOND;
+}
+
 const storeDir = (data) => path.join(data, APP_ID, "store");
 
 async function talvio(data, binary = BINARY) {
@@ -170,13 +193,17 @@ async function talvio(data, binary = BINARY) {
   });
   const points = {};
   let stderr = "";
+  let cpu = NaN;
   const drawn = new Promise((resolve, reject) => {
     child.stderr.setEncoding("utf8");
     child.stderr.on("data", (chunk) => {
       stderr += chunk;
       for (const match of chunk.matchAll(/^talvio: startup ([\d.]+) (.+)$/gm)) {
         points[match[2]] = Number(match[1]) - started;
-        if (match[2] === "both panels drawn") resolve();
+        if (match[2] === "both panels drawn") {
+          cpu = cpuMs(processTree(child.pid));
+          resolve();
+        }
       }
     });
     child.once("exit", () => reject(new Error("the program ended early\n" + stderr)));
@@ -186,7 +213,7 @@ async function talvio(data, binary = BINARY) {
     // The start's own save (the accent) has reached the store, so a warm start finds it.
     const deadline = Date.now() + 10000;
     while (!fs.existsSync(path.join(storeDir(data), "app_state.json")) && Date.now() < deadline) await sleep(20);
-    return { ms: points["both panels drawn"], points };
+    return { ms: points["both panels drawn"], cpu, points };
   } finally {
     await stop(child, data);
   }
@@ -242,7 +269,10 @@ async function round(server, scratch, index) {
     ["chromium-dash-warm", async () => ({ ms: await chromium(server, "index.html", folders.dash) })],
   ];
   // Turn the order each round so no variant always runs first or last.
-  const turn = (list) => list.map((_, i) => list[(i + index) % list.length]);
+  const turn = (all) => {
+    const list = all.filter(wanted);
+    return list.map((_, i) => list[(i + index) % list.length]);
+  };
   const results = { load: loadAverage() };
   for (const [name, start] of [...turn(cold), ...turn(warm)]) results[name] = await start();
   return results;
@@ -287,23 +317,34 @@ const RATIOS = [
 function report(rounds) {
   const pad = (text, width) => String(text).padEnd(width);
   const fmt = (ms) => `${ms.toFixed(0)} ms`.padStart(8);
+  const ran = (key) => key in rounds[0];
+  const names = Object.entries(NAMES).filter(([key]) => ran(key));
   console.log(`\nper round (ms; load average at the round's start):`);
   for (const [i, r] of rounds.entries()) {
-    const cells = Object.keys(NAMES).map((k) => `${k}=${r[k].ms.toFixed(0)}`).join(" ");
+    const cells = names.map(([k]) => `${k}=${r[k].ms.toFixed(0)}`).join(" ");
     console.log(`  ${i + 1}: load ${r.load}  ${cells}`);
   }
   console.log(`\n${pad("", 62)}  median      min      max`);
-  for (const [key, label] of Object.entries(NAMES)) {
+  for (const [key, label] of names) {
     const values = rounds.map((r) => r[key].ms);
     console.log(`${pad(label, 62)}${fmt(median(values))} ${fmt(Math.min(...values))} ${fmt(Math.max(...values))}`);
   }
+  const programs = names.map(([key]) => key).filter((key) => Number.isFinite(rounds[0][key].cpu));
+  console.log(`\nprocessor time of the program's process tree by the mark (ms):`);
+  for (const key of programs) {
+    const values = rounds.map((r) => r[key].cpu);
+    console.log(`  ${pad(key, 60)}${fmt(median(values))} ${fmt(Math.min(...values))} ${fmt(Math.max(...values))}`);
+  }
   console.log(`\npaired ratios (median of the per-round ratios; per round):`);
-  for (const [a, b, label, goal] of RATIOS) {
-    const ratios = rounds.map((r) => r[a].ms / r[b].ms);
+  const pairs = [...RATIOS.map(([a, b, label, goal]) => [a, b, label, goal, "ms"]),
+                 ...(ran("talvio-before") ? [["talvio", "talvio-before", "processor time / before", "", "cpu"]] : [])];
+  for (const [a, b, label, goal, field] of pairs) {
+    if (!ran(a) || !ran(b)) continue;
+    const ratios = rounds.map((r) => r[a][field] / r[b][field]);
     console.log(`  ${pad(label, 40)} ${median(ratios).toFixed(2)}  ${pad(goal, 13)} ` +
                 `[${ratios.map((x) => x.toFixed(2)).join(" ")}]`);
   }
-  for (const key of ["talvio", "talvio-full", ...(BEFORE_BINARY ? ["talvio-before"] : [])]) {
+  for (const key of ["talvio", "talvio-full", "talvio-huge", "talvio-warm", "talvio-before"].filter(ran)) {
     console.log(`\nstart-up trace, ${key} (median ms after exec):`);
     const points = Object.keys(rounds[0][key].points);
     const trace = points.map((p) => [p, median(rounds.map((r) => r[key].points[p]).filter(Number.isFinite))])

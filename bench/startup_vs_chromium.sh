@@ -5,7 +5,8 @@
 # panels of the dashboard served over loopback; cold and warm; prints medians
 # and paired ratios. Usage: bench/startup_vs_chromium.sh [rounds]
 # (TALVIO_BINARY: default build/test/talvio; TALVIO_BEFORE_BINARY: another
-# build to start in the same rounds, for a before/after pair). Runs its own
+# build to start in the same rounds, for a before/after pair; TALVIO_BENCH_ONLY:
+# the variants to run, comma-separated, e.g. talvio,talvio-before). Runs its own
 # Xvfb and session bus.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
