@@ -321,3 +321,34 @@ describe('bundled fonts', () => {
     }
   });
 });
+
+describe('font stacks of the dashboard and the panel', () => {
+  // Each family the engine has to look up beyond the bundled ones costs
+  // fontconfig work for every style at start.
+  const STACKS = [
+    ['dashboard/dashboard.css', '--font-display', "'Bricolage Grotesque', sans-serif"],
+    ['dashboard/dashboard.css', '--font-body', "'Figtree', sans-serif"],
+    ['panel/panel.css', '--display', "'Bricolage Grotesque', 'Figtree', sans-serif"],
+    ['panel/panel.css', '--text', "'Figtree', sans-serif"],
+  ];
+
+  test('name the bundled families, then the generic sans-serif only', () => {
+    for (const [file, name, stack] of STACKS) {
+      const css = readFileSync(join(FRONTEND, file), 'utf8');
+      const declared = new RegExp(`${name}:\\s*([^;]+);`).exec(css);
+      assert.ok(declared, `${file} ${name}`);
+      assert.equal(declared[1].trim(), stack, `${file} ${name}`);
+    }
+  });
+
+  test('every font-family rule of their style sheets uses one of those stacks', () => {
+    const sheets = ['dashboard/dashboard.css', 'dashboard/frame.css', 'dashboard/search.css', 'dashboard/agents.css',
+                    'dashboard/state.css', 'dashboard/games/games.css', 'panel/panel.css'];
+    for (const file of sheets) {
+      const css = readFileSync(join(FRONTEND, file), 'utf8');
+      for (const [, value] of css.matchAll(/(?<![-\w])font-family:\s*([^;]+);/g)) {
+        assert.match(value.trim(), /^(var\(--(font-display|font-body|display|text)\)|inherit)$/, `${file}: ${value}`);
+      }
+    }
+  });
+});
