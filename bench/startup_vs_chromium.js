@@ -15,7 +15,8 @@
 //   talvio-bad      the program with a state file it cannot read
 // and then the warm starts: the first three again on their same folders.
 // With TALVIO_BEFORE_BINARY set, each round also starts that build of the
-// program (talvio-before, a fresh folder), for a before/after pair.
+// program (talvio-before, a fresh folder; talvio-huge-before, the 10 MB
+// file), for a before/after pair.
 // Chromium's pages report their times through a small observer script that
 // the server puts into them. Outside hosts go to a closed loopback port.
 // TALVIO_BENCH_ONLY (names, comma-separated) runs only those variants, for a
@@ -258,7 +259,8 @@ async function round(server, scratch, index) {
     ["chromium-line", async () => ({ ms: await chromium(server, "one-line.html", folders.line) })],
     ["chromium-dash", async () => ({ ms: await chromium(server, "index.html", folders.dash) })],
     ["chromium-ship", async () => ({ ms: await chromium(server, "shipped/index.html", fresh("chromium-ship")) })],
-    ...(BEFORE_BINARY ? [["talvio-before", async () => talvio(fresh("talvio-before"), BEFORE_BINARY)]] : []),
+    ...(BEFORE_BINARY ? [["talvio-before", async () => talvio(fresh("talvio-before"), BEFORE_BINARY)],
+                         ["talvio-huge-before", async () => talvio(seeded(scratch, "huge"), BEFORE_BINARY)]] : []),
     ["talvio-full", async () => talvio(seeded(scratch, "full"))],
     ["talvio-huge", async () => talvio(seeded(scratch, "huge"))],
     ["talvio-bad", async () => talvio(seeded(scratch, "bad"))],
@@ -297,7 +299,8 @@ const NAMES = {
   "chromium-dash": "chromium --app, dashboard over loopback -> both panels drawn",
   "chromium-dash-warm": "chromium --app, warm, dashboard -> both panels drawn",
   "chromium-ship": "chromium --app, dashboard as shipped -> both panels drawn",
-  ...(BEFORE_BINARY ? { "talvio-before": "talvio before (TALVIO_BEFORE_BINARY), first start" } : {}),
+  ...(BEFORE_BINARY ? { "talvio-before": "talvio before (TALVIO_BEFORE_BINARY), first start",
+                        "talvio-huge-before": "talvio before, 10 MB state file" } : {}),
 };
 
 const RATIOS = [
@@ -310,6 +313,7 @@ const RATIOS = [
   ["talvio-bad", "talvio", "unreadable state file / first start", ""],
   ["talvio", "chromium-ship", "first start / chromium shipped dashboard", ""],
   ...(BEFORE_BINARY ? [["talvio", "talvio-before", "first start / before", ""],
+                       ["talvio-huge", "talvio-huge-before", "10 MB state file / before", ""],
                        ["talvio-before", "chromium-line", "before: first start / chromium one-line", ""],
                        ["talvio-before", "chromium-dash", "before: first start / chromium dashboard", ""]] : []),
 ];
@@ -337,7 +341,9 @@ function report(rounds) {
   }
   console.log(`\npaired ratios (median of the per-round ratios; per round):`);
   const pairs = [...RATIOS.map(([a, b, label, goal]) => [a, b, label, goal, "ms"]),
-                 ...(ran("talvio-before") ? [["talvio", "talvio-before", "processor time / before", "", "cpu"]] : [])];
+                 ["talvio", "talvio-before", "processor time / before", "", "cpu"],
+                 ["talvio-huge", "talvio-huge-before", "processor time, 10 MB file / before", "", "cpu"],
+                 ["talvio-huge", "talvio", "processor time, 10 MB file / first start", "", "cpu"]];
   for (const [a, b, label, goal, field] of pairs) {
     if (!ran(a) || !ran(b)) continue;
     const ratios = rounds.map((r) => r[a][field] / r[b][field]);
