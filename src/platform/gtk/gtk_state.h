@@ -116,6 +116,9 @@ void connect_context_menu(ViewRecord& record);
 void apply_site_identity(GtkWindowSystem::State& state, WebKitSettings* settings);
 void apply_site_features(GtkWindowSystem::State& state, WebKitSettings* settings);
 
+// A site view that cannot load a page shows our error page (gtk_load_errors.cpp).
+void connect_load_errors(ViewRecord& record);
+
 // Web views (gtk_web_views.cpp).
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options);
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,

@@ -6,7 +6,8 @@ const http = require("node:http");
 
 // pages: { "/path": "<html>…" }, or "/path": (req, res) => … for a page that
 // answers for itself.
-async function startSite(pages) {
+// port: a fixed port to listen on (0: any free one).
+async function startSite(pages, { port: wanted = 0 } = {}) {
   const requests = [];
   const server = http.createServer((req, res) => {
     requests.push(req.url);
@@ -20,7 +21,10 @@ async function startSite(pages) {
     res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
     res.end(body);
   });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  await new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(wanted, "127.0.0.1", resolve);
+  });
   const { port } = server.address();
   return {
     url: (p = "/") => `http://127.0.0.1:${port}${p}`,

@@ -1,0 +1,59 @@
+#include "platform/error_page.h"
+
+namespace talvio::platform {
+
+std::string_view load_failure_sentence(LoadFailure failure) {
+  switch (failure) {
+    case LoadFailure::Offline: return "This computer is not connected to a network.";
+    case LoadFailure::Refused: return "The site refused the connection.";
+    case LoadFailure::NameNotFound: return "No site with this name could be found.";
+    case LoadFailure::TimedOut: return "The site took too long to answer.";
+    case LoadFailure::Certificate: return "The site's certificate is not valid, so the page was not opened.";
+    case LoadFailure::Other: break;
+  }
+  return "The page could not be loaded.";
+}
+
+std::string escape_html(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"': out += "&quot;"; break;
+      case '\'': out += "&#39;"; break;
+      case '\0': out += "\xEF\xBF\xBD"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+std::string error_page_html(LoadFailure failure, std::string_view address, std::string_view detail,
+                            std::string_view nonce) {
+  const std::string safe_nonce = escape_html(nonce);
+  std::string html;
+  html += "<!doctype html><html lang=\"en\"><head><meta charset=\"utf-8\">";
+  html += "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'; "
+          "script-src 'nonce-" + safe_nonce + "'\">";
+  html += "<meta name=\"color-scheme\" content=\"light dark\"><title>Page not opened</title><style>"
+          "body{font:16px/1.5 system-ui,sans-serif;max-width:40em;margin:12vh auto;padding:0 24px}"
+          "h1{font-size:1.4em;font-weight:600;margin:0 0 .5em}"
+          "#address{font-family:monospace;overflow-wrap:anywhere;margin:0 0 .5em}"
+          "#detail{opacity:.7;font-size:.9em;margin:0 0 1.5em}"
+          "button{font:inherit;padding:.4em 1.2em;border-radius:6px;cursor:pointer}"
+          "</style></head><body>";
+  html += "<h1 id=\"what\">" + escape_html(load_failure_sentence(failure)) + "</h1>";
+  html += "<p id=\"address\">" + escape_html(address) + "</p>";
+  html += "<p id=\"detail\">" + escape_html(detail) + "</p>";
+  html += "<button id=\"retry\" type=\"button\" autofocus>Try again</button>";
+  // Reloading an error page loads the address that failed, not this page.
+  html += "<script nonce=\"" + safe_nonce +
+          "\">document.getElementById(\"retry\").addEventListener(\"click\", () => location.reload());</script>";
+  html += "</body></html>";
+  return html;
+}
+
+}  // namespace talvio::platform

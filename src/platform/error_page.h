@@ -1,0 +1,32 @@
+// The page a site tab shows in place of one it could not load: what went
+// wrong in one sentence, the address, and a button that tries again. The
+// address and the engine's words are shown as text, never read as markup.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace talvio::platform {
+
+enum class LoadFailure {
+  Offline,       // no network to reach the site over
+  Refused,       // the site's computer turned the connection down
+  NameNotFound,  // no computer has the site's name
+  TimedOut,      // the site did not answer in time
+  Certificate,   // the site's certificate is not valid; there is no way past it
+  Other,
+};
+
+// The sentence that says what happened.
+std::string_view load_failure_sentence(LoadFailure failure);
+
+// The whole page. `detail` is the engine's own message; `nonce` allows the
+// page's one script under its content security policy, so that nothing else
+// on the page could run even if it got there.
+std::string error_page_html(LoadFailure failure, std::string_view address, std::string_view detail,
+                            std::string_view nonce);
+
+// Text safe inside an element or a quoted attribute.
+std::string escape_html(std::string_view text);
+
+}  // namespace talvio::platform

@@ -1,0 +1,69 @@
+// The error page of site tabs: its sentence per failure, and that nothing in
+// the address or the engine's message becomes markup or script.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/error_page.h"
+
+namespace talvio::platform {
+namespace {
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+TEST(ErrorPage, SaysWhatHappenedNamesTheAddressAndOffersTryAgain) {
+  const struct {
+    LoadFailure failure;
+    const char* sentence;
+  } cases[] = {
+      {LoadFailure::Offline, "This computer is not connected to a network."},
+      {LoadFailure::Refused, "The site refused the connection."},
+      {LoadFailure::NameNotFound, "No site with this name could be found."},
+      {LoadFailure::TimedOut, "The site took too long to answer."},
+      {LoadFailure::Certificate, "The site&#39;s certificate is not valid, so the page was not opened."},
+      {LoadFailure::Other, "The page could not be loaded."},
+  };
+  for (const auto& c : cases) {
+    const std::string html = error_page_html(c.failure, "https://chat.example/a?b=1", "engine words", "n0nce");
+    EXPECT_NE(html.find(std::string("<h1 id=\"what\">") + c.sentence + "</h1>"), std::string::npos) << c.sentence;
+    EXPECT_NE(html.find("<p id=\"address\">https://chat.example/a?b=1</p>"), std::string::npos);
+    EXPECT_NE(html.find("<p id=\"detail\">engine words</p>"), std::string::npos);
+    EXPECT_NE(html.find(">Try again</button>"), std::string::npos);
+  }
+}
+
+TEST(ErrorPage, MarkupInTheAddressOrTheMessageStaysText) {
+  const std::string hostile = "http://x.example/\"><script>alert(1)</script><img src=x onerror='alert(2)'>&amp;";
+  const std::string html =
+      error_page_html(LoadFailure::Refused, hostile, "<b>bold</b>", "n0nce");
+  EXPECT_EQ(count(html, "<script"), 1u);  // our own only
+  EXPECT_EQ(count(html, "<img"), 0u);
+  EXPECT_EQ(count(html, "<b>"), 0u);
+  EXPECT_NE(html.find("http://x.example/&quot;&gt;&lt;script&gt;alert(1)&lt;/script&gt;&lt;img src=x "
+                      "onerror=&#39;alert(2)&#39;&gt;&amp;amp;"),
+            std::string::npos);
+  EXPECT_NE(html.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
+}
+
+TEST(ErrorPage, OnlyTheScriptWithThePagesNonceMayRun) {
+  const std::string html = error_page_html(LoadFailure::Other, "http://x.example/", "", "Abc123");
+  EXPECT_NE(html.find("script-src 'nonce-Abc123'"), std::string::npos);
+  EXPECT_NE(html.find("default-src 'none'"), std::string::npos);
+  EXPECT_EQ(count(html, "<script nonce=\"Abc123\">"), 1u);
+  // A nonce cannot break out of its attribute either.
+  const std::string odd = error_page_html(LoadFailure::Other, "http://x.example/", "", "a\"'><");
+  EXPECT_EQ(count(odd, "<script"), 1u);
+  EXPECT_EQ(odd.find("a\"'><"), std::string::npos);
+}
+
+TEST(ErrorPage, EscapesEveryCharacterThatEndsTextOrAnAttribute) {
+  EXPECT_EQ(escape_html(std::string("a&b<c>d\"e'f\0g", 13)), "a&amp;b&lt;c&gt;d&quot;e&#39;f\xEF\xBF\xBDg");
+  EXPECT_EQ(escape_html("plain ümlaut"), "plain ümlaut");
+}
+
+}  // namespace
+}  // namespace talvio::platform
