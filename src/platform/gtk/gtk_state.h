@@ -118,6 +118,8 @@ void apply_site_features(GtkWindowSystem::State& state, WebKitSettings* settings
 
 // A site view that cannot load a page shows our error page (gtk_load_errors.cpp).
 void connect_load_errors(ViewRecord& record);
+// A site asking for HTTP authentication gets a native dialog (gtk_http_auth.cpp).
+void connect_http_auth(ViewRecord& record);
 
 // Web views (gtk_web_views.cpp).
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options);

@@ -271,7 +271,10 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   connect_page_tools(*record);
   connect_page_life(*record);
   connect_context_menu(*record);
-  if (!record->local) connect_load_errors(*record);
+  if (!record->local) {
+    connect_load_errors(*record);
+    connect_http_auth(*record);
+  }
 
   ViewRecord* raw = record.get();
   state.views[options.label] = std::move(record);
