@@ -27,6 +27,21 @@ WebProcessEnd end_of(WebKitWebProcessTerminationReason reason) {
   return WebProcessEnd::Crashed;
 }
 
+// Our own pages come back at once when their process ends unasked: a window
+// has no controls but its top bar. At most once in this time, so that a page
+// whose process keeps ending cannot loop.
+constexpr gint64 kLocalRecoveriesApartUs = 10 * G_USEC_PER_SEC;
+
+void recover_local_page(ViewRecord& record) {
+  const gint64 now = g_get_monotonic_time();
+  if (record.recovered_at != 0 && now - record.recovered_at < kLocalRecoveriesApartUs) {
+    g_printerr("talvio: the page in %s ended again at once; it is left as it is\n", record.label.c_str());
+    return;
+  }
+  record.recovered_at = now;
+  webkit_web_view_reload(record.view);
+}
+
 void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   const WebProcessEnd why = end_of(reason);
@@ -34,6 +49,7 @@ void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason
     g_printerr("talvio: the page in %s used more memory than allowed; its web process was ended\n",
                record->label.c_str());
   }
+  if (record->local && why != WebProcessEnd::OnPurpose) recover_local_page(*record);
   if (record->options.on_web_process_ended) record->options.on_web_process_ended(why);
 }
 

@@ -47,6 +47,7 @@ struct ViewRecord {
   std::string profile_folder;  // the web profile whose context the view uses
   unsigned downloads = 0;      // downloads it started that are still running
   double wheel_zoom = 0;  // a touchpad's Ctrl + scroll, added up to whole steps
+  gint64 recovered_at = 0;  // when a local page last reloaded after its process ended (monotonic µs)
   std::deque<std::function<void(Result<FindOutcome>)>> find_waiting;  // oldest first
 };
 
