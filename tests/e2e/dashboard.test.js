@@ -5,7 +5,6 @@
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
-const net = require("node:net");
 const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
@@ -14,40 +13,14 @@ const { PAGES } = require("./sites/links");
 const CATALOG = JSON.parse(fs.readFileSync(path.join(__dirname, "../../frontend/categories.json"), "utf8"));
 const catalogRecord = (id) => CATALOG.find((record) => record.id === id);
 
-// Stands in for every outside host: the program is pointed at it as its proxy,
-// so a tool window's request is seen here and never leaves the machine.
-async function startProxyCatcher() {
-  const firstLines = [];
-  const server = net.createServer((socket) => {
-    let head = "";
-    socket.setEncoding("latin1");
-    socket.on("data", (chunk) => {
-      head += chunk;
-      const end = head.indexOf("\r\n");
-      if (end >= 0) {
-        firstLines.push(head.slice(0, end));
-        socket.end("HTTP/1.1 502 Bad Gateway\r\ncontent-length: 0\r\n\r\n");
-      }
-    });
-    socket.on("error", () => {});
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const address = `http://127.0.0.1:${server.address().port}`;
-  return { address, firstLines, close: () => new Promise((resolve) => server.close(resolve)) };
-}
-
 let talvio;
-let proxy;
 
 before(async () => {
-  proxy = await startProxyCatcher();
-  const env = { http_proxy: proxy.address, https_proxy: proxy.address, no_proxy: "127.0.0.1" };
-  talvio = await launch({ env });
+  talvio = await launch();
   await talvio.waitForPage("main", "talvio://localhost/index.html");
 });
 after(async () => {
   if (talvio) await talvio.close();
-  if (proxy) await proxy.close();
 });
 
 const invoke = (view, name, args) => talvio.invoke(view, name, args);
@@ -97,7 +70,7 @@ test("the ChatGPT tile opens tool window tool-chatgpt on the catalog address", a
   // The tab either still names the address or shows the engine's error page for it.
   assert.ok(site.uri === expected || site.uri.startsWith(expected), `site tab at ${site.uri}`);
   const host = new URL(expected).host;
-  await waitFor(() => proxy.firstLines.some((line) => line.startsWith(`CONNECT ${host}:443 `)),
+  await waitFor(() => talvio.proxy.requests.some((line) => line.startsWith(`CONNECT ${host}:443 `)),
                 { what: `a request for ${host} through the proxy` });
 });
 

@@ -8,31 +8,18 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
-const net = require("node:net");
 const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
 
-// Every outside request goes to this proxy, which refuses it: nothing leaves the machine.
-async function startRefusingProxy() {
-  const server = net.createServer((socket) => {
-    socket.on("error", () => {});
-    socket.once("data", () => socket.end("HTTP/1.1 502 Bad Gateway\r\ncontent-length: 0\r\n\r\n"));
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { address: `http://127.0.0.1:${server.address().port}`, close: () => new Promise((r) => server.close(r)) };
-}
-
 let talvio;
-let proxy;
 
 before(async () => {
-  proxy = await startRefusingProxy();
-  talvio = await launch({ env: { http_proxy: proxy.address, https_proxy: proxy.address, no_proxy: "" } });
+  // Even the tool window's loopback site goes to the refusing proxy.
+  talvio = await launch({ proxy: { direct: "" } });
   await talvio.waitForPage("main", "talvio://localhost/index.html");
 });
 after(async () => {
   if (talvio) await talvio.close();
-  if (proxy) await proxy.close();
 });
 
 const stateFile = () => path.join(talvio.dataHome, "app.talvio.Talvio", "store", "app_state.json");

@@ -8,6 +8,8 @@ const net = require("node:net");
 const os = require("node:os");
 const path = require("node:path");
 
+const { proxyEnvironment, startRecordingProxy } = require("./proxy");
+
 const BINARY = process.env.TALVIO_BINARY;
 
 // Polls `check` until it returns a truthy value; fails after `timeout` ms.
@@ -37,10 +39,11 @@ function connect(socketPath) {
 }
 
 class Talvio {
-  constructor(child, socket, folder) {
+  constructor(child, socket, folder, proxy) {
     this.child = child;
     this.socket = socket;
     this.folder = folder;
+    this.proxy = proxy;
     this.dataHome = path.join(folder, "data");
     this.pending = [];
     this.buffer = "";
@@ -134,6 +137,7 @@ class Talvio {
     this.socket.destroy();
     await endProcesses(tree, this.folder);
     fs.rmSync(this.folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    if (this.proxy) await this.proxy.close();
   }
 }
 
@@ -188,19 +192,23 @@ function processesWithEnvironment(marker) {
   return found;
 }
 
-// Kills what is left of `pids`, of anything they started since and of any
-// process whose environment names `marker`, and waits (bounded) until all of
-// it is gone.
-async function endProcesses(pids, marker) {
-  const deadline = Date.now() + 10000;
+// Waits (bounded) for what is left of `pids`, of anything they started since
+// and of any process whose environment names `marker` (a run's own folder) to
+// end. They get `grace` ms to finish on their own, so that a helper still
+// writing a profile's files completes its write; what remains is killed.
+async function endProcesses(pids, marker, { grace = 3000 } = {}) {
+  const start = Date.now();
   for (;;) {
     const left = processTree(...pids, ...(marker ? processesWithEnvironment(marker) : [])).filter(alive);
     if (left.length === 0) return;
-    for (const pid of left) {
-      pids.add(pid);
-      try { process.kill(pid, "SIGKILL"); } catch { /* already gone */ }
+    for (const pid of left) pids.add(pid);
+    const waited = Date.now() - start;
+    if (waited > grace) {
+      for (const pid of left) {
+        try { process.kill(pid, "SIGKILL"); } catch { /* already gone */ }
+      }
     }
-    if (Date.now() > deadline) {
+    if (waited > grace + 10000) {
       console.error(`processes still running after the program ended: ${left.join(" ")}`);
       return;
     }
@@ -209,12 +217,18 @@ async function endProcesses(pids, marker) {
 }
 
 // Starts Talvio with its own data folder; resolves once the socket answers.
-async function launch({ env = {} } = {}) {
+// Outside requests go to a recording proxy that refuses them (`talvio.proxy`);
+// `proxy: { direct: "" }` sends even 127.0.0.1 there. `env` wins over both.
+async function launch({ env = {}, proxy: proxyOptions = {} } = {}) {
   if (!BINARY) throw new Error("TALVIO_BINARY is not set");
+  const proxy = await startRecordingProxy();
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-run-"));
   const socketPath = path.join(folder, "control.sock");
   const child = spawn(BINARY, [], {
-    env: { ...process.env, XDG_DATA_HOME: path.join(folder, "data"), TALVIO_TEST_SOCKET: socketPath, ...env },
+    env: {
+      ...process.env, ...proxyEnvironment(proxy, proxyOptions),
+      XDG_DATA_HOME: path.join(folder, "data"), TALVIO_TEST_SOCKET: socketPath, ...env,
+    },
     stdio: ["ignore", "ignore", "pipe"],
   });
   let stderr = "";
@@ -225,11 +239,12 @@ async function launch({ env = {} } = {}) {
     socket = await waitFor(() => (child.exitCode === null ? connect(socketPath) : Promise.reject(new Error(stderr))),
                            { what: "the test socket" });
   } catch (error) {
-    await endProcesses(new Set(processTree(child.pid)), folder);
+    await endProcesses(new Set(processTree(child.pid)), folder, { grace: 0 });
     fs.rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    await proxy.close();
     throw error;
   }
-  const talvio = new Talvio(child, socket, folder);
+  const talvio = new Talvio(child, socket, folder, proxy);
   Object.defineProperty(talvio, "stderr", { get: () => stderr });
   return talvio;
 }
