@@ -17,6 +17,7 @@
 #include "shell/command_table.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
+#include "shell/shutdown.h"
 #include "shell/sleep_setup.h"
 #include "shell/worker_pool.h"
 #include "site_permissions/site_permissions.h"
@@ -241,15 +242,20 @@ int run(int argc, char** argv) {
                                                                std::getenv(shell::kSleepDelayVariable)));
   (*windows)->run();
 
-  // Let calls in progress finish: their window operations need the loop.
-  pool.close();
+  // Let calls, new-window threads, focus watchers and the sleep scheduler in
+  // progress finish: their window operations need the loop, and the window
+  // system must outlive them.
   sleep_scheduler.request_stop();
+  auto pump = [&](const std::function<bool()>& done, int timeout_ms) {
+    return (*windows)->pump_until(done, timeout_ms);
+  };
 #ifdef TALVIO_TEST_HOOKS
-  bool drained =
-      (*windows)->pump_until([&] { return pool.idle() && hooks.idle() && sleep_scheduler.finished(); }, 3000);
+  bool drained = shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000,
+                                              [&] { return hooks.idle() && sleep_scheduler.finished(); });
   if (drained) hooks.stop();
 #else
-  bool drained = (*windows)->pump_until([&] { return pool.idle() && sleep_scheduler.finished(); }, 3000);
+  bool drained = shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000,
+                                              [&] { return sleep_scheduler.finished(); });
 #endif
   if (!drained) {
     std::fflush(nullptr);

@@ -124,6 +124,8 @@ class ChromeState {
   void start_thread(std::function<void()> task);
   // Returns once no thread started by start_thread is running.
   void wait_for_threads();
+  // The tracker of those threads (the program closes it and waits at exit).
+  ThreadTracker& threads() { return threads_; }
 
  private:
   Guarded<WindowEntries> entries_{"chrome state"};

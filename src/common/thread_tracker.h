@@ -1,4 +1,5 @@
-// Detached worker threads that their owner can wait for before it goes away.
+// Detached worker threads that their owner can wait for before it goes away,
+// and that can be closed to new work when the program ends.
 #pragma once
 
 #include <condition_variable>
@@ -16,11 +17,12 @@ class ThreadTracker {
   ThreadTracker& operator=(const ThreadTracker&) = delete;
   ~ThreadTracker() { wait(); }
 
-  // Runs `task` on a detached thread. False when the system has no thread to
-  // give; the task is then dropped without running.
+  // Runs `task` on a detached thread. False when the tracker is closed or the
+  // system has no thread to give; the task is then dropped without running.
   bool start(std::function<void()> task) {
     {
       std::lock_guard<std::mutex> lock(mutex_);
+      if (closed_) return false;
       ++running_;
     }
     try {
@@ -42,6 +44,18 @@ class ThreadTracker {
     done_.wait(lock, [this] { return running_ == 0; });
   }
 
+  // From now on start() refuses: what runs may finish, nothing new begins.
+  void close() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    closed_ = true;
+  }
+
+  // Threads started here that have not finished yet.
+  int running() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return running_;
+  }
+
  private:
   void finished() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -51,6 +65,7 @@ class ThreadTracker {
   std::mutex mutex_;
   std::condition_variable done_;
   int running_ = 0;
+  bool closed_ = false;
 };
 
 }  // namespace talvio

@@ -19,6 +19,11 @@ Result<CommandTable> build_command_table() {
   }
   state_registry().add("chrome", [] { return chrome::describe(chrome::process_chrome_state()); });
   state_registry().add("panel", [] { return panel::describe(panel::process_panel_state()); });
+  // Short-lived threads still running, so a test can wait until none is left.
+  state_registry().add("threads", [] {
+    return nlohmann::json{{"newWindow", chrome::process_chrome_state().threads().running()},
+                          {"focusWatch", panel::process_panel_state().threads().running()}};
+  });
   for (auto& command : commands) {
     if (auto status = table.add(std::move(command)); !status) return fail(status.error());
   }
