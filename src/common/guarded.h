@@ -59,6 +59,13 @@ class Guarded {
     broken_ = true;
   }
 
+  // Clears the mark again, so a test can look at what a path that found the
+  // lock broken left behind.
+  void clear_broken() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    broken_ = false;
+  }
+
   bool is_broken() {
     std::lock_guard<std::mutex> lock(mutex_);
     return broken_;

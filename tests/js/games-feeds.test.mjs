@@ -166,16 +166,23 @@ test('gamesCursorMore', () => {
 test('a feed request is aborted after 12 seconds and its timer always cleared', async (t) => {
   t.mock.timers.enable({ apis: ['setTimeout'] });
   const { feeds: net } = installGlobals();
+  let signal = null;
   net.on(GP, (url, options) => new Promise((_, reject) => {
+    signal = options.signal;
     options.signal.addEventListener('abort', () => reject(options.signal.reason));
   }));
   const pending = gamesFetchJson(feedPage(1));
-  t.mock.timers.tick(11999);
   let settled = false;
   pending.catch(() => {}).finally(() => { settled = true; });
-  await Promise.resolve();
+  const drainMicrotasks = () => new Promise((resolve) => setImmediate(resolve));
+  await drainMicrotasks();
+  assert.ok(signal, 'the request was made with a signal');
+  t.mock.timers.tick(11999);
+  await drainMicrotasks();
+  assert.equal(signal.aborted, false, 'not aborted before 12 s');
   assert.equal(settled, false);
   t.mock.timers.tick(1);
+  assert.equal(signal.aborted, true, 'aborted at 12 s');
   await assert.rejects(pending, { name: 'AbortError' });
 
   const cleared = mock.method(globalThis, 'clearTimeout');

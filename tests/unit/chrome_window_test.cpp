@@ -2,6 +2,7 @@
 // and the handlers installed on tab views.
 #include <gtest/gtest.h>
 
+#include "chrome/tab_commands.h"
 #include "chrome_test_support.h"
 
 namespace talvio::chrome::testing {
@@ -168,16 +169,28 @@ TEST_F(ChromeTest, TitleHandlerKeepsTheTabsTitle) {
 }
 
 TEST_F(ChromeTest, TitleHandlerSkipsGoneRecordsAndPoisonedState) {
+  // A closed tab's handler in a window that lives on: the other tabs keep
+  // their titles and no record comes back.
   open_with_tabs("browser", 2);
-  auto handler = fake.view("browser-tab-site-1")->options.on_title_changed;
+  auto closed_tab_handler = fake.view("browser-tab-site-1")->options.on_title_changed;
+  ASSERT_TRUE(chrome_tab_close(chrome, "browser", "browser-tab-site-1"));
+  fake.fire_title_changed("browser-tab-site-2", "Second");
+  closed_tab_handler("after close");
+  EXPECT_EQ(entry("browser").tabs, (std::vector<TabRecord>{{"browser-tab-site-2", "Second"}}));
+
+  // A closed window's handler makes no entry again.
+  auto closed_window_handler = fake.view("browser-tab-site-2")->options.on_title_changed;
   ASSERT_TRUE(fake.close_window("browser"));
-  handler("after close");  // entry gone: nothing happens
+  closed_window_handler("after close");
   EXPECT_FALSE(has_entry("browser"));
 
+  // With the state poisoned the record is left as it was.
   open_with_tabs("browser", 1);
+  fake.fire_title_changed("browser-tab-site-1", "Before");
   state.entries().mark_broken();
-  fake.fire_title_changed("browser-tab-site-1", "ignored");  // no crash, nothing to see
-  EXPECT_TRUE(state.entries().is_broken());
+  fake.fire_title_changed("browser-tab-site-1", "ignored");
+  state.entries().clear_broken();
+  EXPECT_EQ(entry("browser").tabs[0].title, "Before");
 }
 
 TEST_F(ChromeTest, NewWindowRequestOpensAnActiveSiteTabOfTheSameWindow) {

@@ -309,13 +309,15 @@ TEST(WorkerPool, FullQueueRefusesAndStopFinishesWhatWasQueued) {
   std::unique_lock<std::mutex> hold(mutex);
   WorkerPool pool(1, 2);
   std::atomic<int> ran{0};
+  std::atomic<bool> first_running{false};
   auto blocked = [&] {
+    first_running = true;
     std::lock_guard<std::mutex> lock(mutex);
     ++ran;
   };
   ASSERT_TRUE(pool.submit(blocked));
-  // The one worker takes the first task and blocks; two more fit the queue.
-  while (pool.idle()) std::this_thread::yield();
+  // The one worker takes the first task and blocks; then exactly two fit the queue.
+  while (!first_running) std::this_thread::yield();
   bool accepted = true;
   int queued = 0;
   for (int i = 0; i < 10 && accepted; ++i) {
@@ -323,7 +325,7 @@ TEST(WorkerPool, FullQueueRefusesAndStopFinishesWhatWasQueued) {
     if (accepted) ++queued;
   }
   EXPECT_FALSE(accepted);
-  EXPECT_LE(queued, 2);
+  EXPECT_EQ(queued, 2);
   hold.unlock();
   pool.stop();
   EXPECT_EQ(ran.load(), 1 + queued);

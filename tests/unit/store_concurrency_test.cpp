@@ -104,43 +104,39 @@ TEST(StoreConcurrency, ExpectedMakesReadModifyWriteLoseNothing) {
   EXPECT_EQ(final_doc["n"], kThreads * kIncrementsEach) << refusals << " stale writes were refused";
 }
 
-// Waits until the file holds a document numbered `first` or later.
-bool wait_for_document_from(const testing::ScratchDir& dir, int first) {
-  for (int tries = 0; tries < 4000; ++tries) {
-    auto text = StateStore().read(dir.store());
-    if (text.ok() && !text->empty()) {
-      auto parsed = nlohmann::json::parse(*text, nullptr, false);
-      if (!parsed.is_discarded() && parsed.value("seq", -1) >= first) return true;
-    }
-    std::this_thread::sleep_for(std::chrono::microseconds(500));
-  }
-  return false;
-}
-
 // A child process writes documents in a loop and is killed at random moments,
-// always after its first complete write, so each kill can land mid-write.
+// always after its first complete write (which it reports through a pipe), so
+// each kill can land mid-write.
 TEST(StoreConcurrency, KilledWriterNeverLeavesATornFile) {
   ScratchDir dir;
   std::mt19937 random(20261214);
   std::uniform_int_distribution<int> delay_us(0, 15000);
   constexpr int kChildWriter = 9;
+  constexpr int kKills = 25;
   int seq_base = 0, kills = 0, temp_left = 0;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (kills < 40 && std::chrono::steady_clock::now() < deadline) {
+  while (kills < kKills) {
     const int first = seq_base;
+    int written[2];
+    ASSERT_EQ(::pipe(written), 0);
     pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::close(written[0]);
       try {
         StateStore own;
         for (int s = first;; ++s) {
           if (!own.write(dir.store(), document(kChildWriter, s), std::nullopt).ok()) ::_exit(3);
+          if (s == first && ::write(written[1], "w", 1) != 1) ::_exit(5);
         }
       } catch (...) {
       }
       ::_exit(4);  // never return into the test framework from the child
     }
-    ASSERT_TRUE(wait_for_document_from(dir, first)) << "the writer never got going";
+    ::close(written[1]);
+    char byte = 0;
+    ssize_t got = ::read(written[0], &byte, 1);  // ends too if the child dies first
+    ::close(written[0]);
+    ASSERT_EQ(got, 1) << "the writer never completed its first write";
     std::this_thread::sleep_for(std::chrono::microseconds(delay_us(random)));
     ::kill(child, SIGKILL);
     int status = 0;
@@ -159,7 +155,6 @@ TEST(StoreConcurrency, KilledWriterNeverLeavesATornFile) {
     ASSERT_EQ(*text, document(kChildWriter, seq));
     ASSERT_GE(seq, first) << "an older document came back";
   }
-  ASSERT_GE(kills, 5);
   std::printf("[ figures  ] %d kills, temporary file left behind after %d of them\n", kills, temp_left);
 
   const std::string after = R"({"favorites":{"after":"the crashes"}})";
