@@ -9,10 +9,18 @@ const { PAGES } = require("./sites/links");
 
 let talvio;
 let site;
+// What the first open_browser calls answered; every test starts from the
+// browser window they make, with the site's home and its second page.
+let opened;
 before(async () => {
   site = await startSite(PAGES);
   talvio = await launch();
   await talvio.waitForPage("main", "talvio://localhost/index.html");
+  opened = [await invoke("main", "open_browser", { url: site.url("/") })];
+  await talvio.waitForPage("browser-bar", "talvio://localhost/chrome_bar.html");
+  opened.push(await invoke("main", "open_browser", { url: `  ${site.url("/second")}  ` }));
+  await talvio.waitForPage("browser-tab-site-1", site.url("/"));
+  await talvio.waitForPage("browser-tab-site-2", site.url("/second"));
 });
 after(async () => {
   if (talvio) await talvio.close();
@@ -35,9 +43,7 @@ const visibleTabs = async (window) =>
   (await talvio.views(window)).filter((v) => v.visible && v.label.includes("-tab-")).map((v) => v.label);
 
 test("open_browser twice: one window, two site tabs, the second active and in front", async () => {
-  assert.deepEqual(await invoke("main", "open_browser", { url: site.url("/") }), { ok: null });
-  await talvio.waitForPage("browser-bar", "talvio://localhost/chrome_bar.html");
-  assert.deepEqual(await invoke("main", "open_browser", { url: `  ${site.url("/second")}  ` }), { ok: null });
+  assert.deepEqual(opened, [{ ok: null }, { ok: null }]);
 
   const browsers = (await talvio.windows()).filter((w) => w.label === "browser");
   assert.equal(browsers.length, 1);
@@ -53,7 +59,6 @@ test("open_browser twice: one window, two site tabs, the second active and in fr
   assert.deepEqual([second.x, second.y, second.width, second.height], [0, 44, 1200, 756]);
   assert.equal((await chromeState()).browser.active, "browser-tab-site-2");
 
-  await talvio.waitForPage("browser-tab-site-2", site.url("/second"));
   await waitFor(async () => (await tabs("browser"))[1].title === "Second page", { what: "the tab's title" });
   assert.deepEqual(await tabs("browser"), [
     { label: "browser-tab-site-1", kind: "site", title: "Test site home", url: site.url("/"), active: false, asleep: false },
@@ -62,6 +67,7 @@ test("open_browser twice: one window, two site tabs, the second active and in fr
 });
 
 test("bad addresses are refused with their texts", async () => {
+  const before = await tabs("browser");
   assert.deepEqual(await invoke("main", "open_browser", { url: "  example.com " }),
                    { rejected: "'example.com' is not a valid URL (relative URL without a base)." });
   assert.deepEqual(await invoke("main", "open_browser", { url: "ftp://127.0.0.1/" }), {
@@ -72,11 +78,11 @@ test("bad addresses are refused with their texts", async () => {
   assert.deepEqual(await invoke("browser-bar", "chrome_tab_new", { kind: "site", url: null }),
                    { rejected: "no address" });
   assert.deepEqual(await invoke("browser-bar", "chrome_tab_new", { kind: "site" }), { rejected: "no address" });
-  assert.deepEqual(await invoke("browser-bar", "chrome_tabs", { ignored: 1 }).then((r) => r.ok.length), 2);
+  assert.deepEqual(await invoke("browser-bar", "chrome_tabs", { ignored: 1 }), { ok: before });
   assert.deepEqual(await invoke("browser-bar", "chrome_tab_activate", { label: "browser-tab-site-99" }),
                    { rejected: "no such tab" });
   assert.deepEqual(await invoke("browser-bar", "chrome_tab_close", { label: "main" }), { rejected: "no such tab" });
-  assert.equal((await tabs("browser")).length, 2);
+  assert.deepEqual(await tabs("browser"), before);
 });
 
 test("a site tab names the engine truly, with the program's name and version; the top bar keeps the engine's own",
@@ -103,11 +109,12 @@ test("a target=_blank link opens a new active site tab; javascript: and ftp: one
   await talvio.eval("browser-tab-site-1", `document.getElementById("js").click();
                                             document.getElementById("ftp").click();`);
   await talvio.eval("browser-tab-site-1", `document.getElementById("blank").click();`);
-  const opened = await waitFor(async () => {
-    const list = await tabs("browser");
-    return list.length > before && list;
-  }, { what: "a new tab" });
-  await new Promise((resolve) => setTimeout(resolve, 700));  // time for a wrong tab to appear
+  await waitFor(async () => (await tabs("browser")).length > before, { what: "a new tab" });
+  // The clicks reach the program in order, so the javascript: and ftp: requests
+  // were handed to their threads before the good one; once no such thread is
+  // left running, no other tab can still appear.
+  await waitFor(async () => (await talvio.request({ op: "state" })).threads.newWindow === 0,
+                { what: "the new-window threads to finish" });
   const list = await tabs("browser");
   assert.equal(list.length, before + 1, JSON.stringify(list));
   const added = list[list.length - 1];
@@ -115,7 +122,6 @@ test("a target=_blank link opens a new active site tab; javascript: and ftp: one
   assert.equal(added.active, true);
   assert.deepEqual(await visibleTabs("browser"), [added.label]);
   await talvio.waitForPage(added.label, site.url("/second"));
-  assert.ok(opened);
 });
 
 test("chrome_site_nav: go, back, forward and reload act on the active site tab", async () => {

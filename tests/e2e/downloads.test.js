@@ -22,6 +22,8 @@ before(async () => {
   site = await startEverydaySite();
   talvio = await launch({ env: { XDG_CONFIG_HOME: configHome } });
   await talvio.waitForPage("main", "talvio://localhost/index.html");
+  // Every test downloads from this tool window, logged in to the site.
+  await openTool("vault", site.url("/login"));
 });
 after(async () => {
   if (talvio) await talvio.close();
@@ -60,7 +62,6 @@ async function nthNotice(count) {
 }
 
 test("a tool window downloads with its own login into the Downloads folder, then a unique second copy", async () => {
-  await openTool("vault", site.url("/login"));
   await download("tool-vault-tab-site-1", "/report");
   assert.deepEqual(await nthNotice(1), { title: "Download complete", body: "report.bin" });
   assert.deepEqual(listing(), ["report.bin"]);

@@ -12,10 +12,13 @@ const page = (title) => `<!doctype html><title>${title}</title><p>${title}</p>`;
 
 let talvio;
 let site;
+// Every test works on the browser window made here, with the first site's tab.
 before(async () => {
   site = await startSite({ "/one": page("First site"), "/two": page("Second site"), "/three": page("Third site") });
   talvio = await launch();
   await pageLoaded("main", "talvio://localhost/index.html");
+  assert.deepEqual(await invoke("main", "open_browser", { url: site.url("/one") }), { ok: null });
+  await pageLoaded("browser-bar", "talvio://localhost/chrome_bar.html");
 });
 after(async () => {
   if (talvio) await talvio.close();
@@ -35,6 +38,7 @@ function pageLoaded(view, prefix) {
 const click = (view, id) => talvio.eval(view, `document.getElementById(${JSON.stringify(id)}).click(); return null`);
 const panelState = async () => (await talvio.request({ op: "state" })).panel;
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+const threads = async () => (await talvio.request({ op: "state" })).threads;
 
 async function waitForPanel(visible) {
   return waitFor(async () => {
@@ -51,9 +55,34 @@ function strip(window) {
     }));`);
 }
 
+// The panel window exists (it is made on first use) and is hidden.
+async function panelMadeAndHidden() {
+  if (!(await talvio.window("panel"))) {
+    await click("browser-bar", "notesBtn");
+    await waitForPanel(true);
+    await pageLoaded("panel", "talvio://localhost/panel.html");
+  }
+  if ((await talvio.window("panel")).visible) {
+    assert.deepEqual(await invoke("panel", "close_panel"), { ok: null });
+    await waitForPanel(false);
+  }
+}
+
+// From now on the panel page keeps the events it hears in window.__seen.
+async function recordPanelEvents() {
+  await pageLoaded("panel", "talvio://localhost/panel.html");
+  await talvio.eval("panel", `
+    window.__seen = [];
+    if (!window.__recording) {
+      window.__recording = true;
+      for (const name of ["panel-show", "panel-hidden"]) {
+        window.__TALVIO__.event.listen(name, (message) => window.__seen.push(message));
+      }
+    }
+    return null`);
+}
+
 test("the bar's tab strip follows tabs opened from the dashboard", async () => {
-  assert.deepEqual(await invoke("main", "open_browser", { url: site.url("/one") }), { ok: null });
-  await pageLoaded("browser-bar", "talvio://localhost/chrome_bar.html");
   await waitFor(async () => (await strip("browser"))[0]?.title === "First site", { what: "the first tab's title" });
 
   for (const path of ["/two", "/three"]) {
@@ -73,6 +102,7 @@ test("the bar's tab strip follows tabs opened from the dashboard", async () => {
 
 test("Notes opens the panel under the window's top right; Notes again closes it", async () => {
   await talvio.act("browser", "focus");
+  const clickedAt = Date.now();
   await click("browser-bar", "notesBtn");
   await waitForPanel(true);
   const browser = await talvio.window("browser");
@@ -93,18 +123,13 @@ test("Notes opens the panel under the window's top right; Notes again closes it"
   assert.equal(panel.skipTaskbar, true);
   const [view] = await talvio.views("panel");
   assert.equal(view.uri, "talvio://localhost/panel.html?kind=notes&from=browser");
-  assert.deepEqual(await panelState(), {
-    kind: "notes", opener: "browser", visible: true, shownAt: (await panelState()).shownAt,
-    blurHiddenKind: "", blurHiddenAt: 0,
+  const state = await panelState();
+  assert.deepEqual(state, {
+    kind: "notes", opener: "browser", visible: true, shownAt: state.shownAt, blurHiddenKind: "", blurHiddenAt: 0,
   });
+  assert.ok(state.shownAt >= clickedAt && state.shownAt <= Date.now(), `shown at ${state.shownAt}, clicked ${clickedAt}`);
 
-  await pageLoaded("panel", "talvio://localhost/panel.html");
-  await talvio.eval("panel", `
-    window.__seen = [];
-    for (const name of ["panel-show", "panel-hidden"]) {
-      window.__TALVIO__.event.listen(name, (message) => window.__seen.push(message));
-    }
-    return null`);
+  await recordPanelEvents();
   await click("browser-bar", "notesBtn");
   await waitForPanel(false);
   assert.equal((await panelState()).visible, false);
@@ -113,41 +138,49 @@ test("Notes opens the panel under the window's top right; Notes again closes it"
 });
 
 test("Currency resizes the open panel to 380 x 440 and its page hears panel-show", async () => {
+  await panelMadeAndHidden();
   await click("browser-bar", "notesBtn");
   await waitForPanel(true);
+  await recordPanelEvents();
   await click("browser-bar", "fxBtn");
   await waitFor(async () => {
     const panel = await talvio.window("panel");
     return panel.visible && panel.width === 380 && panel.height === 440;
   }, { what: "the panel at 380 x 440" });
   assert.equal((await panelState()).kind, "fx");
-  const seen = await talvio.eval("panel", "return window.__seen");
-  assert.deepEqual(seen.slice(-2), [
-    { event: "panel-show", payload: { kind: "notes", from: "browser" } },
-    { event: "panel-show", payload: { kind: "fx", from: "browser" } },
-  ]);
+  assert.deepEqual(await talvio.eval("panel", "return window.__seen"),
+                   [{ event: "panel-show", payload: { kind: "fx", from: "browser" } }]);
   assert.equal((await talvio.views("panel"))[0].uri, "talvio://localhost/panel.html?kind=notes&from=browser",
                "the page is not reloaded");
   // The panel page's own close button path: close_panel from the panel.
   assert.deepEqual(await invoke("panel", "close_panel"), { ok: null });
   await waitForPanel(false);
   assert.deepEqual(await invoke("panel", "close_panel"), { ok: null });
-  assert.deepEqual((await talvio.eval("panel", "return window.__seen")).slice(-1),
-                   [{ event: "panel-hidden", payload: null }], "a second close sends nothing more");
-  assert.equal((await talvio.eval("panel", "return window.__seen")).length, 4);
+  assert.deepEqual(await talvio.eval("panel", "return window.__seen"), [
+    { event: "panel-show", payload: { kind: "fx", from: "browser" } },
+    { event: "panel-hidden", payload: null },
+  ], "a second close sends nothing more");
 });
 
 test("losing the focus hides the panel as a blur hide", async () => {
+  await panelMadeAndHidden();
   await click("browser-bar", "notesBtn");
   await waitForPanel(true);
-  await waitFor(async () => (await talvio.window("panel")).focused, { what: "the panel to take the focus" });
-  await sleep(450);  // past the guard that keeps a panel just shown
-  await talvio.act("browser", "focus");
-  await waitForPanel(false);
+  // A panel shown a moment ago stays through a focus loss (the unit tests
+  // cover that guard with a set clock), so the focus goes back and forth until
+  // a loss hides it. Each round waits for the focus watcher to finish.
+  await waitFor(async () => {
+    await talvio.act("panel", "focus");
+    await waitFor(async () => (await talvio.window("panel")).focused, { what: "the panel to take the focus" });
+    await talvio.act("browser", "focus");
+    await waitFor(async () => !(await talvio.window("panel")).focused, { what: "the panel to lose the focus" });
+    await waitFor(async () => (await threads()).focusWatch === 0, { what: "the focus watcher to finish" });
+    return !(await talvio.window("panel")).visible;
+  }, { what: "a focus loss to hide the panel", interval: 0 });
   const state = await panelState();
   assert.equal(state.visible, false);
   assert.equal(state.blurHiddenKind, "notes");
-  assert.ok(state.blurHiddenAt >= state.shownAt + 400);
+  assert.ok(state.blurHiddenAt >= state.shownAt, JSON.stringify(state));
 });
 
 test("open_panel refuses unknown kinds and anchors; the panel's own page cannot open it", async () => {
@@ -155,8 +188,9 @@ test("open_panel refuses unknown kinds and anchors; the panel's own page cannot 
                    { rejected: "open_panel: unknown panel kind" });
   assert.deepEqual(await invoke("browser-bar", "open_panel", { kind: "notes", anchor: "left" }),
                    { rejected: "open_panel: unknown anchor" });
-  const fromPanel = await invoke("panel", "open_panel", { kind: "notes", anchor: "top" });
-  assert.equal(typeof fromPanel.rejected, "string", JSON.stringify(fromPanel));
+  await panelMadeAndHidden();
+  assert.deepEqual(await invoke("panel", "open_panel", { kind: "notes", anchor: "top" }),
+                   { rejected: "command 'open_panel' is not allowed for this page" });
   assert.equal((await talvio.window("panel")).visible, false);
 });
 
@@ -177,7 +211,9 @@ test("the window buttons minimise, maximise and close the window", async () => {
 });
 
 test("the program ends with its last window even though the hidden panel remains", async () => {
-  assert.ok(await talvio.window("panel"), "the panel window was made earlier");
+  await panelMadeAndHidden();
+  if (await talvio.window("browser")) await talvio.act("browser", "close");
+  await waitFor(async () => !(await talvio.window("browser")), { what: "the browser window to close" });
   await talvio.act("main", "close");
   const exit = await Promise.race([talvio.exited, sleep(10000).then(() => "still running")]);
   assert.deepEqual(exit, { code: 0, signal: null });

@@ -14,6 +14,12 @@ before(async () => {
   site = await startSite({ "/": "<!doctype html><title>Site</title><p>a website</p>" });
   talvio = await launch();
   await talvio.waitForPage("main", "talvio://localhost/index.html");
+  // Two local views under labels of other kinds: a home tab of a tool window
+  // and a top bar (showing the dashboard, so only the label decides).
+  await talvio.addView("tool-chat", "tool-chat-tab-home-3", { page: "index.html" });
+  await talvio.addView("tool-mail", "tool-mail-bar", { page: "index.html" });
+  await talvio.waitForPage("tool-chat-tab-home-3", "talvio://localhost/index.html");
+  await talvio.waitForPage("tool-mail-bar", "talvio://localhost/");
 });
 after(async () => {
   if (talvio) await talvio.close();
@@ -40,8 +46,6 @@ test("a script in a site tab finds no bridge", async () => {
 });
 
 test("a home-tab-labelled view may call what home tabs may, and nothing else", async () => {
-  await talvio.addView("tool-chat", "tool-chat-tab-home-3", { page: "index.html" });
-  await talvio.waitForPage("tool-chat-tab-home-3", "talvio://localhost/index.html");
   const read = await invoke("tool-chat-tab-home-3", "store_read");
   assert.equal(typeof read.ok, "string", JSON.stringify(read));
   assert.deepEqual(await invoke("tool-chat-tab-home-3", "chrome_tabs"),
@@ -51,8 +55,6 @@ test("a home-tab-labelled view may call what home tabs may, and nothing else", a
 });
 
 test("a refused call never reaches its handler", async () => {
-  await talvio.addView("tool-mail", "tool-mail-bar", { page: "index.html" });
-  await talvio.waitForPage("tool-mail-bar", "talvio://localhost/");
   // The dashboards save their own state meanwhile; the marker tells our write apart.
   const refusedDoc = JSON.stringify({ favorites: {}, marker: "written-by-the-top-bar" });
   const refused = await invoke("tool-mail-bar", "store_write", { contents: refusedDoc });

@@ -107,10 +107,17 @@ test("no answer can be given when nothing is asked", async () => {
 });
 
 test("a remembered answer holds after a restart", async () => {
+  await openTool("gamma", "Gamma");
+  const asked = (await questions()).length;
+  await askMicrophone("tool-gamma-tab-site-1");
+  await waitingQuestion(asked + 1);
+  await talvio.request({ op: "permission_answer", allow: false, remember: true });
+  assert.deepEqual(await outcomeOf("tool-gamma-tab-site-1"), { refused: "NotAllowedError" });
+
   await talvio.close();
   await start();
-  await openTool("alpha", "Alpha");
-  await askMicrophone("tool-alpha-tab-site-1");
-  assert.deepEqual(await outcomeOf("tool-alpha-tab-site-1"), { refused: "NotAllowedError" });
+  await openTool("gamma", "Gamma");
+  await askMicrophone("tool-gamma-tab-site-1");
+  assert.deepEqual(await outcomeOf("tool-gamma-tab-site-1"), { refused: "NotAllowedError" });
   assert.deepEqual(await questions(), [], "not asked again");
 });

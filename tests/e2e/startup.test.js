@@ -7,11 +7,16 @@ const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 
 let talvio;
+let site;
 before(async () => {
+  site = await startSite({ "/": "<!doctype html><title>Plain site</title><p>site</p>" });
   talvio = await launch();
   await talvio.waitForPage("main", "talvio://localhost/index.html");
 });
-after(async () => talvio && talvio.close());
+after(async () => {
+  if (talvio) await talvio.close();
+  if (site) await site.close();
+});
 
 test("the main window shows index.html at 1440 x 900 with the native frame", async () => {
   const main = await waitFor(async () => {
@@ -85,17 +90,30 @@ test("the main window keeps its minimum size", async () => {
   assert.deepEqual([main.width, main.height], [1024, 640]);
 });
 
-test("a site tab and the home tab load in their own views", async () => {
-  await talvio.addView("extra", "extra-tab-home-1", { page: "index.html" });
-  await talvio.waitForPage("extra-tab-home-1", "talvio://localhost/");
-  assert.deepEqual((await talvio.windows()).map((w) => w.label), ["main", "extra"]);
+test("a site tab and a home tab load in their own views; only the home tab has the bridge", async () => {
+  const half = { width: 400, height: 600 };
+  await talvio.addView("extra", "extra-tab-site-1", { url: site.url("/"), bounds: { x: 0, y: 0, ...half } });
+  await talvio.addView("extra", "extra-tab-home-1", { page: "index.html", bounds: { x: 400, y: 0, ...half } });
+  await talvio.waitForPage("extra-tab-site-1", site.url("/"));
+  await talvio.waitForPage("extra-tab-home-1", "talvio://localhost/index.html");
+  const look = "return [document.title, typeof window.__TALVIO__]";
+  assert.deepEqual(await talvio.eval("extra-tab-site-1", look), ["Plain site", "undefined"]);
+  assert.deepEqual(await talvio.eval("extra-tab-home-1", look), ["Talvio Browser", "object"]);
+  assert.deepEqual((await talvio.views("extra")).map((v) => [v.label, v.uri]), [
+    ["extra-tab-site-1", site.url("/")],
+    ["extra-tab-home-1", "talvio://localhost/index.html"],
+  ]);
+  await talvio.act("extra", "close");
+  await waitFor(async () => !(await talvio.window("extra")), { what: "extra to close" });
 });
 
 test("closing windows ends the program only with the last one", async () => {
+  await talvio.addView("other", "other-tab-home-1", { page: "index.html" });
+  await waitFor(() => talvio.window("other"), { what: "a second window" });
   await talvio.act("main", "close");
   await waitFor(async () => !(await talvio.window("main")), { what: "main to close" });
   assert.equal(talvio.child.exitCode, null, "still running while a window is open");
-  await talvio.act("extra", "close");
+  await talvio.act("other", "close");
   const { code } = await talvio.exited;
   assert.equal(code, 0);
 });

@@ -47,9 +47,28 @@ async function openTool(id, name = id.toUpperCase()) {
   await talvio.waitForPage(`tool-${id}-tab-site-1`, site.url("/"));
 }
 
+// The tool's window, opened now unless an earlier test left it open.
+async function ensureTool(id) {
+  if (!(await talvio.window(`tool-${id}`))) await openTool(id);
+}
+
 async function closeWindow(label) {
   await talvio.act(label, "close");
   await waitFor(async () => !(await talvio.window(label)), { what: `${label} to close` });
+}
+
+// Whether a file under `folder` holds `text` (stored as UTF-8 or UTF-16).
+function storedOnDisk(folder, text) {
+  const needles = [Buffer.from(text, "utf8"), Buffer.from(text, "utf16le")];
+  const files = fs.existsSync(folder) ? fs.readdirSync(folder, { recursive: true }) : [];
+  return files.some((name) => {
+    try {
+      const data = fs.readFileSync(path.join(folder, name));
+      return needles.some((needle) => data.includes(needle));
+    } catch {
+      return false;  // a folder, or a file that went meanwhile
+    }
+  });
 }
 
 const storedIn = (id) => talvio.eval(`tool-${id}-tab-site-1`,
@@ -79,16 +98,17 @@ test("two tools never share cookies or storage; a tool finds its own again after
   await closeWindow("tool-alpha");
   await openTool("alpha");
   assert.deepEqual(await storedIn("alpha"), { cookie: "who=alpha", stored: "alpha" });
-  await talvio.eval("main", "localStorage.setItem('talvioE2E', 'kept'); return true");
+  await talvio.eval("main", "localStorage.setItem('talvioE2E', 'kept-for-the-restart'); return true");
 
-  // Give the engine a moment to write local storage, then restart on the same data folder.
-  await new Promise((resolve) => setTimeout(resolve, 1500));
+  // Restart on the same data folder once the engine has written that value to disk.
+  await waitFor(() => storedOnDisk(path.join(appData(), "default-profile"), "kept-for-the-restart"),
+                { what: "local storage on disk", timeout: 30000 });
   await talvio.close();
   for (const id of ["alpha", "beta"]) {
     assert.ok(fs.existsSync(path.join(appData(), "profiles", id, "cookies.sqlite")), `cookies of ${id} on disk`);
   }
   await start();
-  assert.equal(await talvio.eval("main", "return localStorage.getItem('talvioE2E')"), "kept");
+  assert.equal(await talvio.eval("main", "return localStorage.getItem('talvioE2E')"), "kept-for-the-restart");
   await openTool("alpha");
   await openTool("beta");
   assert.deepEqual(await storedIn("alpha"), { cookie: "who=alpha", stored: "alpha" });
@@ -100,6 +120,7 @@ test("two tools never share cookies or storage; a tool finds its own again after
 });
 
 test("opening an open tool only brings it forward", async () => {
+  await ensureTool("alpha");
   await talvio.act("tool-alpha", "minimize");
   await waitFor(async () => (await talvio.window("tool-alpha")).minimized, { what: "minimised" });
   const reply = await invoke("main", "open_tool_window", { tool: { id: "alpha", name: "Other", url: "nonsense" } });
@@ -114,6 +135,8 @@ test("opening an open tool only brings it forward", async () => {
 
 test("refused ids and addresses leave nothing on disk", async () => {
   const before = profiles();
+  const toolWindows = async () => (await talvio.windows()).map((w) => w.label).filter((l) => l.startsWith("tool-")).sort();
+  const windowsBefore = await toolWindows();
   const charset = "The tool id must be 1 to 255 ASCII letters, digits, '-' or '_'.";
   const home = "The tool id would give the tool's tabs a home tab's label.";
   const cases = [
@@ -136,11 +159,12 @@ test("refused ids and addresses leave nothing on disk", async () => {
                    { rejected: "open_tool_window: missing required argument 'tool.url'" });
   assert.deepEqual(profiles(), before);
   assert.ok(!fs.existsSync(path.join(appData(), "escape")));
-  assert.deepEqual((await talvio.windows()).map((w) => w.label).filter((l) => l.startsWith("tool-")).sort(),
-                   ["tool-alpha", "tool-beta"]);
+  assert.deepEqual(await toolWindows(), windowsBefore);
 });
 
 test("the window list shows the others' windows in label order; focus_window switches", async () => {
+  await ensureTool("alpha");
+  await ensureTool("beta");
   assert.deepEqual(await invoke("main", "open_browser", { url: site.url("/") }), { ok: null });
   const list = await invoke("main", "list_open_windows");
   assert.deepEqual(list.ok, [
