@@ -51,7 +51,7 @@ async function show(kind, from) {
   views.windows.hidden = true;
   await notes.flushPending();
   await app.load();
-  if (mine !== showGeneration) return; // a later show took over while the store was read
+  if (mine !== showGeneration) return; // a later show or a hide came while the store was read
   document.documentElement.dataset.accent = accentOf(app.doc);
   notes.hideUndo();
   fx.closeLists();
@@ -65,6 +65,9 @@ async function show(kind, from) {
 }
 
 function onHidden() {
+  // A show still reading the store must not go on to reveal its view and
+  // start the rate timer behind a hidden panel.
+  showGeneration++;
   fx.flushPrefs(current === 'fx');
   notes.flushPending();
   fx.stopTimer();

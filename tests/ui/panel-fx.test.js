@@ -5,7 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
-const { usePanel, FakeStore, erApiAnswer, frankfurterAnswer, START_TIME } = require('./lib/panel-fixture');
+const { usePanel, FakeStore, erApiAnswer, frankfurterAnswer, START_TIME, waitFor } = require('./lib/panel-fixture');
 
 const openPanel = usePanel();
 const MIN = 60e3;
@@ -112,6 +112,28 @@ test('the refresh tick: every 15 minutes while shown, never while hidden', async
   await panel.hidden();
   await panel.tick(3 * 60 * MIN);
   assert.equal(panel.rates.erApi.requests, 1, 'no ticks while hidden');
+});
+
+test('a hide while a Currency show still reads the store cancels that show: no timer, no fetch', async (t) => {
+  const store = storeWith(cached({ fetchedAgo: 3 * 60 * MIN }));
+  const panel = await openPanel(t, { store, kind: 'notes', beforeLoad: (p) => p.rates.erApi.answer(erApiAnswer(RATES)) });
+  let release;
+  panel.bridge.handle('store_read', () => new Promise((resolve) => { release = () => resolve(store.read()); }));
+  const reads = panel.bridge.countOf('store_read');
+  await panel.bridge.emit(panel.page, 'panel-show', { kind: 'fx', from: 'browser' });
+  await waitFor(() => panel.bridge.countOf('store_read') > reads && release);
+  await panel.bridge.emit(panel.page, 'panel-hidden', null);
+  release();
+  await panel.settle();
+  await panel.tick(3 * 60 * MIN);
+  assert.equal(panel.rates.erApi.requests, 0, 'stale rates, yet nothing fetched behind the hidden panel');
+  assert.deepEqual(await panel.visibleView(), ['notesView']);
+
+  // Shown for real, the same view fetches at once.
+  store.install(panel.bridge);
+  await panel.show('fx', 'browser');
+  assert.equal(panel.rates.erApi.requests, 1);
+  assert.deepEqual(await panel.visibleView(), ['fxView']);
 });
 
 test('a stored "to" that the new rates lack, without INR, becomes EUR', async (t) => {
