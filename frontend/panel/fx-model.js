@@ -146,11 +146,27 @@ export function formatPlain(value, locale, maxDecimals = 6) {
   return new Intl.NumberFormat(locale, { maximumFractionDigits: maxDecimals }).format(value);
 }
 
+// Intl formats any three letters as a currency, putting the code itself where
+// it knows neither symbol nor name ("FOK 12.50"); only a currency with a name
+// counts as known.
+export function formatterKnowsCurrency(code, locale) {
+  for (const names of [locale, 'en']) {
+    try {
+      if (new Intl.DisplayNames(names, { type: 'currency', fallback: 'none' }).of(code)) return true;
+    } catch (_) {
+      // not a well-formed code, or no such locale
+    }
+  }
+  return false;
+}
+
 // The result in the "to" currency with its narrow symbol; small amounts keep
-// 2 to 6 decimals so they do not round to zero.
+// 2 to 6 decimals so they do not round to zero. A currency the formatter does
+// not know gets the plain number (its code follows in the view anyway).
 export function formatMoney(value, code, locale) {
   if (!Number.isFinite(value)) return '—';
   const small = value !== 0 && Math.abs(value) < 1;
+  if (!formatterKnowsCurrency(code, locale)) return formatPlain(value, locale, small ? 6 : 2);
   const digits = small ? { minimumFractionDigits: 2, maximumFractionDigits: 6 } : {};
   try {
     return new Intl.NumberFormat(locale, {

@@ -192,6 +192,10 @@ describe('formatting', () => {
     { value: NaN, code: 'USD', expected: '—' },
     { value: 12.345678, code: 'no code', expected: '12.35' },
     { value: 0.12345678, code: '<b>', expected: '0.123457' },
+    // Codes the rate service lists but the formatter has no name for.
+    ...['FOK', 'KID', 'TVD', 'GGP', 'IMP', 'JEP'].map((code) => ({ value: 12.5, code, expected: '12.5' })),
+    { value: 1234.5678, code: 'FOK', expected: '1,234.57' },
+    { value: 0.0123456789, code: 'JEP', expected: '0.012346' },
   ];
   for (const c of money) {
     test(`${c.value} ${c.code}`, () => assert.equal(formatMoney(c.value, c.code, 'en-US').replace(/\u00a0/g, ' '), c.expected));
