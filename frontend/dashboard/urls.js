@@ -4,8 +4,10 @@ import { SEARCH_ENGINE_URL, EXAMPLE_DOMAIN } from './settings.js';
 import { str } from './text.js';
 
 const HAS_WEB_SCHEME = /^https?:\/\//i;
-// Labels of letters, digits and hyphens with at least one dot, then optionally "/" and anything.
-const BARE_DOMAIN = /^[a-z0-9-]+(?:\.[a-z0-9-]+)+(?:\/[\s\S]*)?$/i;
+// Labels of letters (any script, with their marks), digits and hyphens with at
+// least one dot, then optionally "/" and anything. International domain names
+// are addresses; the top bar applies the same rule.
+const BARE_DOMAIN = /^[\p{L}\p{M}\p{Nd}-]+(?:\.[\p{L}\p{M}\p{Nd}-]+)+(?:\/[\s\S]*)?$/u;
 
 // { protocol: "http:" | "https:", host } with the host name lower-cased, or null.
 export function webHostOf(url) {

@@ -1,6 +1,7 @@
 // Address rules of the dashboard: ids, typed text to an address or a search,
 // the own-link address check, match keys and hosts.
 import assert from 'node:assert/strict';
+import { readFileSync } from 'node:fs';
 import { test } from 'node:test';
 
 import { slugifyId } from '../../frontend/dashboard/text.js';
@@ -46,6 +47,16 @@ test('resolveSearchOrUrl', () => {
     ['   ', null],
   ];
   for (const [input, expected] of cases) assert.equal(resolveSearchOrUrl(input), expected, input);
+});
+
+// The same table runs against the top bar's address field (tests/ui).
+test('resolveSearchOrUrl: the address rule shared with the top bar', () => {
+  const { cases } = JSON.parse(readFileSync(new URL('../data/address-rule.json', import.meta.url), 'utf8'));
+  for (const [typed, expected] of cases) {
+    const want = typeof expected === 'string' && expected.startsWith('search:')
+      ? SEARCH_ENGINE_URL + expected.slice('search:'.length) : expected;
+    assert.equal(resolveSearchOrUrl(typed), want, typed);
+  }
 });
 
 test('normalizeCustomUrl', () => {

@@ -4,6 +4,8 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
 const { useChromeBar, LOG_PREFIX } = require('./lib/chrome-bar-fixture');
 
 const openBar = useChromeBar();
@@ -43,6 +45,22 @@ test('typed text becomes an address or a search, opened in a new site tab from a
     bar.bridge.clearCalls();
     await typeAndEnter(bar, typed);
     assert.deepEqual(bar.calls(), [{ name: 'chrome_tab_new', args: { kind: 'site', url } }], typed);
+  }
+});
+
+// The same table runs against the dashboard's resolveSearchOrUrl (tests/js).
+test('the address rule shared with the dashboard', async (t) => {
+  const { cases } = JSON.parse(fs.readFileSync(path.join(__dirname, '../data/address-rule.json'), 'utf8'));
+  const bar = await openBar(t, { tabs: HOME_ACTIVE });
+  bar.bridge.handle('chrome_tab_new', () => 'browser-tab-site-99');
+  for (const [typed, expected] of cases) {
+    bar.bridge.clearCalls();
+    await bar.page.fill('#addr', typed);
+    await bar.act((page) => page.focus('#addr').then(() => page.keyboard.press('Enter')));
+    const url = typeof expected === 'string' && expected.startsWith('search:')
+      ? SEARCH + expected.slice('search:'.length) : expected;
+    const want = url === null ? [] : [{ name: 'chrome_tab_new', args: { kind: 'site', url } }];
+    assert.deepEqual(bar.calls(), want, typed);
   }
 });
 

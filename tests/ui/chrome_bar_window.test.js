@@ -156,7 +156,7 @@ test('the narrow rule shows icons only at 1050 px and below', async (t) => {
         else assert.ok(w > 40, `${id} is ${w} px wide`);
       }
       // Icon-only buttons keep their names for assistive technology.
-      for (const name of ['Windows', 'Notes', 'Currency']) {
+      for (const name of ['Talvio', 'Windows', 'Notes', 'Currency']) {
         assert.equal(await bar.page.getByRole('button', { name, exact: true }).count(), 1, name);
       }
       const right = await bar.page.$eval('#closeBtn', (b) => b.getBoundingClientRect().right);
