@@ -57,6 +57,8 @@ export function createToolBox(tool, categoryName, options = {}) {
 export function createEmptyAddBox(slotCtx) {
   const box = element('div', 'tool-box empty-row-slot');
   box.appendChild(element('span', 'empty-slot-plus', '+'));
+  // Without a slot there is nothing to do here, and nothing must suggest otherwise.
+  if (!slotCtx) box.classList.add('inert');
   if (slotCtx) {
     box.title = ADD_TIP;
     const more = menuButton();

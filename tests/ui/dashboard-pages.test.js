@@ -81,6 +81,23 @@ test('a category of three shows three tiles and seven inert empty cells', async 
   assert.equal(page.count, '3 tools in this category');
   assert.deepEqual(page.cells, ['ElevenLabs+copy', 'Suno+copy', 'Wispr Flow+copy', ...new Array(7).fill('empty')]);
   assert.equal(await dash.page.locator('.detail-empty-cell .context-menu-btn').count(), 0);
+  // Under the pointer an empty cell stays as it was: no lift, no accent border, no hand.
+  const look = (selector) => dash.page.$eval(selector, (box) => {
+    const style = getComputedStyle(box);
+    return { transform: style.transform, border: style.borderTopColor, cursor: style.cursor };
+  });
+  const hoverAndSettle = async (selector) => {
+    await dash.page.hover(selector);
+    await dash.page.$eval(selector, (box) => box.getAnimations().forEach((a) => a.finish()));
+  };
+  const cell = '.detail-empty-cell .tool-box';
+  const resting = await look(cell);
+  assert.deepEqual([resting.transform, resting.cursor], ['none', 'default']);
+  await hoverAndSettle(cell);
+  assert.deepEqual(await look(cell), resting, 'nothing changes under the pointer');
+  const tile = '.detail-tool-cell[data-tool-id="elevenlabs"] .tool-box';
+  await hoverAndSettle(tile);
+  assert.notEqual((await look(tile)).transform, 'none', 'a real tile lifts, so the check above can see a lift');
   await dash.act((page) => page.locator('.detail-empty-cell').first().click());
   assert.deepEqual([await dash.menuItems(), dash.dialogs.length], [[], 0], 'an empty cell does nothing');
 });
