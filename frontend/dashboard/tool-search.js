@@ -67,7 +67,8 @@ export function wireWebSearch() {
   const box = document.getElementById('googleSearch');
   if (!box) return;
   box.addEventListener('keydown', (event) => {
-    if (event.key !== 'Enter') return;
+    // Enter that ends an input method's composition only confirms the text.
+    if (event.key !== 'Enter' || event.isComposing) return;
     const own = box.value.trim();
     const query = own || document.getElementById('toolSearch')?.value || '';
     const url = resolveSearchOrUrl(query);

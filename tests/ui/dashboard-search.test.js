@@ -278,6 +278,20 @@ test('the AI Agents list by keyboard: arrows, Home and End, Enter, Space, Escape
   assert.equal(await page.textContent('#categoryDetailView.show .detail-header h2'), AGENTS.categories[9].name);
 });
 
+test('Enter that ends an input method\'s composition in the web search box starts no search', async (t) => {
+  const dash = await openDashboard(t, { store: seenState() });
+  const page = dash.page;
+  await page.fill('#googleSearch', '日本語');
+  const enter = (isComposing) => dash.act(() => page.$eval('#googleSearch', (box, composing) => {
+    box.dispatchEvent(new KeyboardEvent('keydown', { key: 'Enter', isComposing: composing, bubbles: true }));
+  }, isComposing));
+  await enter(true);
+  assert.deepEqual(dash.bridge.callsOf('open_browser'), [], 'the composition only confirms the text');
+  await enter(false);
+  assert.deepEqual(dash.bridge.callsOf('open_browser'),
+    [{ url: 'https://www.google.com/search?q=' + encodeURIComponent('日本語') }], 'a plain Enter then searches');
+});
+
 test('the web search box opens an address or a search, falls back to the tools bar\'s text, and ignores nothing typed',
   async (t) => {
     const dash = await openDashboard(t, { store: seenState() });
