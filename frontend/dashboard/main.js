@@ -8,6 +8,7 @@ import { loadAgentsExtras, wireAgents, wireSearchBars } from './agents-setup.js'
 import { wireContextMenu } from './menu.js';
 import { migrateFavoriteTypes, migrateSectionsToLegacyFavorites, migrateToLayoutV2 } from './migrations.js';
 import { renderCategories } from './rows-view.js';
+import { setRowsRedraw } from './slot-actions.js';
 import { persistence, saveState } from './save.js';
 import { appState } from './state.js';
 import { wireStateItems } from './state-dialog.js';
@@ -22,6 +23,7 @@ import { startWindowStrip } from './window-strip.js';
 //   afterRender()  once both panels are drawn (the first-launch check)
 const FEATURES = [
   FRAME_FEATURE,
+  { name: 'row actions', wire: () => setRowsRedraw(renderCategories) },
   { name: 'context menu', wire: wireContextMenu },
   { name: 'tile icons', wire: () => wireIconEvents(document) },
   { name: 'window strip', wire: startWindowStrip },

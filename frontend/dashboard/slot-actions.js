@@ -1,6 +1,8 @@
 // What the person does to rows and slots: making rows from ghost rows,
 // filling, editing and emptying slots, removing rows. Each change is saved
-// and, when the structure changed, both panels are redrawn.
+// and, when the structure changed, both panels are redrawn through the redraw
+// the page registers (the row drawing itself calls these actions, so this
+// module must not import it).
 import { hasPartnerLink, knownToolForKey, resolveCatalogRecord, resolveFavorite } from './catalog.js';
 import { ask, confirmAction, tell } from './dialogs.js';
 import { saveState } from './save.js';
@@ -8,11 +10,15 @@ import { LAYOUT_MAX_ROWS, appState, blankSlots, cloneJson, countTiles, layoutSid
 import { cleanCustomEmoji, isPlainObject, randomBase36, slugifyId, str } from './text.js';
 import { copyToClipboard, showToast } from './toast.js';
 import { normalizeCustomUrl, urlMatchKey, withoutTrailingSlashes } from './urls.js';
-import { renderCategories } from './rows-view.js';
 
 const LIMIT_TOAST = 'You have reached the limit of 30 sections -- remove one first.';
 const COPY_FAILED = 'Could not copy the link. You can still open the tool and copy its address from the toolbar.';
 const OWN_LINK_DEFAULT_NAME = 'Custom Link';
+
+let redrawRows = () => {};
+export function setRowsRedraw(redraw) {
+  redrawRows = redraw;
+}
 
 export function createRowFromGhost(side, name) {
   const rows = layoutSide(side);
@@ -43,7 +49,7 @@ export function removeRow(side, rowId) {
   const index = rows.indexOf(row);
   if (index >= 0) rows.splice(index, 1);
   saveState();
-  renderCategories();
+  redrawRows();
 }
 
 export function placeInSlot(ctx, slotIndex, tool) {
@@ -55,7 +61,7 @@ export function placeInSlot(ctx, slotIndex, tool) {
   if (!Array.isArray(row.slots)) row.slots = blankSlots();
   row.slots[slotIndex] = cloneJson(tool);
   saveState();
-  renderCategories();
+  redrawRows();
   return true;
 }
 
@@ -70,7 +76,7 @@ export function trashTile(ctx, slotIndex) {
   if (!tile) return;
   rowById(ctx.side, ctx.rowId).slots[slotIndex] = null;
   saveState();
-  renderCategories();
+  redrawRows();
   const name = str(tile.name);
   showToast(name ? name + ' moved to Trash' : 'Tile moved to Trash');
 }
@@ -109,7 +115,7 @@ export function editTile(ctx, slotIndex) {
   }
   rowById(ctx.side, ctx.rowId).slots[slotIndex] = edited;
   saveState();
-  renderCategories();
+  redrawRows();
 }
 
 function removeId(listName, id) {
