@@ -99,10 +99,10 @@ Result<ClosePlan> remove_tab(ChromeState& state, const std::string& window_label
 
 }  // namespace
 
-Result<nlohmann::json> chrome_tabs(Chrome& chrome, const std::string& window_label) {
+Result<OrderedJson> chrome_tabs(Chrome& chrome, const std::string& window_label) {
   auto copied = snapshot(chrome.state, window_label);
   if (!copied) return fail(copied.error());
-  nlohmann::json out = nlohmann::json::array();
+  OrderedJson out = OrderedJson::array();
   for (const auto& tab : copied->tabs) {
     const bool home = is_home_tab(window_label, tab.label);
     std::string url;

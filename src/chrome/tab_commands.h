@@ -8,13 +8,14 @@
 #include <nlohmann/json.hpp>
 
 #include "chrome/chrome_state.h"
+#include "common/ordered_json.h"
 #include "common/result.h"
 #include "platform/window_system.h"
 
 namespace talvio::chrome {
 
-// [{label, kind, title, url, active}, …] in the window's tab order.
-Result<nlohmann::json> chrome_tabs(Chrome& chrome, const std::string& window_label);
+// [{label, kind, title, url, active}, …] in the window's tab order, members in that order.
+Result<OrderedJson> chrome_tabs(Chrome& chrome, const std::string& window_label);
 Result<std::string> chrome_tab_new(Chrome& chrome, const std::string& window_label, const std::string& kind,
                                    const std::optional<std::string>& url);
 Status chrome_tab_activate(Chrome& chrome, const std::string& window_label, const std::string& tab_label);

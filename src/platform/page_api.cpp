@@ -84,18 +84,18 @@ const std::string& page_api_script() {
   return script;
 }
 
-std::string to_script_literal(const nlohmann::json& value) {
-  return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+std::string to_script_literal(const OrderedJson& value) {
+  return value.dump(-1, ' ', false, OrderedJson::error_handler_t::replace);
 }
 
 std::string event_dispatch_script(std::string_view event, const nlohmann::json& payload) {
-  nlohmann::json message = {{"event", std::string(event)}, {"payload", payload}};
+  OrderedJson message = {{"event", std::string(event)}, {"payload", payload}};
   return "window.__TALVIO__ && window.__TALVIO__.event.__emit(" + to_script_literal(message) + ");";
 }
 
-std::string reply_text(bool ok, const nlohmann::json& value, std::string_view error) {
-  nlohmann::json reply = ok ? nlohmann::json{{"ok", true}, {"value", value}}
-                            : nlohmann::json{{"ok", false}, {"error", std::string(error)}};
+std::string reply_text(bool ok, const OrderedJson& value, std::string_view error) {
+  OrderedJson reply = ok ? OrderedJson{{"ok", true}, {"value", value}}
+                         : OrderedJson{{"ok", false}, {"error", std::string(error)}};
   return to_script_literal(reply);
 }
 

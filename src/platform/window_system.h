@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/ordered_json.h"
 #include "common/result.h"
 
 namespace talvio::platform {
@@ -183,10 +184,10 @@ struct BridgeCall {
 // The answer to one bridge call: a JSON result or one error string.
 struct BridgeOutcome {
   bool ok = true;
-  nlohmann::json value;  // when ok
-  std::string error;     // when not ok
+  OrderedJson value;  // when ok; its members keep the order they were added in
+  std::string error;  // when not ok
 
-  static BridgeOutcome success(nlohmann::json v) { return {true, std::move(v), {}}; }
+  static BridgeOutcome success(OrderedJson v) { return {true, std::move(v), {}}; }
   static BridgeOutcome failure(std::string e) { return {false, nullptr, std::move(e)}; }
 };
 // May be called from any thread, exactly once; the page's promise settles on

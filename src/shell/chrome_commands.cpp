@@ -15,9 +15,9 @@ chrome::Chrome chrome_of(const CommandContext& context) {
   return {context.app.windows, chrome::process_chrome_state()};
 }
 
-Result<nlohmann::json> null_or(const Status& status) {
+Result<OrderedJson> null_or(const Status& status) {
   if (!status) return fail(status.error());
-  return nlohmann::json(nullptr);
+  return OrderedJson(nullptr);
 }
 
 ArgSpec string_arg(const char* name, bool required = true) { return {name, ArgType::String, required, {}}; }
@@ -37,12 +37,12 @@ std::vector<Command> chrome_commands() {
          return chrome::chrome_tabs(chrome, context.window_label);
        }},
       {"chrome_tab_new", {string_arg("kind"), string_arg("url", false)},
-       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto chrome = chrome_of(context);
          auto label = chrome::chrome_tab_new(chrome, context.window_label, args.string("kind"),
                                              args.optional_string("url"));
          if (!label) return fail(label.error());
-         return nlohmann::json(*label);
+         return OrderedJson(*label);
        }},
       {"chrome_tab_activate", {string_arg("label")},
        [](const CommandContext& context, const Args& args) {
@@ -79,15 +79,15 @@ std::vector<Command> chrome_commands() {
        }},
       // "Put to sleep now": one tab behind the one in front, or (no label) all of them.
       {"chrome_tab_sleep", {string_arg("label", false)},
-       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto chrome = chrome_of(context);
          auto label = args.optional_string("label");
-         if (!label) return nlohmann::json(chrome::put_other_tabs_to_sleep(chrome, context.window_label));
+         if (!label) return OrderedJson(chrome::put_other_tabs_to_sleep(chrome, context.window_label));
          if (auto status = chrome::put_tab_to_sleep(chrome, context.window_label, *label, chrome::SleepCause::Asked);
              !status) {
            return fail(status.error());
          }
-         return nlohmann::json::array({*label});
+         return OrderedJson::array({*label});
        }},
       {"chrome_home", {},
        [](const CommandContext& context, const Args&) {

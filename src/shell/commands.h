@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/ordered_json.h"
 #include "common/result.h"
 #include "shell/app_context.h"
 
@@ -42,11 +43,12 @@ class Args {
   nlohmann::json values_ = nlohmann::json::object();
 };
 
-using Handler = std::function<Result<nlohmann::json>(const CommandContext&, const Args&)>;
+// Results are built as OrderedJson: their members reach the page in the order given.
+using Handler = std::function<Result<OrderedJson>(const CommandContext&, const Args&)>;
 // For a command that waits on the person (a file dialog): it starts its work
 // and returns; `done` is called exactly once, from any thread, with the
 // answer. No worker is held meanwhile.
-using Done = std::function<void(Result<nlohmann::json>)>;
+using Done = std::function<void(Result<OrderedJson>)>;
 using AsyncHandler = std::function<void(const CommandContext&, const Args&, Done done)>;
 
 struct Command {

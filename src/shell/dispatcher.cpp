@@ -17,7 +17,7 @@ std::string shown_name(const std::string& name, size_t max_length) {
   return name.substr(0, max_length) + "...";
 }
 
-BridgeOutcome from_status(const Status& status, nlohmann::json value = nullptr) {
+BridgeOutcome from_status(const Status& status, OrderedJson value = nullptr) {
   if (!status) return BridgeOutcome::failure(status.error());
   return BridgeOutcome::success(std::move(value));
 }
@@ -97,7 +97,7 @@ void Dispatcher::start_async_command(const Command& command, const BridgeCall& c
   if (!args) return finish(BridgeOutcome::failure(args.error()));
   CommandContext context{app_, call.window_label, call.view_label};
   try {
-    command.async_handler(context, *args, [finish](Result<nlohmann::json> result) {
+    command.async_handler(context, *args, [finish](Result<OrderedJson> result) {
       finish(result ? BridgeOutcome::success(std::move(result).value()) : BridgeOutcome::failure(result.error()));
     });
   } catch (const std::exception& e) {

@@ -7,18 +7,18 @@ namespace talvio::shell {
 std::vector<Command> panel_commands() {
   return {
       {"open_panel", {{"kind", ArgType::String, true, {}}, {"anchor", ArgType::String, true, {}}},
-       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          panel::Panel panel{context.app.windows, panel::process_panel_state()};
          if (auto status = panel::open_panel(panel, context.window_label, args.string("kind"), args.string("anchor"));
              !status) {
            return fail(status.error());
          }
-         return nlohmann::json(nullptr);
+         return OrderedJson(nullptr);
        }},
       {"close_panel", {},
-       [](const CommandContext& context, const Args&) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args&) -> Result<OrderedJson> {
          panel::close_panel({context.app.windows, panel::process_panel_state()});
-         return nlohmann::json(nullptr);
+         return OrderedJson(nullptr);
        }},
   };
 }

@@ -12,7 +12,7 @@ namespace talvio::shell {
 namespace {
 
 namespace fs = std::filesystem;
-using nlohmann::json;
+using json = OrderedJson;
 
 fs::path store_dir(const AppContext& app) { return app.app_data_dir / "store"; }
 

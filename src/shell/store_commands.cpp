@@ -12,22 +12,22 @@ std::vector<Command> store_commands() {
   return {
       {"store_read",
        {},
-       [store_dir](const CommandContext& context, const Args&) -> Result<nlohmann::json> {
+       [store_dir](const CommandContext& context, const Args&) -> Result<OrderedJson> {
          // The file read ahead at start answers only while it is still the file.
          auto ahead = store::process_state_preread().take(store_dir(context));
          auto text = ahead ? std::move(*ahead) : store::read_state(store_dir(context));
          startup_trace().point("first store_read answered");
          if (!text) return fail(text.error());
-         return nlohmann::json(std::move(text).value());
+         return OrderedJson(std::move(text).value());
        }},
       {"store_write",
        {{"contents", ArgType::String, true, {}}, {"expected", ArgType::String, false, {}}},
-       [store_dir](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+       [store_dir](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto report = store::write_state(store_dir(context), args.string("contents"),
                                           args.optional_string("expected"));
          if (!report) return fail(report.error());
          announce_write(context.app, *report);
-         return nlohmann::json(nullptr);
+         return OrderedJson(nullptr);
        }},
   };
 }

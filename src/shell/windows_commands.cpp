@@ -15,7 +15,7 @@ std::vector<Command> windows_commands() {
   const ArgSpec game{"game", ArgType::Object, true, open_request_members};
   return {
       {"open_tool_window", {tool},
-       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          const auto& request = args.get("tool");
          windows::ToolRequest tool{request.at("id").get<std::string>(), request.at("name").get<std::string>(),
                                    request.at("url").get<std::string>()};
@@ -23,10 +23,10 @@ std::vector<Command> windows_commands() {
          if (auto status = windows::open_tool_window(chrome, context.app.app_data_dir, tool); !status) {
            return fail(status.error());
          }
-         return nlohmann::json(nullptr);
+         return OrderedJson(nullptr);
        }},
       {"open_game_window", {game},
-       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          const auto& request = args.get("game");
          windows::GameRequest game{request.at("id").get<std::string>(), request.at("name").get<std::string>(),
                                    request.at("url").get<std::string>()};
@@ -34,21 +34,21 @@ std::vector<Command> windows_commands() {
          if (auto status = windows::open_game_window(chrome, context.app.app_data_dir, game); !status) {
            return fail(status.error());
          }
-         return nlohmann::json(nullptr);
+         return OrderedJson(nullptr);
        }},
       {"list_open_windows", {},
-       [](const CommandContext& context, const Args&) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args&) -> Result<OrderedJson> {
          auto asleep = [](const std::string& label) {
            return chrome::window_asleep(chrome::process_chrome_state(), label);
          };
          return windows::to_json(windows::list_open_windows(context.app.windows, context.window_label, asleep));
        }},
       {"focus_window", {{"label", ArgType::String, true, {}}},
-       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          if (auto status = windows::focus_window(context.app.windows, args.string("label")); !status) {
            return fail(status.error());
          }
-         return nlohmann::json(nullptr);
+         return OrderedJson(nullptr);
        }},
   };
 }

@@ -41,8 +41,8 @@ std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
   return out;
 }
 
-nlohmann::json to_json(const std::vector<WindowListEntry>& entries) {
-  nlohmann::json out = nlohmann::json::array();
+OrderedJson to_json(const std::vector<WindowListEntry>& entries) {
+  OrderedJson out = OrderedJson::array();
   for (const auto& entry : entries) {
     out.push_back({{"label", entry.label},
                    {"displayName", entry.display_name},

@@ -5,8 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "common/ordered_json.h"
 #include "common/result.h"
 #include "platform/window_system.h"
 
@@ -29,7 +28,8 @@ std::string display_name_of(const std::string& label, const Result<std::string>&
 std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
                                                const std::string& caller_window_label,
                                                const std::function<bool(const std::string&)>& asleep = {});
-nlohmann::json to_json(const std::vector<WindowListEntry>& entries);
+// [{label, displayName, kind, asleep}, …], members in that order.
+OrderedJson to_json(const std::vector<WindowListEntry>& entries);
 
 // Restores, shows and focuses a browser or tool window.
 Status focus_window(platform::WindowSystem& windows, const std::string& label);

@@ -21,14 +21,12 @@ TEST_F(ChromeTest, TabsListsEveryTabWithKindTitleAddressAndActive) {
 
   auto tabs = chrome_tabs(chrome, "browser");
   ASSERT_TRUE(tabs);
-  nlohmann::json expected = {
-      {{"label", "browser-tab-site-1"}, {"kind", "site"}, {"title", "One"},
-       {"url", "https://one.example/b?q#f"}, {"active", false}, {"asleep", false}},
-      {{"label", "browser-tab-site-2"}, {"kind", "site"}, {"title", ""}, {"url", ""}, {"active", false}, {"asleep", false}},
-      {{"label", "browser-tab-home-3"}, {"kind", "home"}, {"title", ""}, {"url", ""}, {"active", true}, {"asleep", false}},
-      {{"label", "browser-tab-site-4"}, {"kind", "site"}, {"title", ""}, {"url", ""}, {"active", false}, {"asleep", false}},
-  };
-  EXPECT_EQ(*tabs, expected);
+  // The text the page receives: members in the documented order.
+  EXPECT_EQ(tabs->dump(),
+            R"([{"label":"browser-tab-site-1","kind":"site","title":"One","url":"https://one.example/b?q#f","active":false,"asleep":false},)"
+            R"({"label":"browser-tab-site-2","kind":"site","title":"","url":"","active":false,"asleep":false},)"
+            R"({"label":"browser-tab-home-3","kind":"home","title":"","url":"","active":true,"asleep":false},)"
+            R"({"label":"browser-tab-site-4","kind":"site","title":"","url":"","active":false,"asleep":false}])");
 }
 
 TEST_F(ChromeTest, TabsRightAfterANewSiteTab) {

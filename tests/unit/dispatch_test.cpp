@@ -36,8 +36,8 @@ struct Recorder {
   std::vector<nlohmann::json> args;
   std::vector<std::string> callers;
 
-  Handler record(std::string name, Result<nlohmann::json> answer = nlohmann::json(nullptr)) {
-    return [this, name, answer](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+  Handler record(std::string name, Result<OrderedJson> answer = OrderedJson(nullptr)) {
+    return [this, name, answer](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
       std::lock_guard<std::mutex> lock(mutex);
       calls.push_back(name);
       nlohmann::json seen = nlohmann::json::object();
@@ -68,7 +68,7 @@ class DispatchTest : public ::testing::Test {
     add(Command{"open_browser", {{"url", ArgType::String, true, {}}}, recorder.record("open_browser")});
     add(Command{"chrome_tab_new",
                 {{"kind", ArgType::String, true, {}}, {"url", ArgType::String, false, {}}},
-                recorder.record("chrome_tab_new", nlohmann::json("browser-tab-site-4"))});
+                recorder.record("chrome_tab_new", OrderedJson("browser-tab-site-4"))});
     add(Command{"open_tool_window",
                 {{"tool",
                   ArgType::Object,
@@ -77,7 +77,7 @@ class DispatchTest : public ::testing::Test {
                 recorder.record("open_tool_window")});
     add(Command{"store_write", {{"contents", ArgType::String, true, {}}, {"expected", ArgType::String, false, {}}},
                 recorder.record("store_write", fail("store_write refused: contents are not valid JSON"))});
-    add(Command{"store_read", {}, [](const CommandContext&, const Args&) -> Result<nlohmann::json> {
+    add(Command{"store_read", {}, [](const CommandContext&, const Args&) -> Result<OrderedJson> {
                   throw std::runtime_error("disk on fire");
                 }});
   }
@@ -241,10 +241,10 @@ TEST_F(DispatchTest, AFloodFromOnePageIsRejectedCleanlyAndEveryCallIsAnswered) {
   bool released = false;
   CommandTable slow;
   ASSERT_TRUE(slow.add({"open_browser", {{"url", ArgType::String, true, {}}},
-                        [&](const CommandContext&, const Args&) -> Result<nlohmann::json> {
+                        [&](const CommandContext&, const Args&) -> Result<OrderedJson> {
                           std::unique_lock<std::mutex> lock(mutex);
                           released_cv.wait(lock, [&] { return released; });
-                          return nlohmann::json(nullptr);
+                          return OrderedJson(nullptr);
                         }})
                   .ok());
   WorkerPool local_pool{2, 1000};

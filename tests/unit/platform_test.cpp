@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <map>
 #include <thread>
 
 #include "platform/fake/fake_window_system.h"
@@ -58,6 +60,30 @@ TEST(LocalScheme, ContentTypes) {
   for (const auto& c : cases) EXPECT_EQ(content_type_for(c.file), c.type) << c.file;
 }
 
+// Every file the pages can load has a type of its own: a file served as
+// octet-stream would become a download instead of being shown or used.
+TEST(LocalScheme, EveryShippedFileHasItsType) {
+  const std::map<std::string, std::string> by_extension = {
+      {".html", "text/html; charset=utf-8"},     {".js", "text/javascript; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},       {".json", "application/json; charset=utf-8"},
+      {".png", "image/png"},                     {".woff2", "font/woff2"},
+      {".txt", "text/plain; charset=utf-8"},     {".md", "text/markdown; charset=utf-8"},
+      {".svg", "image/svg+xml"},
+  };
+  const std::filesystem::path root = TALVIO_FRONTEND_DIR;
+  int files = 0;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(root)) {
+    if (!entry.is_regular_file()) continue;
+    const std::string file = std::filesystem::relative(entry.path(), root).generic_string();
+    if (file == "package.json") continue;  // tells Node how to load the modules in tests; not shipped
+    ++files;
+    auto expected = by_extension.find(entry.path().extension().string());
+    ASSERT_NE(expected, by_extension.end()) << file << ": a kind of file this test does not know yet";
+    EXPECT_EQ(content_type_for(file), expected->second) << file;
+  }
+  EXPECT_GT(files, 200);
+}
+
 TEST(LocalScheme, OnlyFramesAreRestricted) {
   auto headers = local_response_headers();
   ASSERT_EQ(headers.size(), 1u);
@@ -106,6 +132,14 @@ TEST(PageApi, InvalidUtf8IsReplacedNotFatal) {
   std::string script;
   EXPECT_NO_THROW(script = event_dispatch_script("panel-show", broken));
   EXPECT_EQ(emitted_message(script)["payload"], "ok\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// The page receives an object's members in the order the result was built in.
+TEST(PageApi, ReplyTextKeepsTheMemberOrderOfTheResult) {
+  OrderedJson entry = {{"label", "x"}, {"kind", "site"}, {"title", "T"}, {"url", ""}, {"active", true}};
+  EXPECT_EQ(reply_text(true, OrderedJson::array({entry}), ""),
+            R"({"ok":true,"value":[{"label":"x","kind":"site","title":"T","url":"","active":true}]})");
+  EXPECT_EQ(reply_text(false, nullptr, "no such tab"), R"({"ok":false,"error":"no such tab"})");
 }
 
 TEST(PageApi, ReplyTexts) {

@@ -110,7 +110,7 @@ TEST_F(StateTransfer, ExportWritesTheStateWhereThePersonChose) {
   EXPECT_EQ(asked.patterns, std::vector<std::string>{"*.json"});
   auto outcome = exported.get();
   ASSERT_TRUE(outcome.ok) << outcome.error;
-  EXPECT_EQ(outcome.value, json({{"file", target.string()}}));
+  EXPECT_EQ(json(outcome.value), json({{"file", target.string()}}));
   EXPECT_EQ(file_text(target), version(7));
   struct stat info {};
   ASSERT_EQ(::stat(target.c_str(), &info), 0);
@@ -168,7 +168,7 @@ TEST_F(StateTransfer, ImportReadsOnlyAppStateFilesOfASensibleSize) {
     auto outcome = read.get();
     if (c.error.empty()) {
       ASSERT_TRUE(outcome.ok) << c.file << ": " << outcome.error;
-      EXPECT_EQ(outcome.value, json({{"file", c.file}, {"contents", version(5)}}));
+      EXPECT_EQ(json(outcome.value), json({{"file", c.file}, {"contents", version(5)}}));
     } else {
       EXPECT_EQ(outcome.error.rfind(c.error, 0), 0u) << c.file << ": " << outcome.error;
     }

@@ -45,7 +45,7 @@ TEST_F(WindowListTest, ListsBrowserAndToolWindowsByLabelBytes) {
 TEST_F(WindowListTest, OnlyTheDashboardOpenGivesAnEmptyList) {
   open("main", "Talvio Browser");
   EXPECT_TRUE(list_open_windows(fake, "main").empty());
-  EXPECT_EQ(to_json(list_open_windows(fake, "main")), nlohmann::json::array());
+  EXPECT_EQ(to_json(list_open_windows(fake, "main")).dump(), "[]");
 }
 
 TEST(DisplayName, StripsTheTitlePrefixByBytesOrFallsBackToTheId) {
@@ -71,11 +71,10 @@ TEST(DisplayName, StripsTheTitlePrefixByBytesOrFallsBackToTheId) {
 TEST_F(WindowListTest, EntriesAsJson) {
   open("browser", "Talvio");
   open("tool-x", "Talvio \u2014 X");
-  nlohmann::json expected = {
-      {{"label", "browser"}, {"displayName", "Browser"}, {"kind", "browser"}, {"asleep", false}},
-      {{"label", "tool-x"}, {"displayName", "X"}, {"kind", "tool"}, {"asleep", true}}};
-  EXPECT_EQ(to_json(list_open_windows(fake, "main", [](const std::string& label) { return label == "tool-x"; })),
-            expected);
+  // The text the page receives: members in the documented order.
+  EXPECT_EQ(to_json(list_open_windows(fake, "main", [](const std::string& label) { return label == "tool-x"; })).dump(),
+            R"([{"label":"browser","displayName":"Browser","kind":"browser","asleep":false},)"
+            R"({"label":"tool-x","displayName":"X","kind":"tool","asleep":true}])");
 }
 
 TEST_F(WindowListTest, FocusWindowMessages) {
