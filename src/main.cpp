@@ -10,6 +10,7 @@
 
 #include "chrome/chrome.h"
 #include "chrome/sleep_scheduler.h"
+#include "chrome/tab_commands.h"
 #include "common/startup_trace.h"
 #include "downloads/download_service.h"
 #include "platform/gtk/gtk_app.h"
@@ -87,17 +88,12 @@ platform::WebViewOptions main_view_options() {
 }
 
 // A later start asked for this copy: the main window comes forward, made
-// again first if it was closed (as the top bar's home button does).
+// again first if it was closed (as the top bar's home button does, and
+// serialised with it). Runs on a worker: the making waits on the loop.
 void bring_main_window_forward(platform::WindowSystem& windows) {
-  const std::string main = shell::kMainWindowLabel;
-  if (!windows.window_exists(main)) {
-    if (!windows.create_window(shell::main_window_options())) return;
-    if (!windows.add_web_view(main, shell::main_view_options())) {
-      (void)windows.destroy_window(main);
-      return;
-    }
-  }
-  chrome::bring_to_front(windows, main);
+  chrome::Chrome chrome{windows, chrome::process_chrome_state()};
+  if (!chrome::ensure_main_window(chrome, shell::main_window_options(), shell::main_view_options())) return;
+  chrome::bring_to_front(windows, shell::kMainWindowLabel);
 }
 
 // The main window at start: its view is added (and its page starts loading)
@@ -236,7 +232,7 @@ int run(int argc, char** argv) {
                         request.window_title},
                        std::move(decide));
   });
-  gtk::set_activate_handler([&] { bring_main_window_forward(**windows); });
+  gtk::set_activate_handler([&] { (void)pool.submit([&] { bring_main_window_forward(**windows); }); });
   chrome::SleepScheduler sleep_scheduler({**windows, chrome::process_chrome_state()},
                                          shell::sleep_settings(config->app_data_dir,
                                                                std::getenv(shell::kSleepDelayVariable)));

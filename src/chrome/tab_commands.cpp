@@ -191,16 +191,25 @@ Status chrome_site_nav(Chrome& chrome, const std::string& window_label, const st
   return fail("unknown action");
 }
 
-Status chrome_home(platform::WindowSystem& windows, const std::string& caller_window_label,
-                   const platform::WindowOptions& main_window, const platform::WebViewOptions& main_view) {
+Status ensure_main_window(Chrome& chrome, const platform::WindowOptions& main_window,
+                          const platform::WebViewOptions& main_view) {
+  auto& windows = chrome.windows;
   const std::string& main = main_window.label;
-  if (!windows.window_exists(main)) {
-    if (auto status = windows.create_window(main_window); !status) return status;
-    if (auto status = windows.add_web_view(main, main_view); !status) {
-      (void)windows.destroy_window(main);  // no main window without its dashboard
-      return status;
-    }
+  auto construction = chrome.state.serialise_construction(main);
+  if (windows.window_exists(main)) return {};
+  if (auto status = windows.create_window(main_window); !status) return status;
+  if (auto status = windows.add_web_view(main, main_view); !status) {
+    (void)windows.destroy_window(main);  // no main window without its dashboard
+    return status;
   }
+  return {};
+}
+
+Status chrome_home(Chrome& chrome, const std::string& caller_window_label,
+                   const platform::WindowOptions& main_window, const platform::WebViewOptions& main_view) {
+  auto& windows = chrome.windows;
+  const std::string& main = main_window.label;
+  if (auto status = ensure_main_window(chrome, main_window, main_view); !status) return status;
   if (auto status = windows.minimize_window(caller_window_label); !status) return status;
   if (auto status = windows.restore_window(main); !status) return status;
   return windows.focus_window(main);

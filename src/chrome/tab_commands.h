@@ -23,10 +23,15 @@ Status chrome_tab_close(Chrome& chrome, const std::string& window_label, const s
 Status chrome_site_nav(Chrome& chrome, const std::string& window_label, const std::string& action,
                        const std::optional<std::string>& url);
 
-// Brings the dashboard's main window forward, making it anew from
-// `main_window` and `main_view` when it was closed, and minimises the
-// caller's window.
-Status chrome_home(platform::WindowSystem& windows, const std::string& caller_window_label,
+// Makes the dashboard's main window from `main_window` and `main_view` unless
+// it exists. Serialised with every other construction of that label, so of two
+// requests at once the second finds the first one's window.
+Status ensure_main_window(Chrome& chrome, const platform::WindowOptions& main_window,
+                          const platform::WebViewOptions& main_view);
+
+// Brings the dashboard's main window forward, making it anew when it was
+// closed, and minimises the caller's window.
+Status chrome_home(Chrome& chrome, const std::string& caller_window_label,
                    const platform::WindowOptions& main_window, const platform::WebViewOptions& main_view);
 
 }  // namespace talvio::chrome

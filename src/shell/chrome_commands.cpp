@@ -91,8 +91,8 @@ std::vector<Command> chrome_commands() {
        }},
       {"chrome_home", {},
        [](const CommandContext& context, const Args&) {
-         return null_or(chrome::chrome_home(context.app.windows, context.window_label, main_window_options(),
-                                            main_view_options()));
+         auto chrome = chrome_of(context);
+         return null_or(chrome::chrome_home(chrome, context.window_label, main_window_options(), main_view_options()));
        }},
   };
 }

@@ -205,7 +205,7 @@ TEST_F(ChromeTest, HomeBringsTheMainWindowAndMinimisesTheCaller) {
   ASSERT_TRUE(fake.create_window(kMain));
   ASSERT_TRUE(fake.minimize_window("main"));
   open_with_tabs("browser", 1);
-  ASSERT_TRUE(chrome_home(fake, "browser", kMain, kMainView));
+  ASSERT_TRUE(chrome_home(chrome, "browser", kMain, kMainView));
   EXPECT_TRUE(fake.window("browser")->minimized);
   EXPECT_FALSE(fake.window("main")->minimized);
   EXPECT_TRUE(fake.window("main")->focused);
@@ -214,7 +214,7 @@ TEST_F(ChromeTest, HomeBringsTheMainWindowAndMinimisesTheCaller) {
 
 TEST_F(ChromeTest, HomeMakesTheMainWindowAgainAfterItWasClosed) {
   open_with_tabs("browser", 1);
-  ASSERT_TRUE(chrome_home(fake, "browser", kMain, kMainView));
+  ASSERT_TRUE(chrome_home(chrome, "browser", kMain, kMainView));
   auto main = fake.window("main");
   ASSERT_TRUE(main);
   EXPECT_EQ(main->options.inner_size, (platform::Size{1440, 900}));
@@ -247,12 +247,46 @@ TEST_F(ChromeTest, HomeFailuresEndWithTheWindowSystemsText) {
       ASSERT_TRUE(f.create_window(kMain));
     }
     f.fail_operation(c.operation, std::string(c.operation) + " failed");
-    auto status = chrome_home(f, "browser", kMain, kMainView);
+    ChromeState fresh;
+    Chrome on_f{f, fresh};
+    auto status = chrome_home(on_f, "browser", kMain, kMainView);
     ASSERT_FALSE(status);
     EXPECT_EQ(status.error(), std::string(c.operation) + " failed");
     EXPECT_EQ(f.window_exists("main"), c.main_exists_after);
     EXPECT_EQ(f.window("browser")->minimized, c.caller_minimised);
   }
+}
+
+// Two home requests while the main window is closed (or one racing a second
+// start's activation): the second finds the first one's window and only
+// brings it forward, so both callers are minimised and one main window shows.
+TEST_F(ChromeTest, OverlappingHomeRequestsMakeOneMainWindowAndBothSucceed) {
+  open_with_tabs("browser", 1);
+  open_with_tabs("tool-x", 1);
+  Status first_result, second_result;
+  overlap_constructions(
+      fake, [&] { first_result = chrome_home(chrome, "browser", kMain, kMainView); },
+      [&] { second_result = ensure_main_window(chrome, kMain, kMainView); });
+  EXPECT_TRUE(first_result) << first_result.error();
+  EXPECT_TRUE(second_result) << second_result.error();
+  auto main_made = [&] {
+    auto made = calls_of({"create_window"});
+    return std::count(made.begin(), made.end(), "create_window main");
+  };
+  EXPECT_EQ(main_made(), 1);
+  EXPECT_TRUE(fake.window("main")->focused);
+
+  // A second home call now only brings the window forward.
+  ASSERT_TRUE(fake.close_window("main"));
+  overlap_constructions(
+      fake, [&] { first_result = chrome_home(chrome, "browser", kMain, kMainView); },
+      [&] { second_result = chrome_home(chrome, "tool-x", kMain, kMainView); });
+  EXPECT_TRUE(first_result) << first_result.error();
+  EXPECT_TRUE(second_result) << second_result.error();
+  EXPECT_EQ(main_made(), 2) << "one more, for the reopening only";
+  EXPECT_TRUE(fake.window("browser")->minimized);
+  EXPECT_TRUE(fake.window("tool-x")->minimized);
+  EXPECT_EQ(fake.web_views("main").size(), 1u);
 }
 
 TEST_F(ChromeTest, OpenBrowserTwiceGivesOneWindowWithTwoTabs) {
