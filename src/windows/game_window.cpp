@@ -102,7 +102,7 @@ std::string clean_game_name(std::string_view name) {
 }
 
 std::filesystem::path games_profile_folder(const std::filesystem::path& app_data_dir) {
-  return app_data_dir / "profiles" / "games";
+  return app_data_dir / "game-profile";
 }
 
 Status open_game_window(chrome::Chrome& chrome, const std::filesystem::path& app_data_dir,

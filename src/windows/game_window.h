@@ -33,7 +33,8 @@ Result<std::string> check_game_address(std::string_view url);
 // white space trimmed, at most 60 characters; "Game" when nothing is left.
 std::string clean_game_name(std::string_view name);
 
-// <app data>/profiles/games
+// <app data>/game-profile: beside the tools' profiles/<id> folders, not among
+// them, so that a tool whose id is "games" never shares the games' cookies.
 std::filesystem::path games_profile_folder(const std::filesystem::path& app_data_dir);
 
 // Opens the game's window, or only brings it forward when it is open.

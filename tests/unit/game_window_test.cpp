@@ -8,6 +8,7 @@
 #include "shell/windows_commands.h"
 #include "windows/game_hosts.h"
 #include "windows/game_window.h"
+#include "windows/tool_window.h"
 
 namespace talvio::windows {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(GameWindowTest, OpensInTheSharedGamesProfile) {
   EXPECT_EQ(window->options.title, "Talvio \u2014 Snake");
   EXPECT_EQ(fake.window("tool-game-gm-" + kToken)->options.title, "Talvio \u2014 " + std::string(60, 'z'));
   EXPECT_TRUE(fake.window("tool-game-gm-" + kToken)->focused);
-  const auto folder = (data.root() / "profiles" / "games").string();
+  const auto folder = (data.root() / "game-profile").string();
   auto first = fake.view("tool-game-ga-snake-tab-site-1");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->options.page.value, "https://www.gamearter.com/game/snake/");
@@ -162,6 +163,20 @@ TEST_F(GameWindowTest, OpensInTheSharedGamesProfile) {
   EXPECT_EQ(fake.view("tool-game-gm-" + kToken + "-tab-site-1")->options.profile_folder, folder);
   EXPECT_EQ(entry("tool-game-ga-snake").data_folder, std::filesystem::path(folder));
   EXPECT_TRUE(data.contents().empty());  // the web view makes the folder, not this code
+}
+
+// An older untyped tile named "Games" opens as the tool "games": its profile
+// is the tool's own, never the one every game shares.
+TEST_F(GameWindowTest, AToolWhoseIdIsGamesKeepsItsOwnProfile) {
+  ASSERT_TRUE(open_tool_window(chrome, data.root(), {"games", "Games", "https://games.example/"}));
+  ASSERT_TRUE(open("ga-snake", "Snake", "https://www.gamearter.com/game/snake/"));
+  const auto tool_folder = fake.view("tool-games-tab-site-1")->options.profile_folder;
+  const auto game_folder = fake.view("tool-game-ga-snake-tab-site-1")->options.profile_folder;
+  EXPECT_EQ(tool_folder, (data.root() / "profiles" / "games").string());
+  EXPECT_EQ(game_folder, (data.root() / "game-profile").string());
+  for (const char* id : {"game-profile", "games", "Games"}) {
+    EXPECT_NE(tool_profile_folder(data.root(), id), games_profile_folder(data.root())) << id;
+  }
 }
 
 TEST_F(GameWindowTest, RefusalsCreateNothing) {
