@@ -77,7 +77,7 @@ std::optional<std::string> local_file_for_path(std::string_view request_path) {
 }
 
 std::string content_type_for(std::string_view file) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kTypes{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kTypes{{
       {"html", "text/html; charset=utf-8"},
       {"htm", "text/html; charset=utf-8"},
       {"js", "text/javascript; charset=utf-8"},
@@ -85,6 +85,8 @@ std::string content_type_for(std::string_view file) {
       {"css", "text/css; charset=utf-8"},
       {"json", "application/json; charset=utf-8"},
       {"txt", "text/plain; charset=utf-8"},
+      // Shown as text, never offered as a download (the icons' source list).
+      {"md", "text/markdown; charset=utf-8"},
       {"svg", "image/svg+xml"},
       {"png", "image/png"},
       {"jpg", "image/jpeg"},

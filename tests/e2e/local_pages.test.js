@@ -22,11 +22,12 @@ test("files are fetched with their content type; unknown paths answer 404", asyn
   const seen = await talvio.eval("main", `
     const get = async (p) => { const r = await fetch(p); return [r.status, r.headers.get("content-type")]; };
     return [await get("index.html"), await get("categories.json"), await get("store-merge.js"),
-            await get("no-such-file.html"), await get("favicons/")];`);
+            await get("favicons/SOURCES.md"), await get("no-such-file.html"), await get("favicons/")];`);
   assert.deepEqual(seen, [
     [200, "text/html; charset=utf-8"],
     [200, "application/json; charset=utf-8"],
     [200, "text/javascript; charset=utf-8"],
+    [200, "text/markdown; charset=utf-8"],
     [404, "text/plain; charset=utf-8"],
     [404, "text/plain; charset=utf-8"],
   ]);
