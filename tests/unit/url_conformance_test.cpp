@@ -115,5 +115,31 @@ TEST(UrlConformance, EveryTableEntryPasses) {
   EXPECT_GT(passed, 800) << "the table did not load whole";
 }
 
+// The host's ToASCII step: each input as the host of https://<input>/x.
+TEST(UrlConformance, EveryToAsciiEntryPasses) {
+  std::ifstream file(TALVIO_TEST_DATA_DIR "/toascii.json");
+  const json table = json::parse(file);
+  int passed = 0;
+  for (const json& entry : table) {
+    const std::string input = entry["input"].get<std::string>();
+    const ParseResult result = parse("https://" + input + "/x");
+    if (entry["output"].is_null()) {
+      EXPECT_FALSE(result.ok()) << "'" << input << "' parsed as " << (result.ok() ? serialise(result.url()) : "");
+      passed += !result.ok();
+      continue;
+    }
+    const std::string expected = entry["output"].get<std::string>();
+    if (!result.ok()) {
+      ADD_FAILURE() << "'" << input << "' failed: " << describe(result.error());
+      continue;
+    }
+    EXPECT_EQ(api::host(result.url()), expected) << input;
+    EXPECT_EQ(api::pathname(result.url()), "/x") << input;
+    passed += api::host(result.url()) == expected;
+  }
+  std::printf("toascii: %d of %zu passed\n", passed, table.size());
+  EXPECT_EQ(table.size(), 40u) << "the table did not load whole";
+}
+
 }  // namespace
 }  // namespace talvio::url
