@@ -61,21 +61,21 @@ std::vector<Command> chrome_commands() {
                                                 args.optional_string("url")));
        }},
       {"chrome_find", {string_arg("action"), string_arg("text", false), {"caseSensitive", ArgType::Boolean, false, {}}},
-       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto chrome = chrome_of(context);
          auto found = chrome::chrome_find(chrome, context.window_label, args.string("action"),
                                           args.optional_string("text").value_or(""),
                                           args.has("caseSensitive") && args.get("caseSensitive").get<bool>());
          if (!found) return fail(found.error());
-         return nlohmann::json{{"index", found->index}, {"matches", found->matches}};
+         return OrderedJson{{"index", found->index}, {"matches", found->matches}};
        }},
       {"chrome_zoom", {string_arg("action")},
-       [](const CommandContext& context, const Args& args) -> Result<nlohmann::json> {
+       [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto chrome = chrome_of(context);
          auto level = chrome::chrome_zoom(chrome, context.window_label, args.string("action"));
          if (!level) return fail(level.error());
-         if (!*level) return nlohmann::json(nullptr);
-         return nlohmann::json(static_cast<int>(std::lround(**level * 100)));
+         if (!*level) return OrderedJson(nullptr);
+         return OrderedJson(static_cast<int>(std::lround(**level * 100)));
        }},
       // "Put to sleep now": one tab behind the one in front, or (no label) all of them.
       {"chrome_tab_sleep", {string_arg("label", false)},
