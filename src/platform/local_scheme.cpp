@@ -77,13 +77,14 @@ std::optional<std::string> local_file_for_path(std::string_view request_path) {
 }
 
 std::string content_type_for(std::string_view file) {
-  static constexpr std::array<std::pair<std::string_view, std::string_view>, 18> kTypes{{
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 19> kTypes{{
       {"html", "text/html; charset=utf-8"},
       {"htm", "text/html; charset=utf-8"},
       {"js", "text/javascript; charset=utf-8"},
       {"mjs", "text/javascript; charset=utf-8"},
       {"css", "text/css; charset=utf-8"},
       {"json", "application/json; charset=utf-8"},
+      {"map", "application/json; charset=utf-8"},  // the bundles' source maps
       {"txt", "text/plain; charset=utf-8"},
       // Shown as text, never offered as a download (the icons' source list).
       {"md", "text/markdown; charset=utf-8"},

@@ -51,6 +51,8 @@ TEST(LocalScheme, ContentTypes) {
       {"store-merge.mjs", "text/javascript; charset=utf-8"},
       {"panel/panel.css", "text/css; charset=utf-8"},
       {"categories.json", "application/json; charset=utf-8"},
+      {"dashboard/main.js.map", "application/json; charset=utf-8"},
+      {"favicons/SOURCES.md", "text/markdown; charset=utf-8"},
       {"favicons/chatgpt.PNG", "image/png"},
       {"icon.svg", "image/svg+xml"},
       {"fonts/figtree.woff2", "font/woff2"},
