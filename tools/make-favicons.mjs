@@ -1,6 +1,6 @@
 #!/usr/bin/env node
 // Generates the dashboard's built-in tile icons: one 64x64 PNG per host of
-// every catalog tool, AI agent and popular tool, plus favicons/index.json,
+// every catalog tool, AI agent, popular tool and default own link, plus favicons/index.json,
 // SOURCES.md and the upstream license texts. Nothing is fetched: logos come
 // from npm packages (see tools/favicons/sources.mjs), the rest are monograms.
 //
@@ -13,6 +13,7 @@ import { mkdirSync, mkdtempSync, readFileSync, readdirSync, rmSync, unlinkSync, 
 import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { DEFAULT_RIGHT_SITES } from '../frontend/dashboard/settings.js';
 import { ICON_SOURCES, POPULAR_TOOL_HOSTS } from './favicons/sources.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '..');
@@ -37,6 +38,7 @@ export function collectHosts() {
   const hosts = new Set(catalog.map((tool) => hostOf(tool.url)));
   for (const category of agents.categories) for (const agent of category.agents) hosts.add(hostOf(agent.url));
   for (const host of POPULAR_TOOL_HOSTS) hosts.add(host);
+  for (const site of DEFAULT_RIGHT_SITES) hosts.add(hostOf(site.url));
   return [...hosts].sort();
 }
 

@@ -4,7 +4,7 @@
 import { FAVICON_SERVICE_SIZE, FAVICON_SERVICE_URL } from './settings.js';
 import { builtinIconFor, catalog, hasPartnerLink } from './catalog.js';
 import { escapeHtml, isPlainObject, str } from './text.js';
-import { stripWww, webHostOf } from './urls.js';
+import { webHostOf } from './urls.js';
 
 export const TOOL_ICON_FALLBACK_COLORS = Object.freeze([
   '#5b6b5b', '#6b5b7a', '#7a5b5f', '#5b6b7a', '#7a6f5b', '#5f7a6b', '#6b5b5b', '#5b5f7a',
@@ -32,7 +32,9 @@ export function faviconSourceFor(tool) {
   const id = str(tool.id);
   const curated = tool.type !== 'website' && id !== '' && catalog.catalogHostById.get(id) === web.host;
   if (curated) return builtin ? plain(builtin) : { src: faviconServiceUrl(web.host), fromService: true, fallback: null, host: null };
-  if (builtin && catalog.agentHostSet.has(stripWww(web.host))) return plain(builtin);
+  // Any other address with a built-in icon (the default row's own links, a
+  // pasted catalog or agent address) shows it and asks no one.
+  if (builtin) return plain(builtin);
 
   const outcome = iconOutcomeByHost.get(web.host);
   if (outcome === 'none') return null;

@@ -41,6 +41,18 @@ test("the main window shows index.html at 1440 x 900 with the native frame", asy
   assert.ok(top > 0, `frame extents: ${extents}`);
 });
 
+test("a first start asks no outside host for anything: both default rows draw built-in icons", async () => {
+  // Every icon of the drawn rows has loaded or failed, so any request one made
+  // has reached the recording proxy by now.
+  const icons = await waitFor(() => talvio.eval("main", `
+    const imgs = [...document.querySelectorAll('#categoriesContainer img, #favoritesContainer img')];
+    const drawn = document.querySelectorAll('#favoritesContainer .favorite-slot.filled').length === 3;
+    return drawn && imgs.length > 0 && imgs.every((img) => img.complete) && imgs.map((img) => img.src);`),
+  { what: "the default rows' icons" });
+  assert.ok(icons.every((src) => src.startsWith("talvio://localhost/favicons/")), icons.join("\n"));
+  assert.deepEqual(talvio.proxy.requests, []);
+});
+
 // Types `key` (an xdotool key name) into the window titled `title` as a
 // person would, once it is the active window, and waits until the page of
 // view `view` has seen it as `seen` (the page's name of the key).

@@ -81,8 +81,10 @@ test('icon source by kind of tool', () => {
   const cases = [
     ['catalog tool with a built-in icon', { id: 'chatgpt', url: 'https://chatgpt.com/x' },
       { src: 'favicons/chatgpt.com.png', fromService: false, fallback: null, host: null }],
-    ['own link to a catalog address: its own site first', { id: 'c-1', type: 'website', url: 'https://chatgpt.com/' },
-      { src: 'https://chatgpt.com/favicon.ico', fromService: false, fallback: SERVICE('chatgpt.com'), host: 'chatgpt.com' }],
+    ['own link to a catalog address: the built-in icon, no request', { id: 'c-1', type: 'website', url: 'https://chatgpt.com/' },
+      { src: 'favicons/chatgpt.com.png', fromService: false, fallback: null, host: null }],
+    ['the default row\'s own links: built-in icons', { id: 'youtube-default', type: 'website', url: 'https://www.youtube.com/' },
+      { src: 'favicons/youtube.com.png', fromService: false, fallback: null, host: null }],
     ['catalog id on another host is not curated', { id: 'chatgpt', url: 'http://other.example/' },
       { src: 'http://other.example/favicon.ico', fromService: false, fallback: SERVICE('other.example'), host: 'other.example' }],
     ['popular tool counts as curated', { id: 'callhippo', url: 'https://callhippo.com/' },

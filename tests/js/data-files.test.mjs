@@ -7,6 +7,7 @@ import { dirname, join } from 'node:path';
 import { describe, test } from 'node:test';
 import { fileURLToPath } from 'node:url';
 import { buildAgentsData } from '../../tools/make-ai-agents.mjs';
+import { DEFAULT_RIGHT_SITES } from '../../frontend/dashboard/settings.js';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const FRONTEND = join(ROOT, 'frontend');
@@ -246,11 +247,12 @@ describe('built-in icons', () => {
     ...catalog.map((r) => hostOf(r.url)),
     ...agents.map((a) => hostOf(a.url)),
     ...POPULAR_TOOL_HOSTS,
+    ...DEFAULT_RIGHT_SITES.map((site) => hostOf(site.url)),
   ]);
 
-  test('the index has one entry per catalog, agent and popular host, and nothing else', () => {
+  test('the index has one entry per catalog, agent, popular and default own-link host, and nothing else', () => {
     assert.deepEqual(Object.keys(iconIndex).sort(), [...hosts].sort());
-    assert.equal(hosts.size, 141);
+    assert.equal(hosts.size, 144);
     for (const [host, file] of Object.entries(iconIndex)) {
       assert.equal(host, host.toLowerCase());
       assert.ok(!host.startsWith('www.'), host);

@@ -36,12 +36,14 @@ test('the first start stores the default state and shows one real and ten ghost 
   assert.deepEqual((await dash.rows('left'))[0].slots, ['ChatGPT', 'Claude AI', 'Gemini', 'Copilot', 'Z.ai']);
   assert.deepEqual((await dash.rows('right'))[0].slots, ['YouTube', 'Facebook', 'Instagram', null, null]);
   assert.equal(await dash.page.title(), 'Talvio Browser');
-  // Curated tools draw built-in icons: outside requests are only for the own links' sites.
-  assert.ok(dash.outside.every((u) => /youtube|facebook|instagram/.test(u)), dash.outside.join('\n'));
-  const icons = await dash.page.$$eval('#categoriesContainer .category-section:first-child img', (imgs) =>
-    imgs.map((i) => new URL(i.src).pathname));
-  assert.deepEqual(icons, DEFAULT_LEFT_IDS.map((_, i) => icons[i]).filter((p) => p.startsWith('/favicons/')));
-  assert.equal(icons.length, 5);
+  // Both default rows draw built-in icons: a first start asks no outside host for anything.
+  const icons = (selector) => dash.page.$$eval(selector, (imgs) => imgs.map((i) => new URL(i.src).pathname));
+  assert.deepEqual(await icons('#categoriesContainer .category-section:first-child img'),
+    ['chatgpt.com', 'claude.ai', 'gemini.google.com', 'copilot.microsoft.com', 'z.ai'].map((h) => `/favicons/${h}.png`));
+  assert.deepEqual(await icons('#favoritesContainer .favorite-slot.filled img'),
+    ['youtube.com', 'facebook.com', 'instagram.com'].map((h) => `/favicons/${h}.png`));
+  await dash.page.waitForFunction(() => [...document.images].every((i) => i.complete));
+  assert.deepEqual(dash.outside, []);
 });
 
 test('a file that is not app state is not loaded; the valid local copy is, and the start-up save replaces the file',

@@ -1,7 +1,8 @@
 // Where each built-in tile icon comes from, keyed by host (lower case, no
-// leading "www."). Every host of the catalog, of the AI agents and of the
-// popular tools list needs an entry; make-favicons.mjs refuses to run
-// otherwise, and refuses entries that no tool uses.
+// leading "www."). Every host of the catalog, of the AI agents, of the
+// popular tools list and of the right panel's default row needs an entry;
+// make-favicons.mjs refuses to run otherwise, and refuses entries that no
+// tool uses.
 //
 // Kinds:
 //   { logos: name }        full-colour logo from @iconify-json/logos (CC0-1.0)
@@ -18,6 +19,12 @@
 export const POPULAR_TOOL_HOSTS = ['callhippo.com'];
 
 export const ICON_SOURCES = {
+  // The right panel's default row (own links the dashboard starts with): with
+  // icons of their own, a first start asks no outside host for anything.
+  'youtube.com': { simple: 'youtube' },
+  'facebook.com': { simple: 'facebook' },
+  'instagram.com': { simple: 'instagram' },
+
   // Catalog
   'chatgpt.com': { logos: 'openai-icon' },
   'claude.ai': { lobe: 'claude-color' },
