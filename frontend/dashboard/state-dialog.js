@@ -95,6 +95,13 @@ function openDialog(title) {
       (list.querySelector('button:not(:disabled)') ?? actions.querySelector('.state-btn-primary') ??
         actions.querySelector('button'))?.focus();
     },
+    // Before the state is replaced the focus rests on the question's words, not on
+    // a button: a Return still meant for the file dialog, or pressed twice, then
+    // replaces nothing. Tab reaches Cancel first.
+    focusQuestion() {
+      text.tabIndex = -1;
+      text.focus();
+    },
     busy(on) {
       for (const button of card.querySelectorAll('button')) button.disabled = on;
     },
@@ -130,6 +137,7 @@ function confirmRestore(dialog, states, version) {
     id: 'stateDialogConfirm', label: 'Restore', primary: true,
     press: () => replaceWith(dialog, () => states.restore(version.name), 'Restored. Loading it…'),
   }]);
+  dialog.focusQuestion();
 }
 
 export async function openRestore() {
@@ -191,6 +199,7 @@ export async function runImport() {
     id: 'stateDialogConfirm', label: 'Import', primary: true,
     press: () => replaceWith(dialog, () => states.importState(chosen.contents), 'Imported. Loading it…'),
   }]);
+  dialog.focusQuestion();
 }
 
 // Outside the program there is no saved state to work on: the entries go.

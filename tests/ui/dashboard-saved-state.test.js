@@ -170,3 +170,29 @@ test('outside the program there is no saved state to restore, export or import',
   await waitFor(() => dash.page.evaluate(() => document.readyState === 'complete'), { what: 'the page' });
   await waitFor(() => dash.page.evaluate(() => !document.getElementById('stateSection')), { what: 'the section to go' });
 });
+
+test('a Return as the question appears replaces nothing; Tab reaches Cancel first', async (t) => {
+  const cases = [
+    { entry: 'restoreItem', call: 'store_backup_restore',
+      ask: async (dash) => {
+        await waitFor(async () => (await dialog(dash))?.versions.length === 3, { what: 'the list' });
+        await dash.act((page) => page.keyboard.press('Enter')); // picks the focused, newest version
+      } },
+    { entry: 'importItem', call: 'store_import', ask: async () => {} },
+  ];
+  for (const { entry, call, ask } of cases) {
+    const dash = await openDashboard(t, { store: FakeStore.holding(stateWith([], [])) });
+    withVersions(dash);
+    dash.bridge.handle('store_import', () => null);
+    dash.bridge.script('store_import_read', { value: { file: 'mine.json', contents: VERSIONS[0].text } });
+    await openEntry(dash, entry);
+    await ask(dash);
+    await waitFor(async () => (await dialog(dash))?.buttons.length === 2, { what: `the question (${entry})` });
+    await dash.act((page) => page.keyboard.press('Enter'));
+    await dash.act((page) => page.keyboard.press('Enter'));
+    assert.equal(dash.bridge.countOf(call), 0, entry);
+    assert.deepEqual((await dialog(dash)).buttons, ['Cancel', entry === 'importItem' ? 'Import' : 'Restore']);
+    await dash.act((page) => page.keyboard.press('Tab'));
+    assert.equal(await dash.page.evaluate(() => document.activeElement?.id), 'stateDialogCancel', entry);
+  }
+});
