@@ -50,28 +50,37 @@ function screenshot(name) {
 }
 
 // Types `filePath` into the dialog's path field (reached with `focusKeys`)
-// and presses Return until the dialog has gone. The dialog looks a typed path
-// up on its own time and ignores Return before that, and keys sent while it
-// moves the focus can go astray: a person then presses again, or types again.
+// and presses Return, as often as it takes. The dialog looks a typed path up
+// on its own time and ignores Return before that: a person then presses again,
+// or types again. Keys go only while the dialog holds the focus, and again
+// only once it has had time to go: a key that arrives as it hides reaches the
+// dashboard behind it.
 async function typePath(dialog, title, focusKeys, filePath) {
-  let presses = 0;
-  await waitFor(() => {
-    if (visibleNamed(`^${title}$`).length === 0) return true;
+  const gone = () => visibleNamed(`^${title}$`).length === 0;
+  const focused = () => {
     try {
-      if (presses % 6 === 0) {
-        x("xdotool", "windowactivate", "--sync", dialog, "key", "--clearmodifiers", ...focusKeys);
+      return x("xdotool", "getwindowfocus") === dialog;
+    } catch {
+      return false;
+    }
+  };
+  for (let attempt = 0; attempt < 12 && !gone(); attempt++) {
+    try {
+      if (!focused()) x("xdotool", "windowactivate", "--sync", dialog);
+      if (attempt % 3 === 0 && focused()) {
+        x("xdotool", "key", "--clearmodifiers", ...focusKeys);
         x("xdotool", "type", "--delay", "20", filePath);
       }
-      x("xdotool", "windowactivate", "--sync", dialog, "key", "--clearmodifiers", "Return");
+      if (focused()) x("xdotool", "key", "--clearmodifiers", "Return");
     } catch {
       // gone between the look and the keys
     }
-    presses++;
-    return false;
-  }, { what: `the dialog "${title}" to take the path`, interval: 500, timeout: 30000 }).catch((error) => {
+    await waitFor(gone, { what: "the dialog to go", timeout: 3000, interval: 100 }).catch(() => {});
+  }
+  if (!gone()) {
     screenshot("e2e-file-dialog-stuck.png");
-    throw error;
-  });
+    throw new Error(`the dialog "${title}" did not take the path`);
+  }
 }
 
 async function dialogNamed(title) {
@@ -81,6 +90,9 @@ async function dialogNamed(title) {
 }
 
 test("export through the save dialog, import through the open dialog", async () => {
+  // As after a first start: the welcome answered, so the state holds still.
+  await talvio.eval("main", "document.getElementById('welcomeModalClose')?.click(); return true;");
+  await waitFor(() => JSON.parse(fs.readFileSync(stateFile(), "utf8")).welcomeSeen === true, { what: "the welcome saved" });
   const target = path.join(scratch, "from-the-dialog.json");
   await sideBarEntry("exportItem");
   const saveDialog = await dialogNamed("Export Talvio's saved state");
@@ -97,8 +109,12 @@ test("export through the save dialog, import through the open dialog", async () 
   const openDialog = await dialogNamed("Import saved state into Talvio");
   screenshot("e2e-import-dialog.png");
   await typePath(openDialog, "Import saved state into Talvio", ["ctrl+l", "ctrl+a"], target);
-  const question = await waitFor(() => talvio.eval("main", `
-    return document.getElementById('stateDialogText')?.textContent || null;`), { what: "the import question" });
-  assert.match(question, /^"from-the-dialog\.json" holds \d+ rows? · \d+ tools? · \d+ notes?\. /);
+  const shown = await waitFor(() => talvio.eval("main", `
+    const error = document.getElementById('stateDialogError');
+    const text = document.getElementById('stateDialogText')?.textContent || '';
+    return text || (error && !error.hidden) ? { text, error: error?.hidden ? null : error?.textContent } : null;`),
+    { what: "the import question" });
+  assert.equal(shown.error, null);
+  assert.match(shown.text, /^"from-the-dialog\.json" holds \d+ rows? · \d+ tools? · \d+ notes?\. /);
   await talvio.eval("main", "document.getElementById('stateDialogCancel').click(); return true;");
 });
