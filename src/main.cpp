@@ -23,6 +23,7 @@
 #include "shell/worker_pool.h"
 #include "site_permissions/site_permissions.h"
 #include "store/state_preread.h"
+#include "windows/game_window.h"
 #ifdef TALVIO_TEST_HOOKS
 #include <chrono>
 
@@ -168,6 +169,9 @@ int run(int argc, char** argv) {
   startup_trace().point("configuration built");
   // The page asks for the state first thing; by then it has been read.
   store::process_state_preread().start(config->app_data_dir / "store");
+  if (auto adopted = talvio::windows::adopt_earlier_games_profile(config->app_data_dir); !adopted) {
+    std::fprintf(stderr, "talvio: %s\n", adopted.error().c_str());
+  }
 
   gtk::GtkOptions options;
   options.program_name = config->identity.identifier;

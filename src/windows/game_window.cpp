@@ -105,6 +105,23 @@ std::filesystem::path games_profile_folder(const std::filesystem::path& app_data
   return app_data_dir / "game-profile";
 }
 
+Status adopt_earlier_games_profile(const std::filesystem::path& app_data_dir) {
+  namespace fs = std::filesystem;
+  const fs::path current = games_profile_folder(app_data_dir);
+  std::error_code error;
+  if (fs::exists(current, error)) return {};
+  if (error) return fail("games profile: " + error.message());
+  const fs::path earlier = app_data_dir / "profiles" / "games";
+  if (fs::is_directory(earlier, error)) {
+    fs::rename(earlier, current, error);
+    if (error) return fail("games profile: " + error.message());
+    return {};
+  }
+  fs::create_directories(current, error);
+  if (error) return fail("games profile: " + error.message());
+  return {};
+}
+
 Status open_game_window(chrome::Chrome& chrome, const std::filesystem::path& app_data_dir,
                         const GameRequest& game) {
   if (!game_id_ok(game.id)) return fail("That game id is not allowed.");

@@ -37,6 +37,13 @@ std::string clean_game_name(std::string_view name);
 // them, so that a tool whose id is "games" never shares the games' cookies.
 std::filesystem::path games_profile_folder(const std::filesystem::path& app_data_dir);
 
+// Earlier versions kept the games' profile in profiles/games. Called at start,
+// before any window opens: the first start without <app data>/game-profile
+// moves that folder there, then makes game-profile if it is still missing, so
+// that a later tool "games" never has its own profiles/games taken. Errors
+// leave the games a fresh profile, never a tool's.
+Status adopt_earlier_games_profile(const std::filesystem::path& app_data_dir);
+
 // Opens the game's window, or only brings it forward when it is open.
 Status open_game_window(chrome::Chrome& chrome, const std::filesystem::path& app_data_dir,
                         const GameRequest& game);

@@ -3,6 +3,9 @@
 // forward.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "chrome_test_support.h"
 #include "shell/commands.h"
 #include "shell/windows_commands.h"
@@ -177,6 +180,50 @@ TEST_F(GameWindowTest, AToolWhoseIdIsGamesKeepsItsOwnProfile) {
   for (const char* id : {"game-profile", "games", "Games"}) {
     EXPECT_NE(tool_profile_folder(data.root(), id), games_profile_folder(data.root())) << id;
   }
+}
+
+// Earlier versions kept the games' profile in profiles/games: the first start
+// without game-profile moves it there, and only that start.
+TEST(GamesProfile, AdoptsTheEarlierFolderOnce) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    bool earlier;  // profiles/games with a cookie file in it
+    bool current;  // game-profile already there (empty)
+    bool cookie_in_current;
+    bool earlier_left;
+  };
+  const std::vector<Case> cases = {
+      {"an upgrade: the games keep their cookies", true, false, true, false},
+      {"already adopted: a tool's profiles/games stays the tool's", true, true, false, true},
+      {"a first start: an empty games profile marks the move as done", false, false, false, false},
+      {"nothing to do", false, true, false, false},
+  };
+  for (const auto& c : cases) {
+    ScratchFolder data;
+    const fs::path earlier = data.root() / "profiles" / "games";
+    const fs::path current = games_profile_folder(data.root());
+    if (c.earlier) {
+      fs::create_directories(earlier);
+      std::ofstream(earlier / "cookies.sqlite") << "games";
+    }
+    if (c.current) fs::create_directories(current);
+    ASSERT_TRUE(adopt_earlier_games_profile(data.root())) << c.what;
+    EXPECT_TRUE(fs::is_directory(current)) << c.what;
+    EXPECT_EQ(fs::exists(current / "cookies.sqlite"), c.cookie_in_current) << c.what;
+    EXPECT_EQ(fs::exists(earlier), c.earlier_left) << c.what;
+    // A second start changes nothing.
+    ASSERT_TRUE(adopt_earlier_games_profile(data.root())) << c.what;
+    EXPECT_EQ(fs::exists(current / "cookies.sqlite"), c.cookie_in_current) << c.what;
+  }
+}
+
+TEST(GamesProfile, AnUnusableDataFolderIsAnError) {
+  ScratchFolder data;
+  std::ofstream(data.root() / "file") << "x";
+  const auto status = adopt_earlier_games_profile(data.root() / "file");
+  ASSERT_FALSE(status);
+  EXPECT_NE(status.error().find("games profile: "), std::string::npos) << status.error();
 }
 
 TEST_F(GameWindowTest, RefusalsCreateNothing) {
