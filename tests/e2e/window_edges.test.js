@@ -89,15 +89,20 @@ test("the left edge pulls too; a maximised window has no bands and does not resi
   assert.equal(wider.x + wider.width, start.x + start.width, "the right edge stays put");
 
   await talvio.act("tool-edges", "maximize");
-  const max = await waitFor(async () => {
+  await waitFor(async () => {
     const w = await talvio.window("tool-edges");
     return w.maximized && !w.resizeEdges && w;
   }, { what: "maximised without bands" });
   // A press where the corner band was goes to the page instead (once the
-  // page fills the maximised window).
+  // page fills the maximised window). The window manager may still settle the
+  // maximised size after setting the state, so the window is read again with
+  // every look at the page.
   const tab = "tool-edges-tab-site-1";
-  await waitFor(async () => (await talvio.eval(tab, "return [innerWidth, innerHeight]")).join() ===
-                `${max.width},${max.height - 44}`, { what: "the page to fill the maximised window" });
+  const max = await waitFor(async () => {
+    const w = await talvio.window("tool-edges");
+    const inner = await talvio.eval(tab, "return [innerWidth, innerHeight]");
+    return w.maximized && inner.join() === `${w.width},${w.height - 44}` && w;
+  }, { what: "the page to fill the maximised window" });
   await talvio.eval(tab, "window.downs = 0; addEventListener('mousedown', () => window.downs++, true); return true");
   xdotool("mousemove", max.x + max.width - 2, max.y + max.height - 2);
   xdotool("click", 1);
