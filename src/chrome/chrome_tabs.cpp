@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/popups.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
 #include "url/validate.h"
@@ -98,15 +99,19 @@ void remove_record(ChromeState& state, const std::string& window_label, const st
 // The web view of a new tab, by kind; fails for a site tab without a good address.
 Result<platform::WebViewOptions> tab_view_options(Chrome& chrome, const std::string& window_label,
                                                   const std::string& kind, const std::optional<std::string>& address,
-                                                  const TakenNumber& taken) {
+                                                  const TakenNumber& taken, bool opened_by_page) {
   platform::WebViewOptions view;
   if (kind == "home") {
     view.page = platform::PageAddress::local(kHomePage);
   } else if (kind == "site") {
     if (!address) return fail("no address");
-    auto checked = url::validate_web_url_text(*address);
-    if (!checked) return fail(checked.error());
-    view.page = platform::PageAddress::web(std::move(checked).value());
+    if (opened_by_page && is_blank_page(*address)) {
+      view.page = platform::PageAddress::web("about:blank");  // its opener writes or sends it on
+    } else {
+      auto checked = url::validate_web_url_text(*address);
+      if (!checked) return fail(checked.error());
+      view.page = platform::PageAddress::web(std::move(checked).value());
+    }
     view.identity = platform::Identity::Site;
     if (taken.data_folder) view.profile_folder = taken.data_folder->string();
     view.on_new_window = new_window_handler(chrome, window_label);
@@ -116,9 +121,9 @@ Result<platform::WebViewOptions> tab_view_options(Chrome& chrome, const std::str
   return view;
 }
 
-// Adds the tab; shows it as the active tab, or keeps it hidden behind the active one.
-Result<std::string> add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
-                            const std::optional<std::string>& address, bool activate) {
+// Takes the tab's number, records the tab and gives the options of its view.
+Result<platform::WebViewOptions> reserve_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
+                                             const std::optional<std::string>& address, bool opened_by_page) {
   auto& windows = chrome.windows;
   if (!windows.window_exists(window_label)) return fail("window is not open");
   auto taken = take_tab_number(chrome.state, window_label);
@@ -127,13 +132,26 @@ Result<std::string> add_tab(Chrome& chrome, const std::string& window_label, con
   const std::string label = window_label + "-tab-" + kind + "-" + std::to_string(taken->number);
   auto size = windows.inner_size(window_label);
   if (!size) return fail(kNoWindowSize);
-  auto view = tab_view_options(chrome, window_label, kind, address, *taken);
+  auto view = tab_view_options(chrome, window_label, kind, address, *taken, opened_by_page);
   if (!view) return fail(view.error());
   view->label = label;
   view->bounds = tab_bounds(*size);
   view->on_title_changed = title_handler(chrome.state, window_label, label);
-  if (kind == "site") watch_site_page(chrome, window_label, label, *view);
+  if (kind == "site") {
+    watch_site_page(chrome, window_label, label, *view);
+    view->on_popup = popup_handler(chrome, window_label, label);
+  }
   if (auto status = append_record(chrome.state, window_label, label); !status) return fail(status.error());
+  return view;
+}
+
+// Adds the tab; shows it as the active tab, or keeps it hidden behind the active one.
+Result<std::string> add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
+                            const std::optional<std::string>& address, bool activate) {
+  auto& windows = chrome.windows;
+  auto view = reserve_tab(chrome, window_label, kind, address, false);
+  if (!view) return fail(view.error());
+  const std::string label = view->label;
   if (auto status = windows.add_web_view(window_label, *view); !status) {
     remove_record(chrome.state, window_label, label);
     return fail("tab webview: " + status.error());
@@ -152,6 +170,11 @@ Result<std::string> add_tab(Chrome& chrome, const std::string& window_label, con
 Result<std::string> chrome_add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
                                    const std::optional<std::string>& address) {
   return add_tab(chrome, window_label, kind, address, true);
+}
+
+Result<platform::WebViewOptions> chrome_reserve_opened_tab(Chrome& chrome, const std::string& window_label,
+                                                          const std::string& address) {
+  return reserve_tab(chrome, window_label, "site", address, true);
 }
 
 Result<std::string> chrome_add_background_tab(Chrome& chrome, const std::string& window_label,

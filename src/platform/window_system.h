@@ -74,6 +74,13 @@ enum class WebProcessEnd {
   OnPurpose,    // end_web_process: the program ended it
 };
 
+// A page opening a window the engine would give it (window.open, a link
+// with a target).
+struct PopupRequest {
+  std::string url;            // may be empty or about:blank: the page fills it in
+  bool user_gesture = false;  // asked while handling a click or a key press
+};
+
 struct WebViewOptions {
   std::string label;
   PageAddress page;
@@ -99,6 +106,15 @@ struct WebViewOptions {
   // The view's web process ended. The view stays, empty, keeping its address
   // and history, until it loads again.
   std::function<void(WebProcessEnd why)> on_web_process_ended;
+  // Set, it takes every request on_new_window would get: the handler gives
+  // the options of the opened page's view, or nothing to open nothing. The
+  // view is made related to this one (same profile and web process) so the
+  // page keeps its opener unless it asked for none (window.opener,
+  // postMessage both ways); the engine loads the page into it.
+  std::function<std::optional<WebViewOptions>(const PopupRequest& request)> on_popup;
+  // The page asked to close its own view (window.close() in a page opened by
+  // another). Called on the main thread, from inside the engine.
+  std::function<void()> on_close;
 };
 
 // What a page is doing that must go on while nobody looks at it.

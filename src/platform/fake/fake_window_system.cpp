@@ -514,6 +514,7 @@ Status FakeWindowSystem::add_web_view(const std::string& window_label, const Web
 }
 
 bool FakeWindowSystem::web_view_exists(const std::string& label) {
+  notify_call("web_view_exists", label);
   Lock lock(mutex_);
   return views_.count(label) > 0;
 }

@@ -121,9 +121,15 @@ void apply_site_features(GtkWindowSystem::State& state, WebKitSettings* settings
 void connect_load_errors(ViewRecord& record);
 // A site asking for HTTP authentication gets a native dialog (gtk_http_auth.cpp).
 void connect_http_auth(ViewRecord& record);
+// A page's window.open answered with a view of ours, related to its opener
+// (gtk_popups.cpp); null when the handler refuses.
+GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action);
 
 // Web views (gtk_web_views.cpp).
-Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options);
+// `opener`: the view whose page opened this one; the new view is related to
+// it and left for the engine to load.
+Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options,
+                        WebKitWebView* opener = nullptr);
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
                   std::function<void(Result<nlohmann::json>)> done);
 

@@ -148,6 +148,8 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
     return open_link_in_new_tab(static_cast<ViewRecord*>(data), decision);
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
+  // A view that takes pop-ups lets the engine go on to ask for the view.
+  if (static_cast<ViewRecord*>(data)->options.on_popup) return FALSE;
   auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   report_new_window(static_cast<ViewRecord*>(data), webkit_navigation_policy_decision_get_navigation_action(navigation));
   webkit_policy_decision_ignore(decision);
@@ -155,7 +157,9 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }
 
 GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
-  report_new_window(static_cast<ViewRecord*>(data), action);
+  auto* record = static_cast<ViewRecord*>(data);
+  if (record->options.on_popup) return open_popup(*record, action);
+  report_new_window(record, action);
   return nullptr;  // never a second engine window
 }
 
@@ -225,7 +229,8 @@ WebKitUserContentManager* local_content_manager(ViewRecord& record) {
 
 }  // namespace
 
-Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options) {
+Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options,
+                        WebKitWebView* opener) {
   if (options.label.empty()) return fail("a web view needs a label");
   if (state.views.count(options.label)) return fail("a web view labelled '" + options.label + "' already exists");
   auto record = std::make_unique<ViewRecord>();
@@ -243,8 +248,9 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   WebKitSettings* settings = make_settings(state, options);
   WebKitUserContentManager* manager =
       record->local ? local_content_manager(*record) : webkit_user_content_manager_new();
-  WebKitWebView* related = record->local ? live_local_view(state) : nullptr;
-  // Local pages share one web process; every website gets its own.
+  WebKitWebView* related = record->local ? live_local_view(state) : opener;
+  // Local pages share one web process; every website gets its own, but for
+  // a page opened by another, which must reach its opener.
   GObject* object = related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                                                  "settings", settings, "user-content-manager",
                                                                  manager, nullptr))
@@ -284,6 +290,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   // A window opens with the keyboard in its first page, as a browser's does:
   // otherwise no key reaches any page until the person clicks or presses Tab.
   if (!gtk_window_get_focus(window.window)) gtk_widget_grab_focus(widget);
+  if (opener) return {};  // the engine loads the opened page itself
   const std::string uri =
       raw->local ? local_page_uri(options.page.value) : options.page.value;
   webkit_web_view_load_uri(raw->view, uri.c_str());

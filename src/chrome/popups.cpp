@@ -1,0 +1,49 @@
+#include "chrome/popups.h"
+
+#include "chrome/chrome.h"
+#include "chrome/tab_commands.h"
+
+namespace talvio::chrome {
+namespace {
+
+// Shows the opened tab once the engine has its view; a view that never came
+// leaves no tab behind.
+void show_opened_tab(Chrome& chrome, const std::string& window_label, const std::string& label) {
+  if (!chrome.windows.web_view_exists(label)) {
+    (void)chrome_tab_close(chrome, window_label, label);
+    return;
+  }
+  if (chrome_activate_tab(chrome, window_label, label)) notify_bar(chrome, window_label, "chrome-tabs");
+}
+
+void close_opened_tab(Chrome& chrome, const std::string& window_label, const std::string& label,
+                      const std::string& opener_label) {
+  if (!chrome_tab_close(chrome, window_label, label)) return;  // the person closed it first
+  if (chrome.windows.web_view_exists(opener_label)) (void)chrome_activate_tab(chrome, window_label, opener_label);
+  notify_bar(chrome, window_label, "chrome-tabs");
+}
+
+}  // namespace
+
+bool is_blank_page(const std::string& address) { return address.empty() || address == "about:blank"; }
+
+std::function<std::optional<platform::WebViewOptions>(const platform::PopupRequest&)> popup_handler(
+    Chrome chrome, std::string window_label, std::string opener_label) {
+  return [chrome, window_label, opener_label](
+             const platform::PopupRequest& request) mutable -> std::optional<platform::WebViewOptions> {
+    if (!request.user_gesture) return std::nullopt;  // pop-ups need a click
+    auto view = chrome_reserve_opened_tab(chrome, window_label, request.url);
+    if (!view) return std::nullopt;
+    const std::string label = view->label;
+    // Both run after the engine has made the view: they wait for the main loop.
+    view->on_close = [chrome, window_label, label, opener_label]() mutable {
+      chrome.state.start_thread([chrome, window_label, label, opener_label]() mutable {
+        close_opened_tab(chrome, window_label, label, opener_label);
+      });
+    };
+    chrome.state.start_thread([chrome, window_label, label]() mutable { show_opened_tab(chrome, window_label, label); });
+    return std::move(view).value();
+  };
+}
+
+}  // namespace talvio::chrome

@@ -1,0 +1,42 @@
+// Pages opened by a page (sign-in pop-ups): a view of ours, related to the
+// opener's so that window.opener and postMessage reach it, shown where the
+// handler above puts it; and its window.close().
+#include <cstdio>
+
+#include "platform/gtk/gtk_state.h"
+
+namespace talvio::platform::gtk {
+namespace {
+
+PopupRequest request_of(WebKitNavigationAction* action) {
+  PopupRequest request;
+  WebKitURIRequest* uri_request = action ? webkit_navigation_action_get_request(action) : nullptr;
+  const char* uri = uri_request ? webkit_uri_request_get_uri(uri_request) : nullptr;
+  request.url = uri ? uri : "";
+  request.user_gesture = action && webkit_navigation_action_is_user_gesture(action);
+  return request;
+}
+
+void close_cb(WebKitWebView*, gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
+  if (record->options.on_close) record->options.on_close();
+}
+
+}  // namespace
+
+GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action) {
+  auto& state = *opener.state;
+  WindowRecord* window = state.find_window(opener.window_label);
+  if (!window) return nullptr;
+  std::optional<WebViewOptions> options = opener.options.on_popup(request_of(action));
+  if (!options) return nullptr;
+  if (auto made = add_web_view_now(state, *window, *options, opener.view); !made) {
+    std::fprintf(stderr, "talvio: pop-up view not made: %s\n", made.error().c_str());
+    return nullptr;
+  }
+  ViewRecord* record = state.find_view(options->label);
+  g_signal_connect(record->view, "close", G_CALLBACK(close_cb), record);
+  return GTK_WIDGET(record->view);
+}
+
+}  // namespace talvio::platform::gtk
