@@ -87,10 +87,19 @@ function confirm(dialog) {
   }, { what: "the chooser to take the path", interval: 1000 });
 }
 
+// Clicks the file field, again if a click went nowhere (the window was still
+// coming to the front); while the chooser is up it holds the window's input.
 async function openChooser() {
-  await focusWindow(talvio, "browser");
-  await clickIn(talvio, "browser", TAB, 60, 40);
-  return waitFor(chooser, { what: "the file chooser", timeout: 30000 });
+  let clicked = 0;
+  return waitFor(async () => {
+    const open = await chooser();
+    if (open) return open;
+    if (clicked++ % 10 === 0) {
+      await focusWindow(talvio, "browser");
+      await clickIn(talvio, "browser", TAB, 60, 40);
+    }
+    return null;
+  }, { what: "the file chooser", timeout: 30000, interval: 300 });
 }
 
 test("a file typed into the real chooser reaches the site byte for byte", async () => {
