@@ -1,9 +1,11 @@
 "use strict";
-// What websites in site tabs may use of the engine: calls (WebRTC) and the
-// clipboard. Local pages get none of it.
+// What websites in site tabs may use of the engine: calls (WebRTC), the
+// clipboard and its PDF viewer. Local pages get no WebRTC.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 const { clickIn, focusWindow } = require("./lib/keys");
@@ -11,11 +13,27 @@ const { clickIn, focusWindow } = require("./lib/keys");
 const page = (title, body) => `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head>` +
   `<body style="font: 16px sans-serif">${body}</body></html>`;
 
+// One page saying "Hello PDF".
+const PDF = `%PDF-1.1
+1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj
+2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj
+3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 144]/Contents 4 0 R/Resources<</Font<</F1 5 0 R>>>>>>endobj
+4 0 obj<</Length 44>>stream
+BT /F1 24 Tf 20 60 Td (Hello PDF) Tj ET
+endstream endobj
+5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj
+trailer<</Root 1 0 R>>
+%%EOF`;
+
 let talvio;
 let site;
 before(async () => {
   site = await startSite({
     "/": page("Features", "<p>features</p>"),
+    "/doc.pdf": (req, res) => {
+      res.writeHead(200, { "content-type": "application/pdf" });
+      res.end(PDF);
+    },
     // A copy button as chat sites have: it copies the answer and says how that went.
     "/copy": page("Copy", `<button id="copy" style="width: 200px; height: 60px">Copy</button>
       <script>
@@ -75,4 +93,17 @@ test("a copy button puts its text on the X clipboard; a script without a click c
                 { what: "the copy button's answer" });
   assert.equal(await talvio.eval("browser-tab-site-1", "return document.title"), "copied");
   await waitFor(() => xClipboard() === `the answer, copied ${stamp}`, { what: "the text on the X clipboard" });
+});
+
+test("a PDF link opens in the tab with the engine's own viewer, and nothing is downloaded", async () => {
+  assert.deepEqual(await talvio.invoke("browser-bar", "chrome_site_nav", { action: "go", url: site.url("/doc.pdf") }),
+                   { ok: null });
+  const shown = await waitFor(async () => {
+    const seen = await talvio.eval("browser-tab-site-1", `return [location.href, document.contentType,
+      !!document.querySelector('iframe[src^="webkit-pdfjs-viewer:"]')]`);
+    return seen[2] && seen;
+  }, { what: "the PDF in the tab" });
+  assert.deepEqual(shown, [site.url("/doc.pdf"), "application/pdf", true]);
+  const downloads = path.join(process.env.HOME, "Downloads");
+  assert.deepEqual(fs.existsSync(downloads) ? fs.readdirSync(downloads) : [], []);
 });
