@@ -16,6 +16,11 @@ std::vector<Command> store_commands() {
          // The file read ahead at start answers only while it is still the file.
          auto ahead = store::process_state_preread().take(store_dir(context));
          auto text = ahead ? std::move(*ahead) : store::read_state(store_dir(context));
+         // A file the read ahead found unusable was kept aside: the dashboard
+         // names it, as when a write keeps one.
+         if (std::string kept = store::process_state_preread().take_kept_aside(); !kept.empty()) {
+           announce_write(context.app, store::WriteReport{kept, ""});
+         }
          startup_trace().point("first store_read answered");
          if (!text) return fail(text.error());
          return OrderedJson(std::move(text).value());

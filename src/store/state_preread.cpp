@@ -38,7 +38,8 @@ bool StatePreread::Version::operator==(const Version& other) const {
          same_time(modified, other.modified) && same_time(changed, other.changed);
 }
 
-StatePreread::StatePreread(Reader read) : read_(std::move(read)) {}
+StatePreread::StatePreread(Reader read, SetAside set_aside)
+    : read_(std::move(read)), set_aside_(std::move(set_aside)) {}
 
 StatePreread::~StatePreread() {
   if (thread_.joinable()) thread_.join();
@@ -69,12 +70,35 @@ void StatePreread::read_ahead() {
                                                                 version_of(pinned) == *before);
   // Only a read that saw one unchanged version answers ahead.
   if (before && after && *before == *after && pinned_is_read) {
+    if (before->exists && text.ok() && set_aside(file, text.value(), *before)) {
+      ::close(fd);
+      return;
+    }
     pinned_fd_ = fd;
     version_ = before;
     text_ = std::move(text);
   } else if (fd >= 0) {
     ::close(fd);
   }
+}
+
+// True when the file was kept aside and is gone: the answer ahead is then "no file".
+bool StatePreread::set_aside(const fs::path& file, const std::string& text, const Version& version) {
+  if (!set_aside_) return false;
+  auto kept = set_aside_(store_dir_, text, version);
+  if (!kept) return false;
+  kept_aside_ = *kept;
+  auto now = version_at(file);
+  if (!now || now->exists) return false;
+  version_ = now;
+  text_ = std::string();
+  return true;
+}
+
+std::string StatePreread::take_kept_aside() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  if (thread_.joinable()) thread_.join();
+  return std::exchange(kept_aside_, std::string());
 }
 
 std::optional<Result<std::string>> StatePreread::take(const fs::path& store_dir) {
@@ -90,7 +114,19 @@ std::optional<Result<std::string>> StatePreread::take(const fs::path& store_dir)
 }
 
 StatePreread& process_state_preread() {
-  static StatePreread preread([](const fs::path& store_dir) { return read_state(store_dir); });
+  static StatePreread preread(
+      [](const fs::path& store_dir) { return read_state(store_dir); },
+      [](const fs::path& store_dir, const std::string& text,
+         const StatePreread::Version& version) -> std::optional<std::string> {
+        const FileIdentity identity{static_cast<unsigned long long>(version.device),
+                                    static_cast<unsigned long long>(version.inode),
+                                    static_cast<unsigned long long>(version.size),
+                                    static_cast<long long>(version.modified.tv_sec) * 1000000000LL +
+                                        version.modified.tv_nsec};
+        auto kept = set_aside_unusable_state(store_dir, text, identity);
+        if (!kept) return std::nullopt;
+        return kept.value();
+      });
   return preread;
 }
 

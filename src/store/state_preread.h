@@ -4,6 +4,9 @@
 // given only while the file is the very version it was read from (same file,
 // size and change times; the file is held open meanwhile, so a replaced file
 // cannot come back under the same number), and only once.
+// A file that is not app state is kept aside there and then, as the first
+// write would keep it, and the answer is that there is no file: no page is
+// handed megabytes it cannot use, and the file is not lost.
 #pragma once
 
 #include <sys/types.h>
@@ -24,7 +27,13 @@ class StatePreread {
   // Reads <store_dir>/app_state.json as store_read does, errors included.
   using Reader = std::function<Result<std::string>(const std::filesystem::path& store_dir)>;
 
-  explicit StatePreread(Reader read);
+  struct Version;
+  // Keeps the file read (`text`, while still at `version`) aside when it is
+  // not app state and removes it; the name it was kept under, or nothing.
+  using SetAside = std::function<std::optional<std::string>(const std::filesystem::path& store_dir,
+                                                           const std::string& text, const Version& version)>;
+
+  explicit StatePreread(Reader read, SetAside set_aside = {});
   ~StatePreread();
   StatePreread(const StatePreread&) = delete;
   StatePreread& operator=(const StatePreread&) = delete;
@@ -37,6 +46,10 @@ class StatePreread {
   // the read ahead was of `store_dir` and the file is still the version it read.
   // Nothing when it no longer holds, was given before, or was never started.
   std::optional<Result<std::string>> take(const std::filesystem::path& store_dir);
+
+  // Waits for the read to end; then the name an unusable file was kept under,
+  // once, or "".
+  std::string take_kept_aside();
 
   // One version of the file: which file, how long, when last changed.
   struct Version {
@@ -51,8 +64,10 @@ class StatePreread {
 
  private:
   void read_ahead();
+  bool set_aside(const std::filesystem::path& file, const std::string& text, const Version& version);
 
   Reader read_;
+  SetAside set_aside_;
   std::mutex mutex_;
   std::thread thread_;
   std::filesystem::path store_dir_;
@@ -60,6 +75,7 @@ class StatePreread {
   int pinned_fd_ = -1;  // keeps the version read from being reused while held
   std::optional<Version> version_;
   std::optional<Result<std::string>> text_;
+  std::string kept_aside_;
 };
 
 // The program's: reads as the process-wide store does.

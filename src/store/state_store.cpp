@@ -131,6 +131,34 @@ Result<WriteReport> StateStore::write_locked(const fs::path& store_dir, const st
   return report;
 }
 
+Result<std::string> StateStore::set_aside_unusable(const fs::path& store_dir, const std::string& text,
+                                                   const FileIdentity& read) {
+  try {
+    const bool app_state = is_app_state_text(text);
+    auto guard = write_lock_.lock();
+    if (!guard) return fail(guard.error());
+    const fs::path state = store_dir / kStateFileName;
+    // Under the lock no write can slip in; an edit by hand since the read is
+    // left to the usual path.
+    if (identity_of(state) != std::optional<FileIdentity>(read)) return fail("the state file changed since it was read");
+    if (app_state) {
+      // Checked now, so the first write need not read and check it again.
+      known_good_ = read;
+      return fail("the state file is app state");
+    }
+    auto kept = keep_broken(ops_, store_dir, now());
+    if (!kept) return fail(kept.error());
+    ops_.remove_file(state);
+    if (Status synced = ops_.sync_directory(store_dir); !synced) {
+      std::fprintf(stderr, "talvio: %s\n", synced.error().c_str());
+    }
+    std::fprintf(stderr, "talvio: the state file was not app state; kept it as %s\n", kept->c_str());
+    return kept;
+  } catch (const std::exception& e) {
+    return fail(std::string("could not keep the state file aside: ") + e.what());
+  }
+}
+
 // Whether a state file exists and is app state. The version this store wrote
 // last is known to be; any other is read and checked.
 Result<StateStore::Current> StateStore::inspect_current(const fs::path& state, std::optional<std::string> text) {
@@ -211,6 +239,11 @@ Status StateStore::rename_into_place(const fs::path& store_dir) {
     std::fprintf(stderr, "talvio: the state file was saved, but %s\n", synced.error().c_str());
   }
   return {};
+}
+
+Result<std::string> set_aside_unusable_state(const fs::path& store_dir, const std::string& text,
+                                             const FileIdentity& read) {
+  return process_state_store().set_aside_unusable(store_dir, text, read);
 }
 
 StateStore& process_state_store() {

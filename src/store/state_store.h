@@ -62,6 +62,13 @@ class StateStore {
   Result<WriteReport> write(const std::filesystem::path& store_dir, const std::string& contents,
                             const std::optional<std::string>& expected);
 
+  // Keeps a state file that is not app state aside (as the next write would)
+  // and removes it, while it is still the version `read`. Returns the name it
+  // was kept under; fails, leaving the file where it is, when it is app
+  // state, has changed, or cannot be kept.
+  Result<std::string> set_aside_unusable(const std::filesystem::path& store_dir, const std::string& text,
+                                         const FileIdentity& read);
+
   // The time that names backups; tests set their own.
   void set_clock(Clock clock);
   void set_backup_rules(const BackupRules& rules);
@@ -100,5 +107,7 @@ StateStore& process_state_store();
 Result<std::string> read_state(const std::filesystem::path& store_dir);
 Result<WriteReport> write_state(const std::filesystem::path& store_dir, const std::string& contents,
                                 const std::optional<std::string>& expected);
+Result<std::string> set_aside_unusable_state(const std::filesystem::path& store_dir, const std::string& text,
+                                             const FileIdentity& read);
 
 }  // namespace talvio::store

@@ -2,7 +2,8 @@
 // A state file the dashboard cannot use at start (missing, 10 MB of text that
 // is not JSON, not UTF-8, a folder in its place): the file is read once, ahead
 // of the page, and the dashboard still ends in its own fallbacks, the default
-// rows, with nothing of the bad file shown.
+// rows, with nothing of the bad file shown. Text that is not app state is kept
+// aside at once, byte for byte, and the dashboard names the file it was kept as.
 const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -12,18 +13,25 @@ const { launch, waitFor } = require("./lib/talvio");
 
 const HUGE = 10 * 1024 * 1024;
 
-// name, how the store folder is prepared (undefined: no store folder at all)
+const HUGE_TEXT = "<b>x</b>".repeat(HUGE / 8);
+
+// name, how the store folder is prepared (undefined: no store folder at all),
+// the text kept aside (undefined: nothing is)
 const CASES = [
   ["missing", undefined],
-  ["10 MB that is not JSON", (file) => fs.writeFileSync(file, "<b>x</b>".repeat(HUGE / 8))],
+  ["10 MB that is not JSON", (file) => fs.writeFileSync(file, HUGE_TEXT), HUGE_TEXT],
   ["not UTF-8", (file) => fs.writeFileSync(file, Buffer.from([0x7b, 0x22, 0xff, 0xfe, 0x22, 0x7d]))],
   ["a folder in its place", (file) => fs.mkdirSync(file)],
 ];
 
+const keptAside = (store) => fs.existsSync(store) ? fs.readdirSync(store).filter((n) => n.startsWith("app_state.broken-")) : [];
+const notices = (talvio) => talvio.eval("main", `
+  return [...document.querySelectorAll('#storeNotices .store-notice')].map((n) => n.textContent);`);
+
 const rowNames = (talvio, container) => talvio.eval("main", `
   return [...document.querySelectorAll('#${container} [data-row-id] [role=textbox]')].map((f) => f.textContent);`);
 
-for (const [name, prepare] of CASES) {
+for (const [name, prepare, keptText] of CASES) {
   test(`a state file that is ${name}: the dashboard draws its default rows`, async () => {
     // The folder is made before the program starts, as a person's earlier run would have left it.
     const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-state-"));
@@ -39,6 +47,17 @@ for (const [name, prepare] of CASES) {
       assert.deepEqual(await rowNames(talvio, "favoritesContainer"), ["Social"]);
       assert.equal(await talvio.eval("main", "return document.body.textContent.includes('<b>x</b>');"), false);
       assert.match(talvio.stderr, /^talvio: startup \S+ first store_read answered$/m);
+      if (keptText === undefined) {
+        assert.deepEqual(keptAside(store), []);
+        assert.deepEqual((await notices(talvio)).filter((text) => text.includes("kept it as")), []);
+      } else {
+        const [kept] = keptAside(store);
+        assert.ok(kept, "the file is kept aside");
+        assert.equal(fs.readFileSync(path.join(store, kept), "utf8"), keptText);
+        const shown = await waitFor(async () => ((await notices(talvio)).length ? notices(talvio) : null),
+                                    { what: "the notice" });
+        assert.deepEqual(shown, [`Talvio found saved state it could not use and kept it as ${kept} in its store folder.`]);
+      }
     } finally {
       await talvio.close();
       fs.rmSync(folder, { recursive: true, force: true });
