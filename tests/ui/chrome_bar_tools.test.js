@@ -90,6 +90,9 @@ test('the zoom badge shows the active tab\'s level when it is not 100 %, and a c
   const bar = await openBar(t);
   const badge = () => bar.page.evaluate(() => {
     const node = document.getElementById('zoomBadge');
+    // What the person sees must match the attribute: a hidden badge takes no room.
+    const drawn = node.getClientRects().length > 0;
+    if (drawn === node.hidden) return { hidden: node.hidden, drawn };
     return node.hidden ? null : { text: node.textContent, tooltip: node.title, name: node.getAttribute('aria-label') };
   });
   assert.equal(await badge(), null);
