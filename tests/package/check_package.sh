@@ -19,7 +19,9 @@ apt() {
   DEBIAN_FRONTEND=noninteractive talvio_as_root apt-get -o DPkg::Lock::Timeout=600 -y -qq "$@" >/dev/null
 }
 
-deb=$("$root/scripts/package" --allow-dirty | tee /dev/stderr | tail -n 1)
+# The build's output goes to our stderr through a pipe: tee reopening
+# /dev/stderr would empty a log file that stderr is redirected to.
+deb=$("$root/scripts/package" --allow-dirty | tee >(cat >&2) | tail -n 1)
 [ -f "$deb" ] || stop "scripts/package made no package"
 
 out="$root/build/package-check"
