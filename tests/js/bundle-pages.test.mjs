@@ -21,8 +21,8 @@ function importGraph(entry) {
     if (seen.has(file)) return;
     seen.add(file);
     const text = readFileSync(join(FRONTEND, file), 'utf8');
-    for (const [, spec] of text.matchAll(/^\s*(?:import|export)\b[^'"]*?from\s+'([^']+)'/gm)) {
-      visit(join(dirname(file), spec).split('\\').join('/'));
+    for (const [, specifier] of text.matchAll(/^\s*(?:import|export)\b[^'"]*?from\s+'([^']+)'/gm)) {
+      visit(join(dirname(file), specifier).split('\\').join('/'));
     }
   };
   visit(entry);

@@ -65,12 +65,12 @@ gboolean band_pressed_cb(GtkWidget* band, GdkEventButton* event, gpointer data) 
 }  // namespace
 
 void add_resize_edges(WindowRecord& record) {
-  for (const auto& spec : kEdges) {
+  for (const auto& band_kind : kEdges) {
     GtkWidget* band = gtk_event_box_new();
     gtk_event_box_set_visible_window(GTK_EVENT_BOX(band), FALSE);
     gtk_widget_add_events(band, GDK_BUTTON_PRESS_MASK);
-    g_object_set_data(G_OBJECT(band), "talvio-edge", GINT_TO_POINTER(spec.edge + 1));
-    g_signal_connect(band, "realize", G_CALLBACK(band_realized_cb), const_cast<char*>(spec.cursor));
+    g_object_set_data(G_OBJECT(band), "talvio-edge", GINT_TO_POINTER(band_kind.edge + 1));
+    g_signal_connect(band, "realize", G_CALLBACK(band_realized_cb), const_cast<char*>(band_kind.cursor));
     g_signal_connect(band, "button-press-event", G_CALLBACK(band_pressed_cb), &record);
     gtk_overlay_add_overlay(GTK_OVERLAY(record.overlay), band);
     record.edges.push_back(band);
