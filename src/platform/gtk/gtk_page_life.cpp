@@ -97,14 +97,6 @@ WebKitMemoryPressureSettings* memory_pressure_settings(const GtkOptions& options
   return settings;
 }
 
-// Runs `body` with `view` bound to the record, on the main thread.
-#define ON_VIEW(label, ...)                                   \
-  on_main<Status>([&]() -> Status {                           \
-    ViewRecord* view = state_->find_view(label);              \
-    if (!view) return no_view(label);                         \
-    __VA_ARGS__;                                              \
-    return {};                                                \
-  })
 
 Result<PageActivity> GtkWindowSystem::page_activity(const std::string& label) {
   return on_main<Result<PageActivity>>([&]() -> Result<PageActivity> {
@@ -154,6 +146,5 @@ Status GtkWindowSystem::scroll_to(const std::string& label, ScrollPosition posit
   });
 }
 
-#undef ON_VIEW
 
 }  // namespace talvio::platform::gtk

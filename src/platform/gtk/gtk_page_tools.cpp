@@ -57,14 +57,6 @@ void disconnect_page_tools(ViewRecord& record) {
   while (!record.find_waiting.empty()) answer_find(record, no_view(record.label));
 }
 
-// Runs `body` with `view` bound to the record, on the main thread.
-#define ON_VIEW(label, ...)                                   \
-  on_main<Status>([&]() -> Status {                           \
-    ViewRecord* view = state_->find_view(label);              \
-    if (!view) return no_view(label);                         \
-    __VA_ARGS__;                                              \
-    return {};                                                \
-  })
 
 Status GtkWindowSystem::reload_bypass_cache(const std::string& label) {
   return ON_VIEW(label, webkit_web_view_reload_bypass_cache(view->view));
@@ -148,6 +140,5 @@ Status GtkWindowSystem::end_find(const std::string& label) {
   return ON_VIEW(label, webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view->view)));
 }
 
-#undef ON_VIEW
 
 }  // namespace talvio::platform::gtk

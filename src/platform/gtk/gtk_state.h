@@ -145,4 +145,14 @@ T GtkWindowSystem::on_main(std::function<T()> fn) {
 inline Error no_window(const std::string& label) { return fail("no window labelled '" + label + "'"); }
 inline Error no_view(const std::string& label) { return fail("no web view labelled '" + label + "'"); }
 
+// In a GtkWindowSystem member: runs the statements after `label` with `view`
+// bound to that view's record, on the main thread; fails when there is none.
+#define ON_VIEW(label, ...)                                   \
+  on_main<Status>([&]() -> Status {                           \
+    ViewRecord* view = state_->find_view(label);              \
+    if (!view) return no_view(label);                         \
+    __VA_ARGS__;                                              \
+    return {};                                                \
+  })
+
 }  // namespace talvio::platform::gtk

@@ -155,14 +155,6 @@ Result<std::string> GtkWindowSystem::window_of_web_view(const std::string& label
   });
 }
 
-// Runs `act` on the view's record on the main thread.
-#define ON_VIEW(label, ...)                                   \
-  on_main<Status>([&]() -> Status {                           \
-    ViewRecord* view = state_->find_view(label);              \
-    if (!view) return no_view(label);                         \
-    __VA_ARGS__;                                              \
-    return {};                                                \
-  })
 
 Status GtkWindowSystem::show_web_view(const std::string& label) {
   return ON_VIEW(label, gtk_widget_show(GTK_WIDGET(view->view)));
@@ -236,6 +228,5 @@ Status GtkWindowSystem::emit_event(const std::string& label, const std::string& 
   return run_script(label, event_dispatch_script(event, payload));
 }
 
-#undef ON_VIEW
 
 }  // namespace talvio::platform::gtk
