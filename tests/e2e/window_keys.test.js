@@ -179,7 +179,9 @@ test("F11 fills the screen with the window, the bar hidden; F11 again brings it 
   await waitFor(async () => {
     const w = await talvio.window("browser");
     const bar = await viewOf(BAR);
-    return w.fullscreen && w.width === 1920 && !bar.visible;
+    const tab = await viewOf(await activeLabel());
+    // The window's size arrives before the page's bounds follow it in the next layout pass.
+    return w.fullscreen && w.width === 1920 && !bar.visible && tab.width === 1920;
   }, { what: "full screen" });
   assert.equal((await talvio.request({ op: "state" })).chrome.browser.fullScreen, "window");
   const tab = await viewOf(await activeLabel());
