@@ -20,12 +20,16 @@
 #include "shell/dispatcher.h"
 #include "shell/shutdown.h"
 #include "shell/sleep_setup.h"
+#include "shell/dropped_links.h"
 #include "shell/worker_pool.h"
 #include "site_permissions/site_permissions.h"
 #include "store/state_preread.h"
 #include "windows/game_window.h"
 #ifdef TALVIO_TEST_HOOKS
 #include <chrono>
+#include <mutex>
+#include <utility>
+#include <vector>
 
 #include "shell/state_registry.h"
 #include "shell/test_hooks.h"
@@ -132,6 +136,38 @@ site_permissions::PermissionBroker::Ask dialog_ask(gtk::GtkWindowSystem& windows
 }
 
 #ifdef TALVIO_TEST_HOOKS
+// What only the real engine can tell or do, for the end-to-end tests: the
+// local scheme's requests, the navigations pages asked for and how they were
+// decided, and holding local answers back so a load stays between its start
+// and its commit.
+void add_engine_ops(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows) {
+  auto seen = std::make_shared<std::pair<std::mutex, std::vector<std::string>>>();
+  windows.set_local_request_observer([seen](const std::string& uri) {
+    std::lock_guard<std::mutex> lock(seen->first);
+    seen->second.push_back(uri);
+  });
+  hooks.add_op("local_requests", [seen](const nlohmann::json&) -> Result<nlohmann::json> {
+    std::lock_guard<std::mutex> lock(seen->first);
+    return nlohmann::json(seen->second);
+  });
+  auto navigations = std::make_shared<std::pair<std::mutex, nlohmann::json>>();
+  navigations->second = nlohmann::json::array();
+  windows.set_navigation_observer([navigations](const std::string& view, const std::string& uri, bool allowed) {
+    std::lock_guard<std::mutex> lock(navigations->first);
+    navigations->second.push_back({{"view", view}, {"uri", uri}, {"allowed", allowed}});
+  });
+  hooks.add_op("navigations", [navigations](const nlohmann::json&) -> Result<nlohmann::json> {
+    std::lock_guard<std::mutex> lock(navigations->first);
+    return navigations->second;
+  });
+  hooks.add_op("hold_local_responses", [&windows](const nlohmann::json& request) -> Result<nlohmann::json> {
+    auto hold = request.find("hold");
+    if (hold == request.end() || !hold->is_boolean()) return fail("'hold' must be a boolean");
+    windows.hold_local_responses(hold->get<bool>());
+    return nlohmann::json(nullptr);
+  });
+}
+
 site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {
   return [&hooks](const site_permissions::Question& question, std::function<void(site_permissions::Answer)> reply) {
     nlohmann::json kinds = nlohmann::json::array();
@@ -209,6 +245,7 @@ int run(int argc, char** argv) {
 #ifdef TALVIO_TEST_HOOKS
   shell::TestHooks hooks(**windows, shell::state_registry());
   if (const char* socket = std::getenv("TALVIO_TEST_SOCKET"); socket && *socket) {
+    add_engine_ops(hooks, **windows);
     if (auto status = hooks.start(socket); !status) return stop(status.error());
     (*windows)->set_context_menu_observer([&hooks](const std::string& view, const std::vector<std::string>& entries) {
       hooks.record_context_menu(view, entries);
@@ -240,6 +277,7 @@ int run(int argc, char** argv) {
   chrome::SleepScheduler sleep_scheduler({**windows, chrome::process_chrome_state()},
                                          shell::sleep_settings(config->app_data_dir,
                                                                std::getenv(shell::kSleepDelayVariable)));
+  (*windows)->set_drop_handler(shell::drop_handler({**windows, chrome::process_chrome_state()}));
   (*windows)->run();
 
   // Let calls, new-window threads, focus watchers and the sleep scheduler in
@@ -264,6 +302,7 @@ int run(int argc, char** argv) {
   (*windows)->set_download_hooks({});
   (*windows)->set_context_menu_observer(nullptr);
   (*windows)->set_permission_handler(nullptr);
+  (*windows)->set_drop_handler(nullptr);
   gtk::set_activate_handler(nullptr);
   pool.stop();
   gtk::release_single_instance();

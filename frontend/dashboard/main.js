@@ -2,6 +2,7 @@
 // catalog, runs the migrations and draws both panels.
 import { errMessage, showDashboardError } from './banner.js';
 import { fetchCatalogFiles, loadCategories } from './catalog.js';
+import { wireDroppedAddresses } from './dropped-addresses.js';
 import { FRAME_FEATURE } from './frame.js';
 import { GAMES_FEATURE } from './games/page.js';
 import { loadAgentsExtras, wireAgents, wireSearchBars } from './agents-setup.js';
@@ -30,6 +31,7 @@ const FEATURES = [
   { name: 'AI agents', wire: wireAgents, loadExtras: loadAgentsExtras },
   { name: 'search bars', wire: wireSearchBars },
   { name: 'saved state', wire: () => { listenForStoreNotices(); wireStateItems(); } },
+  { name: 'dropped addresses', wire: () => wireDroppedAddresses() },
   GAMES_FEATURE,
 ];
 

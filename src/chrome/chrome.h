@@ -19,6 +19,11 @@ inline constexpr platform::Size kWindowMinSize{760, 400};
 inline constexpr const char* kBarPage = "chrome_bar.html";
 inline constexpr const char* kHomePage = "index.html";
 
+// A page's title is kept and shown up to this many characters; an address
+// up to this many bytes (the top bar asks for both several times a second).
+inline constexpr std::size_t kMaxTitleCharacters = 1000;
+inline constexpr std::size_t kMaxShownAddressBytes = 64 * 1024;
+
 inline constexpr const char* kPoisoned = "chrome state poisoned";
 inline constexpr const char* kNotChromeWindow = "not a Talvio top-bar window";
 inline constexpr const char* kNoSuchTab = "no such tab";

@@ -17,6 +17,8 @@
 #include "chrome/sleep_rules.h"
 #include "chrome/zoom_levels.h"
 #include "common/guarded.h"
+#include "chrome/new_windows.h"
+#include "common/serial_worker.h"
 #include "common/thread_tracker.h"
 #include "platform/window_system.h"
 
@@ -85,7 +87,7 @@ using WindowEntries = std::map<std::string, WindowEntry>;
 class ChromeState {
  public:
   ChromeState() = default;
-  // Waits for the new-window threads still running.
+  // Waits for the threads still running.
   ~ChromeState();
   ChromeState(const ChromeState&) = delete;
   ChromeState& operator=(const ChromeState&) = delete;
@@ -127,18 +129,30 @@ class ChromeState {
   // The tracker of those threads (the program closes it and waits at exit).
   ThreadTracker& threads() { return threads_; }
 
+  // Runs `task` soon on the chrome state's one worker thread, in order: tabs
+  // that websites and drops ask for from the main loop are opened there. False
+  // when too many wait already; the task is then dropped.
+  bool run_later(std::function<void()> task);
+  // Returns once no task given to run_later is waiting or running.
+  void wait_for_tasks();
+
+  NewWindowBudget& new_window_budget() { return new_window_budget_; }
+
  private:
   Guarded<WindowEntries> entries_{"chrome state"};
   std::mutex constructions_mutex_;
   std::map<std::string, std::weak_ptr<std::recursive_mutex>> constructions_;
   std::map<std::string, std::weak_ptr<std::recursive_mutex>> tab_lives_;
-  ThreadTracker threads_;
   ZoomLevels zoom_levels_;
   std::mutex folder_mutex_;
   std::optional<std::filesystem::path> default_profile_folder_;
   std::mutex find_mutex_;
   std::mutex sleep_mutex_;
   SleepSettings sleep_;
+  ThreadTracker threads_;
+  NewWindowBudget new_window_budget_;
+  static constexpr std::size_t kMaxWaitingTasks = 16;
+  SerialWorker tasks_{kMaxWaitingTasks};  // last: it ends first, running what is queued
 };
 
 // The one chrome state of the program. Never destroyed: threads that wait on

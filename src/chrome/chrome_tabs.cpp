@@ -5,6 +5,8 @@
 #include "chrome/popups.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
+#include "chrome/new_windows.h"
+#include "common/text.h"
 #include "url/validate.h"
 
 namespace talvio::chrome {
@@ -37,25 +39,17 @@ std::function<void(const std::string&)> title_handler(ChromeState& state, std::s
     if (it == (*entries)->end()) return;
     for (auto& tab : it->second.tabs) {
       // A page whose process was ended reports no title; its tab keeps the last.
-      if (tab.label == tab_label && !(tab.asleep && title.empty())) tab.title = title;
+      if (tab.label == tab_label && !(tab.asleep && title.empty())) {
+        tab.title = text::cut_to_characters(title, kMaxTitleCharacters);
+      }
     }
-  };
-}
-
-// A website's request for a new window becomes a new site tab of its own
-// window, opened from a thread of its own; whatever fails opens nothing.
-std::function<void(const std::string&)> new_window_handler(Chrome chrome, std::string window_label) {
-  return [chrome, window_label](const std::string& url) {
-    chrome.state.start_thread([chrome, window_label, url]() mutable {
-      (void)chrome_add_tab(chrome, window_label, "site", url);
-    });
   };
 }
 
 // A link the person opened in a new tab: a site tab behind this one.
 std::function<void(const std::string&)> background_tab_handler(Chrome chrome, std::string window_label) {
   return [chrome, window_label](const std::string& url) {
-    chrome.state.start_thread([chrome, window_label, url]() mutable {
+    (void)chrome.state.run_later([chrome, window_label, url]() mutable {
       if (chrome_add_background_tab(chrome, window_label, url)) notify_bar(chrome, window_label, "chrome-tabs");
     });
   };
@@ -98,7 +92,8 @@ void remove_record(ChromeState& state, const std::string& window_label, const st
 
 // The web view of a new tab, by kind; fails for a site tab without a good address.
 Result<platform::WebViewOptions> tab_view_options(Chrome& chrome, const std::string& window_label,
-                                                  const std::string& kind, const std::optional<std::string>& address,
+                                                  const std::string& tab_label, const std::string& kind,
+                                                  const std::optional<std::string>& address,
                                                   const TakenNumber& taken, bool opened_by_page) {
   platform::WebViewOptions view;
   if (kind == "home") {
@@ -114,7 +109,7 @@ Result<platform::WebViewOptions> tab_view_options(Chrome& chrome, const std::str
     }
     view.identity = platform::Identity::Site;
     if (taken.data_folder) view.profile_folder = taken.data_folder->string();
-    view.on_new_window = new_window_handler(chrome, window_label);
+    view.on_new_window = new_window_handler(chrome, window_label, tab_label);
   } else {
     return fail("unknown tab kind");
   }
@@ -132,7 +127,7 @@ Result<platform::WebViewOptions> reserve_tab(Chrome& chrome, const std::string& 
   const std::string label = window_label + "-tab-" + kind + "-" + std::to_string(taken->number);
   auto size = windows.inner_size(window_label);
   if (!size) return fail(kNoWindowSize);
-  auto view = tab_view_options(chrome, window_label, kind, address, *taken, opened_by_page);
+  auto view = tab_view_options(chrome, window_label, label, kind, address, *taken, opened_by_page);
   if (!view) return fail(view.error());
   view->label = label;
   view->bounds = tab_bounds(*size);

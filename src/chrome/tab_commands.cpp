@@ -5,6 +5,7 @@
 #include "chrome/chrome.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
+#include "common/text.h"
 #include "url/url.h"
 #include "url/validate.h"
 
@@ -25,11 +26,12 @@ Result<TabsSnapshot> snapshot(ChromeState& state, const std::string& window_labe
 }
 
 // A site tab's address as the view reports it, parsed and serialised; empty
-// when the view is gone or its address is not a URL.
+// when the view is gone or its address is not a URL. A huge address (a page
+// can make its own as long as it likes) is cut, not sent in full.
 std::string serialised(const std::string& address) {
   auto parsed = url::parse(address);
   if (!parsed) return "";
-  return url::serialise(parsed.url());
+  return text::cut_to_bytes(url::serialise(parsed.url()), kMaxShownAddressBytes);
 }
 
 std::string site_address(platform::WindowSystem& windows, const std::string& tab_label) {
@@ -185,9 +187,11 @@ Status chrome_site_nav(Chrome& chrome, const std::string& window_label, const st
     wake_tab(chrome, window_label, active);
     return {};
   }
-  if (action == "back") return windows.run_script(active, "history.back()");
-  if (action == "forward") return windows.run_script(active, "history.forward()");
-  if (action == "reload") return windows.run_script(active, "location.reload()");
+  // The engine's own history, not the page's scripts: a page that replaces
+  // history.back must not be able to keep the person on it.
+  if (action == "back") return windows.go_back(active);
+  if (action == "forward") return windows.go_forward(active);
+  if (action == "reload") return windows.reload(active);
   return fail("unknown action");
 }
 

@@ -81,6 +81,12 @@ struct PopupRequest {
   bool user_gesture = false;  // asked while handling a click or a key press
 };
 
+// A page's request for a new window: a link with a target or window.open.
+struct NewWindowRequest {
+  std::string url;
+  bool user_gesture = false;  // asked while handling a click or a key press
+};
+
 struct WebViewOptions {
   std::string label;
   PageAddress page;
@@ -90,9 +96,9 @@ struct WebViewOptions {
   bool fill_window = false;     // follows the window's size instead of bounds
   bool transparent_background = false;
   std::function<void(const std::string& title)> on_title_changed;
-  // A page asked for a new window (link with a target, window.open). The
-  // request itself is always refused; the handler decides what to do instead.
-  std::function<void(const std::string& url)> on_new_window;
+  // A page asked for a new window. The request itself is always refused (no
+  // window of the engine's own opens); the handler decides what to do instead.
+  std::function<void(const NewWindowRequest& request)> on_new_window;
   // The main frame finished loading a page.
   std::function<void(const std::string& uri)> on_load_finished;
   // The main frame committed to a new page (its address is now the view's).
@@ -194,7 +200,12 @@ struct BridgeCall {
   std::string args_json;  // the page's arguments as JSON text ("" when none)
   std::string view_label;
   std::string window_label;
-  std::string page_uri;   // the view's top-level address at call time
+  // The address of the page the view last committed to, never the address
+  // of a load still in progress.
+  std::string page_uri;
+  // A load has started and not yet committed or ended: the page that sent
+  // the call may already be on its way out.
+  bool navigation_pending = false;
 };
 
 // The answer to one bridge call: a JSON result or one error string.
@@ -224,6 +235,15 @@ struct FileDialog {
 // Called once (on the main thread from the real dialog, from any thread from
 // a stand-in): the chosen local path, or nothing when the person cancelled.
 using FileChosen = std::function<void(std::optional<std::string> path)>;
+// Links or text dragged from outside a local page and dropped on it (not a
+// drag inside the page itself). Plain values; what they open is decided above.
+struct DroppedItems {
+  std::string view_label;
+  std::string window_label;
+  std::vector<std::string> uris;  // text/uri-list, in order (files come as file: URIs)
+  std::string text;               // plain text, when it came without a URI list
+};
+using DropHandler = std::function<void(const DroppedItems&)>;
 
 struct WindowInfo {
   std::string label;
@@ -339,6 +359,9 @@ class WindowSystem {
   // The page bridge: every call from a local page reaches this handler on
   // the main thread.
   virtual void set_bridge_handler(BridgeHandler handler) = 0;
+  // Items dropped on a local page from outside it reach this handler on the
+  // main thread, unless they were dropped on a field that takes text.
+  virtual void set_drop_handler(DropHandler handler) = 0;
 
   // Asks the person for a file; returns at once, `done` follows.
   virtual void choose_file(const FileDialog& dialog, FileChosen done) = 0;

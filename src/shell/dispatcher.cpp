@@ -37,7 +37,7 @@ void Dispatcher::handle(const BridgeCall& call, BridgeReply reply) {
   const std::string name = shown_name(call.name, limits_.max_name_length);
   const std::string operation = is_window_op ? std::string(kWindowOperationPrefix) + name : name;
 
-  CallSite site{call.view_label, call.window_label, call.page_uri};
+  CallSite site{call.view_label, call.window_label, call.page_uri, call.navigation_pending};
   switch (call.name.size() > limits_.max_name_length ? Decision::Unknown
                                                      : permissions_.check(operation, site)) {
     case Decision::Refused: return reply(BridgeOutcome::failure(refusal_message(operation)));

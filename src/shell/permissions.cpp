@@ -51,7 +51,7 @@ bool PermissionTable::grant_covers(const Grant& grant, std::string_view operatio
 }
 
 Decision PermissionTable::check(std::string_view operation, const CallSite& site) const {
-  if (!platform::is_local_uri(site.page_uri)) return Decision::Refused;
+  if (site.navigation_pending || !platform::is_local_uri(site.page_uri)) return Decision::Refused;
   bool known = std::any_of(permissions_.begin(), permissions_.end(),
                            [&](const Permission& p) { return contains(p.operations, operation); });
   if (!known) return Decision::Unknown;

@@ -33,7 +33,8 @@ struct Grant {
 struct CallSite {
   std::string view_label;
   std::string window_label;
-  std::string page_uri;
+  std::string page_uri;             // the page the view last committed to
+  bool navigation_pending = false;  // a load started and has not committed yet
 };
 
 enum class Decision { Allowed, Refused, Unknown };
@@ -42,9 +43,11 @@ class PermissionTable {
  public:
   PermissionTable(std::vector<Permission> permissions, std::vector<Grant> grants);
 
-  // Refused for every page outside the local scheme; Unknown for names that
-  // no permission mentions; otherwise Allowed when a matching grant holds a
-  // permission that covers the operation.
+  // Refused for every page outside the local scheme and for every call made
+  // while the view is between the start of a load and its commit (the caller
+  // may be a page on its way out); Unknown for names that no permission
+  // mentions; otherwise Allowed when a matching grant holds a permission that
+  // covers the operation.
   Decision check(std::string_view operation, const CallSite& site) const;
 
   const std::vector<Grant>& grants() const { return grants_; }

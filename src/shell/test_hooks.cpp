@@ -181,6 +181,8 @@ json TestHooks::handle(const json& request) {
   } else if (*op == "quit") {
     windows_.quit();
     result = json(nullptr);
+  } else if (auto extra = extra_ops_.find(*op); extra != extra_ops_.end()) {
+    result = extra->second(request);
   } else {
     result = fail("unknown op '" + *op + "'");
   }
@@ -297,6 +299,8 @@ Result<json> TestHooks::op_add_view(const json& request) {
   }
   return from_status(windows_.add_web_view(*window, view));
 }
+
+void TestHooks::add_op(const std::string& name, Op op) { extra_ops_[name] = std::move(op); }
 
 void TestHooks::ask_permission(json question, std::function<void(bool, bool)> done) {
   std::lock_guard<std::mutex> lock(records_mutex_);

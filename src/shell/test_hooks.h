@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <deque>
+#include <map>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,11 @@ class TestHooks {
   // A context menu as it was shown.
   void record_context_menu(const std::string& view, const std::vector<std::string>& entries);
 
+  // An op of the window system's own (what only the real engine can do),
+  // answered like the built-in ones. Added before start().
+  using Op = std::function<Result<nlohmann::json>(const nlohmann::json& request)>;
+  void add_op(const std::string& name, Op op);
+
  private:
   void accept_loop();
   void serve(int fd);
@@ -67,6 +73,7 @@ class TestHooks {
 
   platform::WindowSystem& windows_;
   StateRegistry& states_;
+  std::map<std::string, Op> extra_ops_;
   std::string path_;
   int listen_fd_ = -1;
   std::atomic<bool> stopping_{false};

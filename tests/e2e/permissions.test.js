@@ -82,12 +82,16 @@ test("window buttons work for top bars only", async () => {
   await waitFor(async () => !(await talvio.window("tool-mail")), { what: "the window to close" });
 });
 
-test("a local view that navigated to a website loses the bridge", async () => {
-  await talvio.eval("tool-chat-tab-home-3", `location.href = ${JSON.stringify(site.url("/"))}; return null`);
-  await talvio.waitForPage("tool-chat-tab-home-3", site.url("/"));
+test("a local view asked to go to a website stays on its page, bridge and all; the website is never asked", async () => {
+  const requestsBefore = site.requests.length;
+  await talvio.eval("tool-chat-tab-home-3", `window.stillHere = true;
+    location.href = ${JSON.stringify(site.url("/"))}; return null`);
+  const refused = await waitFor(async () => (await talvio.request({ op: "navigations" }))
+    .find((n) => n.view === "tool-chat-tab-home-3" && n.uri === site.url("/")), { what: "the decision" });
+  assert.equal(refused.allowed, false);
   const seen = await talvio.eval("tool-chat-tab-home-3", `
-    const handler = window.webkit.messageHandlers.talvio;
-    const raw = await handler.postMessage({ kind: "command", name: "store_read", args: "" });
-    return [typeof window.__TALVIO__, JSON.parse(raw)];`);
-  assert.deepEqual(seen, ["undefined", { ok: false, error: "command 'store_read' is not allowed for this page" }]);
+    const raw = await window.webkit.messageHandlers.talvio.postMessage({ kind: "command", name: "store_read", args: "" });
+    return [location.href, window.stillHere, typeof JSON.parse(raw).value];`);
+  assert.deepEqual(seen, ["talvio://localhost/index.html", true, "string"]);
+  assert.equal(site.requests.length, requestsBefore);
 });

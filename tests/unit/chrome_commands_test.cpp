@@ -130,14 +130,14 @@ TEST_F(ChromeTest, SiteNavigation) {
   struct Case {
     std::string action;
     std::optional<std::string> url;
-    std::string script;      // expected script, or
+    std::string engine_op;   // the engine's own history operation expected, or
     std::string navigated;   // expected address after "go", or
     std::string error;       // expected failure
   };
   const std::vector<Case> cases = {
-      {"back", std::nullopt, "history.back()", "", ""},
-      {"forward", std::nullopt, "history.forward()", "", ""},
-      {"reload", "https://ignored.example/", "location.reload()", "", ""},
+      {"back", std::nullopt, "go_back", "", ""},
+      {"forward", std::nullopt, "go_forward", "", ""},
+      {"reload", "https://ignored.example/", "reload", "", ""},
       {"go", "  https://Next.Example  ", "", "https://next.example/", ""},
       {"go", std::nullopt, "", "", "No URL was provided."},
       {"go", "ftp://a.example/", "", "",
@@ -161,8 +161,11 @@ TEST_F(ChromeTest, SiteNavigation) {
       continue;
     }
     ASSERT_TRUE(status) << status.error();
-    if (!c.script.empty()) {
-      EXPECT_EQ(view->scripts, (std::vector<std::string>{c.script}));
+    // Never the page's own scripts: a page can replace history.back.
+    EXPECT_TRUE(view->scripts.empty());
+    if (!c.engine_op.empty()) {
+      auto calls = f.calls();
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), c.engine_op + " b-tab-site-1"), 1) << c.engine_op;
     }
     if (!c.navigated.empty()) {
       EXPECT_EQ(view->uri, c.navigated);
@@ -180,9 +183,9 @@ TEST_F(ChromeTest, SiteNavigationNeedsAnActiveWebsiteWithItsView) {
   ASSERT_TRUE(fake.destroy_web_view("browser-tab-site-1"));
   EXPECT_EQ(chrome_site_nav(chrome, "browser", "back", std::nullopt).error(), "active tab view is missing");
 
-  fake.fail_operation("run_script", "script refused");
+  fake.fail_operation("go_back", "no history");
   ASSERT_TRUE(chrome_tab_new(chrome, "browser", "site", "https://a.example/"));
-  EXPECT_EQ(chrome_site_nav(chrome, "browser", "back", std::nullopt).error(), "script refused");
+  EXPECT_EQ(chrome_site_nav(chrome, "browser", "back", std::nullopt).error(), "no history");
 }
 
 const platform::WindowOptions kMain = [] {

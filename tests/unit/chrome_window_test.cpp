@@ -157,6 +157,20 @@ TEST_F(ChromeTest, DestroyedWindowLosesItsEntryAndStartsAgainAtTabOne) {
   EXPECT_EQ(tab_labels("tool-a"), (std::vector<std::string>{"tool-a-tab-site-1"}));
 }
 
+TEST_F(ChromeTest, TitleHandlerKeepsAtMostAThousandCharacters) {
+  open_with_tabs("browser", 1);
+  const std::string e_acute = "\xc3\xa9";
+  std::string huge;
+  for (int i = 0; i < 2000; ++i) huge += e_acute;
+  fake.fire_title_changed("browser-tab-site-1", huge);
+  std::string kept;
+  for (std::size_t i = 0; i < kMaxTitleCharacters; ++i) kept += e_acute;
+  EXPECT_EQ(entry("browser").tabs[0].title, kept);  // 1,000 characters, never half of one
+
+  fake.fire_title_changed("browser-tab-site-1", std::string(20'000'000, 'x'));
+  EXPECT_EQ(entry("browser").tabs[0].title, std::string(kMaxTitleCharacters, 'x'));
+}
+
 TEST_F(ChromeTest, TitleHandlerKeepsTheTabsTitle) {
   open_with_tabs("browser", 2);
   fake.fire_title_changed("browser-tab-site-1", "First page");
@@ -196,11 +210,39 @@ TEST_F(ChromeTest, TitleHandlerSkipsGoneRecordsAndPoisonedState) {
 TEST_F(ChromeTest, NewWindowRequestOpensAnActiveSiteTabOfTheSameWindow) {
   ASSERT_TRUE(chrome_open_window(chrome, "tool-x", "Talvio \u2014 X", "https://x.example/", "/p/x"));
   fake.fire_new_window("tool-x-tab-site-1", "https://x.example/other");
-  state.wait_for_threads();
+  state.wait_for_tasks();
   EXPECT_EQ(tab_labels("tool-x"), (std::vector<std::string>{"tool-x-tab-site-1", "tool-x-tab-site-2"}));
   EXPECT_EQ(entry("tool-x").active, "tool-x-tab-site-2");
   EXPECT_EQ(fake.view("tool-x-tab-site-2")->options.profile_folder, "/p/x");  // same profile
   EXPECT_FALSE(fake.view("tool-x-tab-site-1")->visible);
+}
+
+TEST_F(ChromeTest, NewWindowRequestWithoutAClickOpensNothing) {
+  open_with_tabs("browser", 1);
+  for (int i = 0; i < 30; ++i) fake.fire_new_window("browser-tab-site-1", "https://pop.example/", false);
+  state.wait_for_tasks();
+  EXPECT_EQ(tab_labels("browser"), (std::vector<std::string>{"browser-tab-site-1"}));
+}
+
+TEST_F(ChromeTest, NewWindowRequestsOfOnePageAreHeldToAFewASecond) {
+  open_with_tabs("browser", 2);
+  for (int i = 0; i < 30; ++i) fake.fire_new_window("browser-tab-site-1", "https://pop.example/", true);
+  // Another page has a budget of its own.
+  fake.fire_new_window("browser-tab-site-2", "https://other.example/", true);
+  state.wait_for_tasks();
+  EXPECT_EQ(tab_labels("browser").size(), 2 + kMaxNewWindowsPerSecond + 1);
+}
+
+TEST(NewWindowBudget, AFewPerSecondPerView) {
+  NewWindowBudget budget;
+  const auto start = NewWindowBudget::Clock::now();
+  for (std::size_t i = 0; i < kMaxNewWindowsPerSecond; ++i) EXPECT_TRUE(budget.take("a", start)) << i;
+  EXPECT_FALSE(budget.take("a", start + std::chrono::milliseconds(999)));
+  EXPECT_TRUE(budget.take("b", start));
+  // A second later the budget is whole again; refused tries do not count.
+  const auto later = start + std::chrono::milliseconds(1000);
+  for (std::size_t i = 0; i < kMaxNewWindowsPerSecond; ++i) EXPECT_TRUE(budget.take("a", later)) << i;
+  EXPECT_FALSE(budget.take("a", later));
 }
 
 TEST_F(ChromeTest, NewWindowRequestThatFailsOpensNothing) {
@@ -208,7 +250,7 @@ TEST_F(ChromeTest, NewWindowRequestThatFailsOpensNothing) {
   for (const char* url : {"javascript:alert(1)", "ftp://files.example/", "not a url", ""}) {
     fake.fire_new_window("browser-tab-site-1", url);
   }
-  state.wait_for_threads();
+  state.wait_for_tasks();
   EXPECT_EQ(tab_labels("browser"), (std::vector<std::string>{"browser-tab-site-1"}));
   EXPECT_EQ(view_labels("browser"), (std::vector<std::string>{"browser-bar", "browser-tab-site-1"}));
   EXPECT_EQ(entry("browser").active, "browser-tab-site-1");

@@ -24,6 +24,12 @@ BridgeCall command_call(std::string name, std::string args, std::string view = "
           std::move(uri)};
 }
 
+// The same call, made while the view has started a load that has not committed.
+BridgeCall while_loading(BridgeCall call) {
+  call.navigation_pending = true;
+  return call;
+}
+
 BridgeCall window_call(std::string name, std::string view, std::string window) {
   return {BridgeCall::Kind::WindowOperation, std::move(name), "", std::move(view), std::move(window),
           "talvio://localhost/chrome_bar.html"};
@@ -195,6 +201,14 @@ TEST_F(DispatchTest, RejectionsNeverReachAHandler) {
       {"malformed arguments", command_call("open_browser", "{\"url\""), "open_browser: arguments are not valid JSON"},
       {"window button from the dashboard", window_call("close", "main", "main"),
        "window operation 'close' is not allowed for this page"},
+      {"main window before its page committed", command_call("store_read", "", "main", "main", ""),
+       "command 'store_read' is not allowed for this page"},
+      {"dashboard while a load is pending", while_loading(command_call("store_write", R"({"contents":"{}"})")),
+       "command 'store_write' is not allowed for this page"},
+      {"top bar while a load is pending", while_loading(window_call("close", "browser-bar", "browser")),
+       "window operation 'close' is not allowed for this page"},
+      {"unknown command while a load is pending", while_loading(command_call("nope", "{}")),
+       "command 'nope' is not allowed for this page"},
   };
   for (const auto& c : cases) {
     WorkerPool local_pool{1, 8};

@@ -133,6 +133,16 @@ TEST(PermissionTable, PagesOutsideTheLocalSchemeAreRefusedEverything) {
   }
 }
 
+TEST(PermissionTable, NothingIsAllowedBetweenALoadStartAndItsCommit) {
+  PermissionTable table = default_permission_table();
+  for (const Caller* caller : {&kMain, &kHome, &kPanel, &kBar}) {
+    CallSite site = caller->site;
+    site.navigation_pending = true;
+    for (const Row& row : kTable) EXPECT_EQ(table.check(row.command, site), Decision::Refused) << row.command;
+    EXPECT_EQ(table.check("no_such_command", site), Decision::Refused) << caller->name;
+  }
+}
+
 TEST(PermissionTable, UnknownNamesAreToldApartFromRefusals) {
   PermissionTable table = default_permission_table();
   EXPECT_EQ(table.check("no_such_command", kMain.site), Decision::Unknown);

@@ -197,5 +197,15 @@ TEST_F(TestHooksTest, StoreClockHoldsTheTimeBackupsAreNamedBy) {
   EXPECT_EQ(hooks_.handle({{"op", "store_clock"}, {"ms", nullptr}})["ok"], true);
 }
 
+TEST_F(TestHooksTest, OpsOfTheWindowSystemAreAnsweredLikeTheOthers) {
+  hooks_.add_op("engine_thing", [](const json& request) -> Result<json> {
+    if (!request.contains("n")) return fail("needs n");
+    return json(request["n"].get<int>() * 2);
+  });
+  EXPECT_EQ(hooks_.handle({{"op", "engine_thing"}, {"n", 21}}), (json{{"ok", true}, {"value", 42}}));
+  EXPECT_EQ(hooks_.handle({{"op", "engine_thing"}}), (json{{"ok", false}, {"error", "needs n"}}));
+  EXPECT_EQ(hooks_.handle({{"op", "other_thing"}}), (json{{"ok", false}, {"error", "unknown op 'other_thing'"}}));
+}
+
 }  // namespace
 }  // namespace talvio::shell

@@ -155,13 +155,22 @@ void FakeWindowSystem::fire_title_changed(const std::string& view_label, const s
   if (handler) handler(title);
 }
 
-void FakeWindowSystem::fire_new_window(const std::string& view_label, const std::string& url) {
-  std::function<void(const std::string&)> handler;
+void FakeWindowSystem::fire_new_window(const std::string& view_label, const std::string& url, bool user_gesture) {
+  std::function<void(const NewWindowRequest&)> handler;
   {
     Lock lock(mutex_);
     if (View* v = find_view(view_label)) handler = v->options.on_new_window;
   }
-  if (handler) handler(url);
+  if (handler) handler(NewWindowRequest{url, user_gesture});
+}
+
+void FakeWindowSystem::fire_drop(const DroppedItems& items) {
+  DropHandler handler;
+  {
+    Lock lock(mutex_);
+    handler = drop_;
+  }
+  if (handler) handler(items);
 }
 
 void FakeWindowSystem::fire_open_link_in_new_tab(const std::string& view_label, const std::string& url) {
@@ -790,6 +799,11 @@ bool FakeWindowSystem::answer_file_dialog(std::optional<std::string> path) {
 void FakeWindowSystem::set_bridge_handler(BridgeHandler handler) {
   Lock lock(mutex_);
   bridge_ = std::move(handler);
+}
+
+void FakeWindowSystem::set_drop_handler(DropHandler handler) {
+  Lock lock(mutex_);
+  drop_ = std::move(handler);
 }
 
 void FakeWindowSystem::quit() {

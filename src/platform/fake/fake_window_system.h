@@ -73,7 +73,9 @@ class FakeWindowSystem : public WindowSystem {
   void set_compositing(bool compositing);
   void fire_window_event(const std::string& label, const WindowEvent& event);
   void fire_title_changed(const std::string& view_label, const std::string& title);
-  void fire_new_window(const std::string& view_label, const std::string& url);
+  void fire_new_window(const std::string& view_label, const std::string& url, bool user_gesture = true);
+  // Items dropped on a view from outside its page, as the engine would report them.
+  void fire_drop(const DroppedItems& items);
   void fire_open_link_in_new_tab(const std::string& view_label, const std::string& url);
   void fire_load_committed(const std::string& view_label, const std::string& uri);
   void fire_full_screen(const std::string& view_label, bool entered);
@@ -157,6 +159,7 @@ class FakeWindowSystem : public WindowSystem {
   Status scroll_to(const std::string& label, ScrollPosition position) override;
   void set_bridge_handler(BridgeHandler handler) override;
   void choose_file(const FileDialog& dialog, FileChosen done) override;
+  void set_drop_handler(DropHandler handler) override;
   bool compositing() override;
   void quit() override;
   bool quit_requested() const;
@@ -191,6 +194,7 @@ class FakeWindowSystem : public WindowSystem {
   std::vector<std::string> calls_;
   std::optional<Rect> monitor_{Rect{0, 0, 1920, 1080}};
   BridgeHandler bridge_;
+  DropHandler drop_;
   std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator_;
   bool drop_evaluation_answers_ = false;
   std::vector<std::function<void()>> posted_;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <utility>
 
 #include "common/startup_trace.h"
 #include "platform/gtk/gtk_state.h"
@@ -40,7 +41,7 @@ void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, con
   g_object_unref(stream);
 }
 
-void local_scheme_request_cb(WebKitURISchemeRequest* request, gpointer) {
+void answer_local_request(WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
   std::optional<std::string> file;
@@ -58,6 +59,19 @@ void local_scheme_request_cb(WebKitURISchemeRequest* request, gpointer) {
     finish_with(request, bytes, 404, "text/plain; charset=utf-8");
   }
   g_bytes_unref(bytes);
+}
+
+void local_scheme_request_cb(WebKitURISchemeRequest* request, gpointer data) {
+  auto& state = *static_cast<GtkWindowSystem::State*>(data);
+  if (state.local_request_observer) {
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    state.local_request_observer(uri ? uri : "");
+  }
+  if (state.hold_local_responses) {
+    state.held_local_requests.push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
+    return;
+  }
+  answer_local_request(request);
 }
 
 void collect_files(const std::string& folder, const std::string& relative, std::vector<std::string>& out) {
@@ -113,7 +127,7 @@ WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string&
       g_signal_connect(context, "initialize-web-extensions", G_CALLBACK(web_process_launch_cb), nullptr);
     }
     std::string scheme(kLocalScheme);
-    webkit_web_context_register_uri_scheme(context, scheme.c_str(), local_scheme_request_cb, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, scheme.c_str(), local_scheme_request_cb, &state, nullptr);
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
@@ -152,6 +166,33 @@ void release_profile(GtkWindowSystem::State& state, const std::string& folder) {
 std::string profile_of_context(WebKitWebContext* context) {
   const auto* folder = static_cast<const char*>(g_object_get_data(G_OBJECT(context), kProfileKey));
   return folder ? folder : "";
+}
+
+void GtkWindowSystem::set_local_request_observer(std::function<void(const std::string& uri)> observer) {
+  on_main<bool>([&] {
+    state_->local_request_observer = std::move(observer);
+    return true;
+  });
+}
+
+void GtkWindowSystem::set_navigation_observer(
+    std::function<void(const std::string& view, const std::string& uri, bool allowed)> observer) {
+  on_main<bool>([&] {
+    state_->navigation_observer = std::move(observer);
+    return true;
+  });
+}
+
+void GtkWindowSystem::hold_local_responses(bool hold) {
+  on_main<bool>([&] {
+    state_->hold_local_responses = hold;
+    if (hold) return true;
+    for (WebKitURISchemeRequest* request : std::exchange(state_->held_local_requests, {})) {
+      answer_local_request(request);
+      g_object_unref(request);
+    }
+    return true;
+  });
 }
 
 bool session_bus_reachable() {

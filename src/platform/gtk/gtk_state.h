@@ -49,6 +49,15 @@ struct ViewRecord {
   double wheel_zoom = 0;  // a touchpad's Ctrl + scroll, added up to whole steps
   gint64 recovered_at = 0;  // when a local page last reloaded after its process ended (monotonic µs)
   std::deque<std::function<void(Result<FindOutcome>)>> find_waiting;  // oldest first
+  // The page the view last committed to, and whether a load has started
+  // since that has not committed or ended: the bridge and permission
+  // questions go by these, never by the address of a load in progress.
+  std::string committed_uri;
+  bool navigation_pending = false;
+  // What an outside drag over a local view offers, as the engine receives it.
+  GdkDragContext* drag = nullptr;
+  std::vector<std::string> drag_uris;
+  std::string drag_text;
 };
 
 struct GtkWindowSystem::State {
@@ -60,6 +69,13 @@ struct GtkWindowSystem::State {
   std::map<std::string, WebKitWebContext*> contexts;  // by profile folder
   std::map<std::string, unsigned> profile_users;      // views and downloads, by profile folder
   BridgeHandler bridge;
+  DropHandler drop_handler;
+  gulong drop_hook_id = 0;
+  // Test builds watch the local scheme and can hold its answers back.
+  std::function<void(const std::string& uri)> local_request_observer;
+  std::function<void(const std::string& view, const std::string& uri, bool allowed)> navigation_observer;
+  bool hold_local_responses = false;
+  std::vector<WebKitURISchemeRequest*> held_local_requests;
   DownloadHooks download_hooks;
   SitePermissionHandler permission_handler;
   ContextMenuObserver context_menu_observer;
@@ -112,6 +128,11 @@ WebKitMemoryPressureSettings* memory_pressure_settings(const GtkOptions& options
 void connect_page_tools(ViewRecord& record);
 void disconnect_page_tools(ViewRecord& record);
 void connect_context_menu(ViewRecord& record);
+// Drops on local views from outside their page (gtk_drops.cpp).
+void connect_drops(ViewRecord& record);
+void forget_drop(ViewRecord& record);  // when the view goes
+gulong install_drop_hook(GtkWindowSystem::State& state);
+void remove_drop_hook(gulong hook_id);
 
 // What websites are told and may use in a site view (gtk_site_settings.cpp).
 void apply_site_identity(GtkWindowSystem::State& state, WebKitSettings* settings);

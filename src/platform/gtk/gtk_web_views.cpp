@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "common/startup_trace.h"
+#include "platform/containment.h"
 #include "platform/gtk/gtk_state.h"
 #include "platform/local_scheme.h"
 #include "platform/page_api.h"
@@ -56,8 +57,10 @@ gboolean bridge_message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScr
   call.args_json = string_property(value, "args");
   call.view_label = record->label;
   call.window_label = record->window_label;
-  const char* uri = webkit_web_view_get_uri(record->view);
-  call.page_uri = uri ? uri : "";
+  // The engine's current address is already the next page's once a load
+  // starts; the committed one is the page that really sent this.
+  call.page_uri = record->committed_uri;
+  call.navigation_pending = record->navigation_pending;
   auto system_post = [pending](BridgeOutcome outcome) {
     // Called once, from any thread: hand the answer to the main loop.
     auto* task = new std::pair<PendingReply*, BridgeOutcome>(pending, std::move(outcome));
@@ -94,19 +97,48 @@ void trace_local_load(WebKitLoadEvent event) {
 void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   if (record->local) trace_local_load(event);
-  const auto& report = event == WEBKIT_LOAD_FINISHED    ? record->options.on_load_finished
-                       : event == WEBKIT_LOAD_COMMITTED ? record->options.on_load_committed
-                                                         : nullptr;
-  if (!report) return;
   const char* uri = webkit_web_view_get_uri(view);
-  report(uri ? uri : "");
+  switch (event) {
+    case WEBKIT_LOAD_STARTED:
+      record->navigation_pending = true;
+      break;
+    case WEBKIT_LOAD_REDIRECTED:
+      break;
+    case WEBKIT_LOAD_COMMITTED:
+      record->committed_uri = uri ? uri : "";
+      record->navigation_pending = false;
+      if (record->options.on_load_committed) record->options.on_load_committed(uri ? uri : "");
+      break;
+    case WEBKIT_LOAD_FINISHED:  // also after a load that failed before committing
+      record->navigation_pending = false;
+      if (record->options.on_load_finished) record->options.on_load_finished(uri ? uri : "");
+      break;
+  }
+}
+
+const char* request_uri(WebKitNavigationAction* action) {
+  WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
+  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+  return uri ? uri : "";
 }
 
 void report_new_window(ViewRecord* record, WebKitNavigationAction* action) {
   if (!record->options.on_new_window || !action) return;
-  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
-  const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-  if (uri && *uri) record->options.on_new_window(uri);
+  const char* uri = request_uri(action);
+  if (!*uri) return;
+  record->options.on_new_window(NewWindowRequest{uri, webkit_navigation_action_is_user_gesture(action) != 0});
+}
+
+// Local views never leave the local origin, whatever asks (a dropped link, a
+// form, a script); site views never reach it.
+gboolean decide_navigation(ViewRecord* record, WebKitPolicyDecision* decision) {
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const ViewKind kind = record->local ? ViewKind::Local : ViewKind::Site;
+  const bool allowed = may_navigate(kind, request_uri(action));
+  if (record->state->navigation_observer) record->state->navigation_observer(record->label, request_uri(action), allowed);
+  if (allowed) return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
 }
 
 // A response the engine cannot show is downloaded, through the view's own
@@ -145,6 +177,7 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
                           gpointer data) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return decide_response(decision);
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    if (gboolean refused = decide_navigation(static_cast<ViewRecord*>(data), decision)) return refused;
     return open_link_in_new_tab(static_cast<ViewRecord*>(data), decision);
   }
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
@@ -182,7 +215,9 @@ WebKitSettings* make_settings(GtkWindowSystem::State& state, const WebViewOption
     webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   }
   if (options.identity == Identity::Site) apply_site_identity(state, settings);
-  webkit_settings_set_javascript_can_open_windows_automatically(settings, TRUE);
+  // window.open only from a click: the engine refuses the others before
+  // asking us, and the new-window handler checks the click again.
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
   if (options.page.kind == PageAddress::Kind::Web) apply_site_features(state, settings);
   return settings;
 }
@@ -277,7 +312,9 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   connect_page_tools(*record);
   connect_page_life(*record);
   connect_context_menu(*record);
-  if (!record->local) {
+  if (record->local) {
+    connect_drops(*record);
+  } else {
     connect_load_errors(*record);
     connect_http_auth(*record);
   }
@@ -299,6 +336,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
 
 void GtkWindowSystem::State::view_destroyed(ViewRecord* record) {
   disconnect_page_tools(*record);
+  forget_drop(*record);
   if (record->content_manager) {
     g_signal_handler_disconnect(record->content_manager, record->message_handler_id);
     g_object_unref(record->content_manager);

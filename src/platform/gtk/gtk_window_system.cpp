@@ -62,12 +62,14 @@ Result<std::unique_ptr<GtkWindowSystem>> GtkWindowSystem::create(int* argc, char
                  "talvio: no session bus is reachable; web pages run without the web process sandbox\n");
   }
   state->hardware_acceleration = has_render_node();
+  state->drop_hook_id = install_drop_hook(*state);
   return std::unique_ptr<GtkWindowSystem>(new GtkWindowSystem(std::move(state)));
 }
 
 GtkWindowSystem::GtkWindowSystem(std::unique_ptr<State> state) : state_(std::move(state)) {}
 
 GtkWindowSystem::~GtkWindowSystem() {
+  remove_drop_hook(state_->drop_hook_id);
   for (auto& [folder, context] : state_->contexts) g_object_unref(context);
 }
 

@@ -108,6 +108,7 @@ class GtkWindowSystem : public WindowSystem {
   Status scroll_to(const std::string& label, ScrollPosition position) override;
   void set_bridge_handler(BridgeHandler handler) override;
   void choose_file(const FileDialog& dialog, FileChosen done) override;  // gtk_file_dialog.cpp
+  void set_drop_handler(DropHandler handler) override;
   bool compositing() override;
   void quit() override;
   void post_to_main(std::function<void()> task) override;
@@ -121,6 +122,13 @@ class GtkWindowSystem : public WindowSystem {
   void set_context_menu_observer(ContextMenuObserver observer);
   void ask_permission(const std::string& window_label, const std::string& message, const std::string& detail,
                       PermissionDialogDone done);
+
+  // For tests: every request of the local scheme is reported to `observer`
+  // (on the main thread); while held, local answers wait until released.
+  void set_local_request_observer(std::function<void(const std::string& uri)> observer);
+  // For tests: every navigation a page asks for, and whether it may go.
+  void set_navigation_observer(std::function<void(const std::string& view, const std::string& uri, bool allowed)> observer);
+  void hold_local_responses(bool hold);
 
   struct State;  // main-thread state, defined in gtk_state.h
 
