@@ -256,8 +256,10 @@ TEST_F(ChromeTest, NewWindowRequestThatFailsOpensNothing) {
   EXPECT_EQ(entry("browser").active, "browser-tab-site-1");
 
   // Home tabs are our own page: they get no new-window handler.
-  ASSERT_TRUE(chrome_add_tab(chrome, "browser", "home", std::nullopt));
-  EXPECT_FALSE(fake.view("browser-tab-home-6")->options.on_new_window);
+  auto home = chrome_add_tab(chrome, "browser", "home", std::nullopt);
+  ASSERT_TRUE(home);
+  ASSERT_TRUE(fake.view(*home));
+  EXPECT_FALSE(fake.view(*home)->options.on_new_window);
 }
 
 TEST_F(ChromeTest, BringToFrontRaisesAndThenDropsAlwaysOnTop) {
