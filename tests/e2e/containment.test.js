@@ -144,8 +144,10 @@ test("a link or an address dropped on a top bar opens as a new site tab of that 
 
 test("calls made between the start of a load and its commit are refused and change nothing", async () => {
   const store = path.join(talvio.dataHome, "app.talvio.Talvio", "store");
-  const snapshot = () => (fs.existsSync(store) ? fs.readdirSync(store).sort().map((f) =>
-    [f, fs.readFileSync(path.join(store, f), "utf8")]) : []);
+  // Every file below the store folder, with its contents.
+  const snapshot = () => (fs.existsSync(store) ? fs.readdirSync(store, { recursive: true }).sort()
+    .filter((f) => fs.statSync(path.join(store, f)).isFile())
+    .map((f) => [f, fs.readFileSync(path.join(store, f), "utf8")]) : []);
   const before = snapshot();
   const next = "talvio://localhost/index.html?next";
   await talvio.request({ op: "hold_local_responses", hold: true });
