@@ -35,6 +35,8 @@ struct WindowRecord {
   std::vector<GtkWidget*> edges;  // resize bands of a frameless window
 };
 
+struct Evaluation;
+
 struct ViewRecord {
   GtkWindowSystem::State* state = nullptr;
   std::string label;
@@ -54,6 +56,8 @@ struct ViewRecord {
   // questions go by these, never by the address of a load in progress.
   std::string committed_uri;
   bool navigation_pending = false;
+  // Scripts sent to the page and not yet answered (gtk_web_views.cpp).
+  std::vector<Evaluation*> evaluations;
   // What an outside drag over a local view offers, as the engine receives it.
   GdkDragContext* drag = nullptr;
   std::vector<std::string> drag_uris;
@@ -151,6 +155,7 @@ GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action);
 // it and left for the engine to load.
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options,
                         WebKitWebView* opener = nullptr);
+void abandon_evaluations(ViewRecord& record, const std::string& why);
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
                   std::function<void(Result<nlohmann::json>)> done);
 

@@ -1,6 +1,7 @@
 // Child web views: creation, the bridge of local views, page callbacks and
 // script evaluation.
 #include <cstdio>
+#include <utility>
 
 #include "common/startup_trace.h"
 #include "platform/containment.h"
@@ -105,6 +106,7 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     case WEBKIT_LOAD_REDIRECTED:
       break;
     case WEBKIT_LOAD_COMMITTED:
+      abandon_evaluations(*record, "the page changed before the script answered");
       record->committed_uri = uri ? uri : "";
       record->navigation_pending = false;
       if (record->options.on_load_committed) record->options.on_load_committed(uri ? uri : "");
@@ -351,21 +353,30 @@ ViewRecord* GtkWindowSystem::State::view_of_widget(GtkWidget* widget) {
   return static_cast<ViewRecord*>(g_object_get_data(G_OBJECT(widget), "talvio-view"));
 }
 
-namespace {
-
 struct Evaluation {
-  std::function<void(Result<nlohmann::json>)> done;
+  std::function<void(Result<nlohmann::json>)> done;  // empty once answered
+  ViewRecord* record = nullptr;                      // null once abandoned
 };
 
-void evaluation_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+// The engine never answers a script that was sent to a page which then gave
+// way to the next one (or whose process ended): such scripts are answered
+// here, so nobody waits for them for ever.
+void abandon_evaluations(ViewRecord& record, const std::string& why) {
+  for (Evaluation* evaluation : std::exchange(record.evaluations, {})) {
+    evaluation->record = nullptr;
+    if (auto done = std::exchange(evaluation->done, nullptr)) done(fail(why));
+  }
+}
+
+namespace {
+
+Result<nlohmann::json> evaluation_result(GObject* source, GAsyncResult* result) {
   GError* error = nullptr;
   JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
   if (!value) {
     std::string message = error && error->message ? error->message : "script failed";
     g_clear_error(&error);
-    evaluation->done(fail(message));
-    return;
+    return fail(message);
   }
   nlohmann::json out = nullptr;
   if (!jsc_value_is_undefined(value)) {
@@ -375,7 +386,14 @@ void evaluation_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
     if (out.is_discarded()) out = nullptr;
   }
   g_object_unref(value);
-  evaluation->done(std::move(out));
+  return out;
+}
+
+void evaluation_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<Evaluation> evaluation(static_cast<Evaluation*>(data));
+  Result<nlohmann::json> answer = evaluation_result(source, result);
+  if (evaluation->record) std::erase(evaluation->record->evaluations, evaluation.get());
+  if (evaluation->done) evaluation->done(std::move(answer));
 }
 
 }  // namespace
@@ -384,7 +402,8 @@ void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const
                   std::function<void(Result<nlohmann::json>)> done) {
   ViewRecord* record = state.find_view(label);
   if (!record) return done(no_view(label));
-  auto* evaluation = new Evaluation{std::move(done)};
+  auto* evaluation = new Evaluation{std::move(done), record};
+  record->evaluations.push_back(evaluation);
   webkit_web_view_call_async_javascript_function(record->view, body.c_str(), -1, nullptr, nullptr, nullptr,
                                                  nullptr, evaluation_done_cb, evaluation);
 }
