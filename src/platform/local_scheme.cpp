@@ -111,7 +111,7 @@ std::string content_type_for(std::string_view file) {
 }
 
 std::vector<std::pair<std::string, std::string>> local_response_headers() {
-  return {{"Content-Security-Policy", "frame-src 'none'"}};
+  return {{"Content-Security-Policy", "frame-src 'none'; frame-ancestors 'none'"}};
 }
 
 }  // namespace talvio::platform

@@ -29,8 +29,9 @@ std::optional<std::string> local_file_for_path(std::string_view request_path);
 // Content type by file extension; unknown extensions are binary.
 std::string content_type_for(std::string_view file);
 
-// Headers of every local response. Frames are refused inside local pages: a
-// frame would share the page's bridge under the page's own label and origin.
+// Headers of every local response. Frames are refused inside local pages (a
+// frame would share the page's bridge under the page's own label and origin),
+// and local pages refuse to be framed by anything.
 std::vector<std::pair<std::string, std::string>> local_response_headers();
 
 }  // namespace talvio::platform

@@ -20,11 +20,38 @@ const BIG = "display:block; margin: 40px 0 0 80px; font-size: 28px";
 const draggableText = (id, text) =>
   `<span id="${id}" style="${BIG}" draggable="true" ondragstart="event.dataTransfer.setData('text/plain', this.textContent)">${text}</span>`;
 
+// A website reaching for our local pages on its own, as it loads: an image,
+// a fetch, a script and a frame.
+const PROBE = `<script>
+  window.outcomes = {};
+  const local = (path, what) => "talvio://localhost/" + path + "?probe=" + what;
+  const done = (what) => (value) => { outcomes[what] = value; };
+  const img = new Image();
+  img.onload = () => done("img")("loaded");
+  img.onerror = () => done("img")("refused");
+  img.src = local("favicons/11x.ai.png", "img");
+  fetch(local("categories.json", "fetch")).then((r) => r.text()).then((t) => done("fetch")("read " + t.length),
+                                                                      () => done("fetch")("refused"));
+  const script = document.createElement("script");
+  script.onload = () => done("script")("loaded");
+  script.onerror = () => done("script")("refused");
+  script.src = local("store-merge.js", "script");
+  document.head.append(script);
+  addEventListener("load", () => {
+    const frame = document.createElement("iframe");
+    frame.onload = () => {
+      try { done("frame")(frame.contentWindow.location.href); } catch (e) { done("frame")("opaque"); }
+    };
+    frame.src = local("index.html", "frame");
+    document.body.append(frame);
+  });
+</script>`;
+
 let talvio;
 let site;
 let home;
 before(async () => {
-  const pages = { "/dropped": page("Dropped"), "/typed": page("Typed") };
+  const pages = { "/dropped": page("Dropped"), "/typed": page("Typed"), "/probe": page("Probe", PROBE) };
   site = await startSite(pages);
   pages["/start"] = page("Start", `<a id="web" style="${BIG}" href="/dropped">a link</a>
     ${draggableText("fileText", "file:///etc/hostname")} ${draggableText("webText", site.url("/typed"))}`);
@@ -175,4 +202,35 @@ test("calls made between the start of a load and its commit are refused and chan
   assert.deepEqual(snapshot(), before, "the state file is unchanged");
   // Committed again: the new page's calls are answered.
   assert.equal(typeof (await talvio.invoke("main", "store_read")).ok, "string");
+});
+
+test("a website can neither go to, frame, fetch, run nor show anything of talvio://localhost/", async () => {
+  assert.deepEqual(await talvio.invoke("main", "open_browser", { url: site.url("/probe") }), { ok: null });
+  const tab = (await talvio.request({ op: "state" })).chrome.browser.active;
+  await talvio.waitForPage(tab, site.url("/probe"));
+  const outcomes = await waitFor(async () => {
+    const seen = await talvio.eval(tab, "return window.outcomes");
+    return seen && ["img", "fetch", "script", "frame"].every((k) => k in seen) && seen;
+  }, { what: "the probes' outcomes" });
+  assert.deepEqual(outcomes, { img: "refused", fetch: "refused", script: "refused", frame: "about:blank" });
+
+  // Going there, by script, by a link and by a click for a new window. The
+  // engine turns most away before asking us; our own check stands behind it.
+  const tabsBefore = (await talvio.request({ op: "state" })).chrome.browser.tabs.length;
+  let after = 0;
+  for (const how of ["location.href = u", "const a = document.createElement('a'); a.href = u; document.body.append(a); a.click()",
+                     "window.open(u)"]) {
+    await talvio.eval(tab, `const u = "talvio://localhost/index.html?probe=go"; ${how}; return null`);
+    // Asked of the website after the attempt has been dealt with.
+    const marker = `/after-${++after}`;
+    await talvio.eval(tab, `fetch(${j(site.url(marker))}).catch(() => {}); return null`);
+    await waitFor(() => site.requests.includes(marker), { what: `the website to hear ${marker}` });
+  }
+  assert.equal(await talvio.eval(tab, "return location.href"), site.url("/probe"));
+  assert.equal((await talvio.request({ op: "state" })).chrome.browser.tabs.length, tabsBefore);
+  const allowed = (await navigations()).filter((n) => n.view === tab && n.uri.startsWith("talvio:") && n.allowed);
+  assert.deepEqual(allowed, []);
+  // Nothing of it ever reached the local scheme.
+  const reached = (await talvio.request({ op: "local_requests" })).filter((uri) => uri.includes("probe="));
+  assert.deepEqual(reached, []);
 });

@@ -90,7 +90,7 @@ TEST(LocalScheme, OnlyFramesAreRestricted) {
   auto headers = local_response_headers();
   ASSERT_EQ(headers.size(), 1u);
   EXPECT_EQ(headers[0].first, "Content-Security-Policy");
-  EXPECT_EQ(headers[0].second, "frame-src 'none'");
+  EXPECT_EQ(headers[0].second, "frame-src 'none'; frame-ancestors 'none'");
 }
 
 TEST(LocalScheme, LocalUris) {

@@ -131,6 +131,12 @@ WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string&
     WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
     webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
+    // Websites share this context (the browser window's site tabs): as a
+    // display-isolated scheme no page of another scheme may show, frame, link,
+    // fetch or load anything of it. Not registered as local as well: the
+    // engine then treats every local address as an origin of its own, and our
+    // pages could no longer fetch their own data files.
+    webkit_security_manager_register_uri_scheme_as_display_isolated(security, scheme.c_str());
   }
   return context;
 }
