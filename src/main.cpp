@@ -270,7 +270,7 @@ int run(int argc, char** argv) {
   (*windows)->set_permission_handler([&permissions](const gtk::SitePermissionRequest& request,
                                                     std::function<void(bool)> decide) {
     permissions.decide({request.kinds, request.origin, request.profile_folder, request.window_label,
-                        request.window_title},
+                        request.window_title, request.view_label, request.page_leaving},
                        std::move(decide));
   });
   gtk::set_activate_handler([&] { (void)pool.submit([&] { bring_main_window_forward(**windows); }); });

@@ -176,23 +176,44 @@ RememberedAnswers& PermissionBroker::answers_for(const std::string& profile_fold
 }
 
 void PermissionBroker::decide(const Request& request, std::function<void(bool)> done) {
+  // Whatever it asks, the page is about to give way to the next one.
+  if (request.page_leaving) return done(false);
   std::optional<Question> question = question_for(request);
   if (!question || question->profile_folder.empty()) return done(false);
+  std::string kinds;
+  for (Permission p : question->permissions) kinds += std::string(permission_name(p)) + " ";
+  const QuestionKey key{question->profile_folder, request.view_label, question->origin, kinds};
   std::optional<bool> known;
   Ask ask;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     known = answers_for(question->profile_folder).answer(question->origin, question->permissions);
     ask = ask_;
+    if (!known && ask) {
+      auto& waiters = waiting_[key];
+      waiters.push_back(std::move(done));
+      if (waiters.size() > 1) return;  // the question is already out
+    }
   }
   // Answered outside the lock: `done` may call back into the engine.
   if (known) return done(*known);
   if (!ask) return done(false);
-  auto shared_done = std::make_shared<std::function<void(bool)>>(std::move(done));
-  ask(*question, [this, question = *question, shared_done](Answer answer) {
+  ask(*question, [this, question = *question, key](Answer answer) {
     if (answer.remember) record(question, answer);
-    (*shared_done)(answer.allow);
+    answer_all(key, answer.allow);
   });
+}
+
+void PermissionBroker::answer_all(const QuestionKey& key, bool allow) {
+  std::vector<std::function<void(bool)>> waiters;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = waiting_.find(key);
+    if (it == waiting_.end()) return;
+    waiters = std::move(it->second);
+    waiting_.erase(it);
+  }
+  for (auto& waiter : waiters) waiter(allow);
 }
 
 void PermissionBroker::record(const Question& question, const Answer& answer) {

@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -31,10 +32,12 @@ inline constexpr const char* kRememberedFile = "site-permissions.json";
 // layer does not know arrive as "" and make the request denied.
 struct Request {
   std::vector<std::string> kinds;
-  std::string origin;          // the asking page's origin ("null" or "" when opaque)
+  std::string origin;          // the origin of the page the view last committed to ("null" or "" when opaque)
   std::string profile_folder;  // the web profile of the asking view
   std::string window_label;
   std::string window_title;
+  std::string view_label;      // the asking view
+  bool page_leaving = false;   // a load has started in the view and not yet committed
 };
 
 // The question shown to the person (plain text, never markup).
@@ -75,7 +78,10 @@ class RememberedAnswers {
   nlohmann::json origins_ = nlohmann::json::object();
 };
 
-// Decides requests: remembered answers first, else the person is asked.
+// Decides requests: a page on its way out (its view has started loading the
+// next page) is denied without asking; then remembered answers; else the
+// person is asked, once per view, origin and kinds at a time: a repeat while
+// that question waits shares its answer.
 class PermissionBroker {
  public:
   using Ask = std::function<void(const Question&, std::function<void(Answer)>)>;
@@ -87,12 +93,17 @@ class PermissionBroker {
   void decide(const Request& request, std::function<void(bool allow)> done);
 
  private:
+  // Profile folder, view, origin and the kinds asked, in order.
+  using QuestionKey = std::tuple<std::string, std::string, std::string, std::string>;
+
   RememberedAnswers& answers_for(const std::string& profile_folder);
   void record(const Question& question, const Answer& answer);
+  void answer_all(const QuestionKey& key, bool allow);
 
   std::mutex mutex_;
   Ask ask_;
   std::map<std::string, std::unique_ptr<RememberedAnswers>> profiles_;
+  std::map<QuestionKey, std::vector<std::function<void(bool)>>> waiting_;  // by the question they wait for
 };
 
 }  // namespace talvio::site_permissions

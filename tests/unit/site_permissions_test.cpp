@@ -138,5 +138,45 @@ TEST_F(SitePermissionStore, BrokerWithoutAskerDenies) {
   EXPECT_EQ(outcome, std::optional<bool>(false));
 }
 
+TEST_F(SitePermissionStore, APageOnItsWayOutIsDeniedWithoutAQuestionOrItsRememberedAllow) {
+  int asked = 0;
+  PermissionBroker broker([&](const Question&, std::function<void(Answer)> reply) {
+    ++asked;
+    reply({true, true});
+  });
+  std::optional<bool> outcome;
+  Request request{{"microphone"}, "https://x.example", profile("a").string(), "browser", "Talvio", "browser-tab-site-1"};
+  broker.decide(request, [&](bool allow) { outcome = allow; });  // asked: allow, remember
+  ASSERT_EQ(outcome, std::optional<bool>(true));
+  request.page_leaving = true;
+  broker.decide(request, [&](bool allow) { outcome = allow; });
+  EXPECT_EQ(outcome, std::optional<bool>(false));
+  EXPECT_EQ(asked, 1);
+}
+
+TEST_F(SitePermissionStore, RepeatsWhileAQuestionWaitsShareItsAnswer) {
+  std::vector<std::function<void(Answer)>> replies;
+  PermissionBroker broker([&](const Question&, std::function<void(Answer)> reply) { replies.push_back(reply); });
+  std::vector<std::string> outcomes;
+  auto ask = [&](const std::string& view, const std::string& origin, std::vector<std::string> kinds) {
+    broker.decide({std::move(kinds), origin, profile("a").string(), "browser", "Talvio", view},
+                  [&outcomes, view, origin](bool allow) { outcomes.push_back(view + " " + origin + (allow ? " yes" : " no")); });
+  };
+  for (int i = 0; i < 50; ++i) ask("tab-1", "https://x.example", {"microphone"});  // a flood of one question
+  ask("tab-1", "https://x.example", {"camera"});                                     // another kind
+  ask("tab-2", "https://x.example", {"microphone"});                                 // another view
+  ask("tab-1", "https://y.example", {"microphone"});                                 // another origin
+  ASSERT_EQ(replies.size(), 4u);
+  EXPECT_TRUE(outcomes.empty());
+  replies[0]({true, false});
+  ASSERT_EQ(outcomes.size(), 50u);
+  for (const auto& outcome : outcomes) EXPECT_EQ(outcome, "tab-1 https://x.example yes");
+  replies[2]({false, false});
+  EXPECT_EQ(outcomes.back(), "tab-2 https://x.example no");
+  // Answered: the next request is a question of its own again.
+  ask("tab-1", "https://x.example", {"microphone"});
+  EXPECT_EQ(replies.size(), 5u);
+}
+
 }  // namespace
 }  // namespace talvio::site_permissions

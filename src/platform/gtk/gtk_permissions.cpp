@@ -23,10 +23,9 @@ std::vector<std::string> kinds_of(WebKitPermissionRequest* request) {
   return {""};
 }
 
-std::string origin_of(WebKitWebView* view) {
-  const char* uri = webkit_web_view_get_uri(view);
-  if (!uri || !*uri) return {};
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri);
+std::string origin_of(const std::string& uri) {
+  if (uri.empty()) return {};
+  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri.c_str());
   if (!origin) return {};
   char* text = webkit_security_origin_to_string(origin);
   std::string out = text ? text : "";
@@ -52,7 +51,7 @@ gboolean settle_cb(gpointer data) {
   return G_SOURCE_REMOVE;
 }
 
-gboolean permission_request_cb(WebKitWebView* view, WebKitPermissionRequest* request, gpointer data) {
+gboolean permission_request_cb(WebKitWebView*, WebKitPermissionRequest* request, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   auto& state = *record->state;
   if (record->local || !state.permission_handler) {
@@ -61,7 +60,11 @@ gboolean permission_request_cb(WebKitWebView* view, WebKitPermissionRequest* req
   }
   SitePermissionRequest info;
   info.kinds = kinds_of(request);
-  info.origin = origin_of(view);
+  // The page that asks is the one last committed, even when the engine's
+  // address already names the next one.
+  info.origin = origin_of(record->committed_uri);
+  info.view_label = record->label;
+  info.page_leaving = record->navigation_pending;
   info.profile_folder = record->options.profile_folder.value_or(state.options.default_profile_folder);
   info.window_label = record->window_label;
   if (WindowRecord* window = state.find_window(record->window_label)) {

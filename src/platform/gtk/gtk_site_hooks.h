@@ -28,7 +28,9 @@ struct DownloadHooks {
 // this layer does not know.
 struct SitePermissionRequest {
   std::vector<std::string> kinds;
-  std::string origin;
+  std::string origin;  // of the page the view last committed to
+  std::string view_label;
+  bool page_leaving = false;  // the view has started loading the next page
   std::string profile_folder;
   std::string window_label;
   std::string window_title;
