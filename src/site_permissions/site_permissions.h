@@ -36,7 +36,7 @@ struct Request {
   std::string profile_folder;  // the web profile of the asking view
   std::string window_label;
   std::string window_title;
-  std::string view_label;      // the asking view
+  std::string view_label{};    // the asking view
   bool page_leaving = false;   // a load has started in the view and not yet committed
 };
 

@@ -109,7 +109,7 @@ TEST_F(SitePermissionStore, BrokerAsksOnceWhenRememberedAndPerProfile) {
   });
   auto decide = [&](const std::string& profile_name, std::vector<std::string> kinds) {
     std::optional<bool> outcome;
-    broker.decide({std::move(kinds), "https://x.example", profile(profile_name).string(), "tool-a", "Talvio \u2014 A"},
+    broker.decide({std::move(kinds), "https://x.example", profile(profile_name).string(), "tool-a", "Talvio \u2014 A", "tool-a-view"},
                   [&](bool allow) { outcome = allow; });
     EXPECT_TRUE(outcome.has_value());
     return outcome.value_or(true);
@@ -133,7 +133,7 @@ TEST_F(SitePermissionStore, BrokerAsksOnceWhenRememberedAndPerProfile) {
 TEST_F(SitePermissionStore, BrokerWithoutAskerDenies) {
   PermissionBroker broker(nullptr);
   std::optional<bool> outcome;
-  broker.decide({{"microphone"}, "https://x.example", profile("a").string(), "browser", "Talvio"},
+  broker.decide({{"microphone"}, "https://x.example", profile("a").string(), "browser", "Talvio", "tab-1"},
                 [&](bool allow) { outcome = allow; });
   EXPECT_EQ(outcome, std::optional<bool>(false));
 }
