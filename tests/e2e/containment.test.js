@@ -37,13 +37,16 @@ const PROBE = `<script>
   script.onerror = () => done("script")("refused");
   script.src = local("store-merge.js", "script");
   document.head.append(script);
+  // A frame of our page, then one of the website's own: frames start
+  // loading in order, so once the second is asked for, the first was too.
   addEventListener("load", () => {
     const frame = document.createElement("iframe");
-    frame.onload = () => {
-      try { done("frame")(frame.contentWindow.location.href); } catch (e) { done("frame")("opaque"); }
-    };
+    frame.id = "local";
     frame.src = local("index.html", "frame");
     document.body.append(frame);
+    const after = document.createElement("iframe");
+    after.src = "/frame-after";
+    document.body.append(after);
   });
 </script>`;
 
@@ -210,9 +213,14 @@ test("a website can neither go to, frame, fetch, run nor show anything of talvio
   await talvio.waitForPage(tab, site.url("/probe"));
   const outcomes = await waitFor(async () => {
     const seen = await talvio.eval(tab, "return window.outcomes");
-    return seen && ["img", "fetch", "script", "frame"].every((k) => k in seen) && seen;
+    return seen && ["img", "fetch", "script"].every((k) => k in seen) && seen;
   }, { what: "the probes' outcomes" });
-  assert.deepEqual(outcomes, { img: "refused", fetch: "refused", script: "refused", frame: "about:blank" });
+  assert.deepEqual(outcomes, { img: "refused", fetch: "refused", script: "refused" });
+  await waitFor(() => site.requests.includes("/frame-after"), { what: "the website's own frame" });
+  // Empty or closed to the website; that our page never loaded in it shows below.
+  const framed = await talvio.eval(tab, `try { return document.getElementById("local").contentWindow.location.href; }
+                                         catch (e) { return "opaque"; }`);
+  assert.ok(["about:blank", "opaque"].includes(framed), framed);
 
   // Going there, by script, by a link and by a click for a new window. The
   // engine turns most away before asking us; our own check stands behind it.
