@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/gtk/gtk_state.h"
+#include "platform/local_scheme.h"
 
 namespace talvio::platform::gtk {
 namespace {
@@ -27,19 +28,30 @@ WebProcessEnd end_of(WebKitWebProcessTerminationReason reason) {
   return WebProcessEnd::Crashed;
 }
 
-// Our own pages come back at once when their process ends unasked: a window
-// has no controls but its top bar. At most once in this time, so that a page
-// whose process keeps ending cannot loop.
-constexpr gint64 kLocalRecoveriesApartUs = 10 * G_USEC_PER_SEC;
+// Our own pages always come back: a window has no controls but its top bar.
+// Their own page is loaded, never anything else; a process that keeps ending
+// waits a while first (platform/recovery.h).
+struct PendingReload {
+  GtkWindowSystem::State* state;
+  std::string label;
+  std::string uri;
+};
 
-void recover_local_page(ViewRecord& record) {
-  const gint64 now = g_get_monotonic_time();
-  if (record.recovered_at != 0 && now - record.recovered_at < kLocalRecoveriesApartUs) {
-    g_printerr("talvio: the page in %s ended again at once; it is left as it is\n", record.label.c_str());
-    return;
+gboolean reload_local_page_cb(gpointer data) {
+  std::unique_ptr<PendingReload> pending(static_cast<PendingReload*>(data));
+  if (ViewRecord* record = pending->state->find_view(pending->label)) {
+    webkit_web_view_load_uri(record->view, pending->uri.c_str());
   }
-  record.recovered_at = now;
-  webkit_web_view_reload(record.view);
+  return G_SOURCE_REMOVE;
+}
+
+void recover_local_page(ViewRecord& record, WebProcessEnd why) {
+  const auto pause = record.recovery.pause_after_end(LocalRecovery::Clock::now());
+  std::string uri = is_local_uri(record.committed_uri) ? record.committed_uri : local_page_uri(record.options.page.value);
+  g_printerr("talvio: the web process of %s %s; loading its page again in %lld ms\n", record.label.c_str(),
+             web_process_end_text(why), static_cast<long long>(pause.count()));
+  g_timeout_add(static_cast<guint>(pause.count()), reload_local_page_cb,
+                new PendingReload{record.state, record.label, std::move(uri)});
 }
 
 void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
@@ -49,7 +61,12 @@ void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason
     g_printerr("talvio: the page in %s used more memory than allowed; its web process was ended\n",
                record->label.c_str());
   }
-  if (record->local && why != WebProcessEnd::OnPurpose) recover_local_page(*record);
+  if (record->local && why != WebProcessEnd::OnPurpose) recover_local_page(*record, why);
+  // No page runs in the view until the next one commits: nothing may call
+  // the bridge meanwhile, and scripts sent to the old page get their answer.
+  abandon_evaluations(*record, "the page's web process ended");
+  record->committed_uri.clear();
+  record->navigation_pending = false;
   if (record->options.on_web_process_ended) record->options.on_web_process_ended(why);
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk/gtk_window_system.h"
+#include "platform/recovery.h"
 
 namespace talvio::platform::gtk {
 
@@ -49,7 +50,7 @@ struct ViewRecord {
   std::string profile_folder;  // the web profile whose context the view uses
   unsigned downloads = 0;      // downloads it started that are still running
   double wheel_zoom = 0;  // a touchpad's Ctrl + scroll, added up to whole steps
-  gint64 recovered_at = 0;  // when a local page last reloaded after its process ended (monotonic µs)
+  LocalRecovery recovery;  // a local view's past process ends (gtk_page_life.cpp)
   std::deque<std::function<void(Result<FindOutcome>)>> find_waiting;  // oldest first
   // The page the view last committed to, and whether a load has started
   // since that has not committed or ended: the bridge and permission
