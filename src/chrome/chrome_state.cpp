@@ -61,11 +61,9 @@ void ChromeState::start_thread(std::function<void()> task) {
 
 void ChromeState::wait_for_threads() { threads_.wait(); }
 
-// On the tracked threads, so that the end of a run waits for them too; a page
-// asks for few (a click each, a handful a second), so a thread each is fine.
+// On the tracked threads, so that the end of a run waits for them too; they
+// come from a person's clicks and drops, so a thread each is fine.
 bool ChromeState::run_later(std::function<void()> task) { return threads_.start(std::move(task)); }
-
-void ChromeState::wait_for_tasks() { threads_.wait(); }
 
 void ChromeState::set_default_profile_folder(std::filesystem::path folder) {
   std::lock_guard<std::mutex> lock(folder_mutex_);

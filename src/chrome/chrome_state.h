@@ -14,11 +14,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chrome/new_window_budget.h"
 #include "chrome/sleep_rules.h"
 #include "chrome/zoom_levels.h"
 #include "common/guarded.h"
-#include "chrome/new_windows.h"
-#include "common/serial_worker.h"
 #include "common/thread_tracker.h"
 #include "platform/window_system.h"
 
@@ -129,12 +128,10 @@ class ChromeState {
   // The tracker of those threads (the program closes it and waits at exit).
   ThreadTracker& threads() { return threads_; }
 
-  // Runs `task` soon on the chrome state's one worker thread, in order: tabs
-  // that websites and drops ask for from the main loop are opened there. False
-  // when too many wait already; the task is then dropped.
+  // Runs `task` soon on a tracked thread (tabs that drops and links ask for
+  // from the main loop are opened there). False, and dropped, when the run is
+  // ending.
   bool run_later(std::function<void()> task);
-  // Returns once no task given to run_later is waiting or running.
-  void wait_for_tasks();
 
   NewWindowBudget& new_window_budget() { return new_window_budget_; }
 
@@ -143,16 +140,14 @@ class ChromeState {
   std::mutex constructions_mutex_;
   std::map<std::string, std::weak_ptr<std::recursive_mutex>> constructions_;
   std::map<std::string, std::weak_ptr<std::recursive_mutex>> tab_lives_;
+  ThreadTracker threads_;
   ZoomLevels zoom_levels_;
   std::mutex folder_mutex_;
   std::optional<std::filesystem::path> default_profile_folder_;
   std::mutex find_mutex_;
   std::mutex sleep_mutex_;
   SleepSettings sleep_;
-  ThreadTracker threads_;
   NewWindowBudget new_window_budget_;
-  static constexpr std::size_t kMaxWaitingTasks = 16;
-  SerialWorker tasks_{kMaxWaitingTasks};  // last: it ends first, running what is queued
 };
 
 // The one chrome state of the program. Never destroyed: threads that wait on

@@ -5,7 +5,6 @@
 #include "chrome/popups.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
-#include "chrome/new_windows.h"
 #include "common/text.h"
 #include "url/validate.h"
 
@@ -91,9 +90,7 @@ void remove_record(ChromeState& state, const std::string& window_label, const st
 }
 
 // The web view of a new tab, by kind; fails for a site tab without a good address.
-Result<platform::WebViewOptions> tab_view_options(Chrome& chrome, const std::string& window_label,
-                                                  const std::string& tab_label, const std::string& kind,
-                                                  const std::optional<std::string>& address,
+Result<platform::WebViewOptions> tab_view_options(const std::string& kind, const std::optional<std::string>& address,
                                                   const TakenNumber& taken, bool opened_by_page) {
   platform::WebViewOptions view;
   if (kind == "home") {
@@ -109,7 +106,6 @@ Result<platform::WebViewOptions> tab_view_options(Chrome& chrome, const std::str
     }
     view.identity = platform::Identity::Site;
     if (taken.data_folder) view.profile_folder = taken.data_folder->string();
-    view.on_new_window = new_window_handler(chrome, window_label, tab_label);
   } else {
     return fail("unknown tab kind");
   }
@@ -127,7 +123,7 @@ Result<platform::WebViewOptions> reserve_tab(Chrome& chrome, const std::string& 
   const std::string label = window_label + "-tab-" + kind + "-" + std::to_string(taken->number);
   auto size = windows.inner_size(window_label);
   if (!size) return fail(kNoWindowSize);
-  auto view = tab_view_options(chrome, window_label, label, kind, address, *taken, opened_by_page);
+  auto view = tab_view_options(kind, address, *taken, opened_by_page);
   if (!view) return fail(view.error());
   view->label = label;
   view->bounds = tab_bounds(*size);

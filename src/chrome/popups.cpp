@@ -32,6 +32,8 @@ std::function<std::optional<platform::WebViewOptions>(const platform::PopupReque
   return [chrome, window_label, opener_label](
              const platform::PopupRequest& request) mutable -> std::optional<platform::WebViewOptions> {
     if (!request.user_gesture) return std::nullopt;  // pop-ups need a click
+    // A page clicking for itself still opens only a few a second.
+    if (!chrome.state.new_window_budget().take(opener_label)) return std::nullopt;
     auto view = chrome_reserve_opened_tab(chrome, window_label, request.url);
     if (!view) return std::nullopt;
     const std::string label = view->label;

@@ -26,8 +26,8 @@ Result<platform::WebViewOptions> chrome_reserve_opened_tab(Chrome& chrome, const
                                                           const std::string& address);
 
 // The pop-up handler of site tab `opener_label` of window `window_label`. A
-// request without a click, with an address that is neither http, https nor
-// blank, or into a full window opens nothing.
+// request without a click, beyond the page's few a second, with an address
+// that is neither http, https nor blank, or into a full window opens nothing.
 std::function<std::optional<platform::WebViewOptions>(const platform::PopupRequest&)> popup_handler(
     Chrome chrome, std::string window_label, std::string opener_label);
 

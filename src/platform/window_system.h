@@ -81,12 +81,6 @@ struct PopupRequest {
   bool user_gesture = false;  // asked while handling a click or a key press
 };
 
-// A page's request for a new window: a link with a target or window.open.
-struct NewWindowRequest {
-  std::string url;
-  bool user_gesture = false;  // asked while handling a click or a key press
-};
-
 struct WebViewOptions {
   std::string label;
   PageAddress page;
@@ -96,9 +90,6 @@ struct WebViewOptions {
   bool fill_window = false;     // follows the window's size instead of bounds
   bool transparent_background = false;
   std::function<void(const std::string& title)> on_title_changed;
-  // A page asked for a new window. The request itself is always refused (no
-  // window of the engine's own opens); the handler decides what to do instead.
-  std::function<void(const NewWindowRequest& request)> on_new_window;
   // The main frame finished loading a page.
   std::function<void(const std::string& uri)> on_load_finished;
   // The main frame committed to a new page (its address is now the view's).
@@ -112,8 +103,9 @@ struct WebViewOptions {
   // The view's web process ended. The view stays, empty, keeping its address
   // and history, until it loads again.
   std::function<void(WebProcessEnd why)> on_web_process_ended;
-  // Set, it takes every request on_new_window would get: the handler gives
-  // the options of the opened page's view, or nothing to open nothing. The
+  // A page asked for a new window (window.open, a link with a target): the
+  // handler gives the options of the opened page's view, or nothing to open
+  // nothing; unset, nothing opens. The
   // view is made related to this one (same profile and web process) so the
   // page keeps its opener unless it asked for none (window.opener,
   // postMessage both ways); the engine loads the page into it.

@@ -2,7 +2,10 @@
 // into, what is refused, and the pop-up closing itself.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "chrome/popups.h"
@@ -18,6 +21,11 @@ class PopupTest : public ChromeTest {
   void SetUp() override {
     ChromeTest::SetUp();
     ASSERT_TRUE(chrome_open_window(chrome, "tool-x", "Talvio \u2014 X", "https://x.example/", "/p/x"));
+    // Requests come a second apart unless a test says otherwise, so that the
+    // page's budget decides nothing there.
+    auto ticks = std::make_shared<std::atomic<int>>(0);
+    const auto start = NewWindowBudget::Clock::now();
+    state.new_window_budget().set_clock([ticks, start] { return start + std::chrono::seconds(++*ticks); });
   }
   // What the engine does on window.open, on the main loop: ask the opener's
   // handler, make the view; what the handler started runs after that.
@@ -86,6 +94,22 @@ TEST_F(PopupTest, RefusedRequestsOpenNothing) {
   }
   EXPECT_EQ(tab_labels("tool-x"), (std::vector<std::string>{"tool-x-tab-site-1"}));
   EXPECT_EQ(entry("tool-x").active, "tool-x-tab-site-1");
+}
+
+TEST_F(PopupTest, APageOpensAFewASecondAndOnlyWithClicks) {
+  // Thirty window.open calls on load, without a click: nothing.
+  for (int i = 0; i < 30; ++i) EXPECT_FALSE(open({"https://pop.example/", false})) << i;
+  EXPECT_EQ(tab_labels("tool-x").size(), 1u);
+  // Thirty clicks within one moment: only the page's few a second open.
+  const auto moment = NewWindowBudget::Clock::now();
+  state.new_window_budget().set_clock([moment] { return moment; });
+  std::size_t opened = 0;
+  for (int i = 0; i < 30; ++i) opened += open({"https://pop.example/", true}) ? 1 : 0;
+  EXPECT_EQ(opened, kMaxNewWindowsPerSecond);
+  EXPECT_EQ(tab_labels("tool-x").size(), 1 + kMaxNewWindowsPerSecond);
+  // A second later the page may open again.
+  state.new_window_budget().set_clock([moment] { return moment + std::chrono::seconds(1); });
+  EXPECT_TRUE(open({"https://pop.example/", true}));
 }
 
 TEST_F(PopupTest, AFullWindowOpensNothingAndAViewNeverMadeLeavesNoTab) {

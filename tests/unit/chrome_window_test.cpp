@@ -207,32 +207,6 @@ TEST_F(ChromeTest, TitleHandlerSkipsGoneRecordsAndPoisonedState) {
   EXPECT_EQ(entry("browser").tabs[0].title, "Before");
 }
 
-TEST_F(ChromeTest, NewWindowRequestOpensAnActiveSiteTabOfTheSameWindow) {
-  ASSERT_TRUE(chrome_open_window(chrome, "tool-x", "Talvio \u2014 X", "https://x.example/", "/p/x"));
-  fake.fire_new_window("tool-x-tab-site-1", "https://x.example/other");
-  state.wait_for_tasks();
-  EXPECT_EQ(tab_labels("tool-x"), (std::vector<std::string>{"tool-x-tab-site-1", "tool-x-tab-site-2"}));
-  EXPECT_EQ(entry("tool-x").active, "tool-x-tab-site-2");
-  EXPECT_EQ(fake.view("tool-x-tab-site-2")->options.profile_folder, "/p/x");  // same profile
-  EXPECT_FALSE(fake.view("tool-x-tab-site-1")->visible);
-}
-
-TEST_F(ChromeTest, NewWindowRequestWithoutAClickOpensNothing) {
-  open_with_tabs("browser", 1);
-  for (int i = 0; i < 30; ++i) fake.fire_new_window("browser-tab-site-1", "https://pop.example/", false);
-  state.wait_for_tasks();
-  EXPECT_EQ(tab_labels("browser"), (std::vector<std::string>{"browser-tab-site-1"}));
-}
-
-TEST_F(ChromeTest, NewWindowRequestsOfOnePageAreHeldToAFewASecond) {
-  open_with_tabs("browser", 2);
-  for (int i = 0; i < 30; ++i) fake.fire_new_window("browser-tab-site-1", "https://pop.example/", true);
-  // Another page has a budget of its own.
-  fake.fire_new_window("browser-tab-site-2", "https://other.example/", true);
-  state.wait_for_tasks();
-  EXPECT_EQ(tab_labels("browser").size(), 2 + kMaxNewWindowsPerSecond + 1);
-}
-
 TEST(NewWindowBudget, AFewPerSecondPerView) {
   NewWindowBudget budget;
   const auto start = NewWindowBudget::Clock::now();
@@ -245,21 +219,13 @@ TEST(NewWindowBudget, AFewPerSecondPerView) {
   EXPECT_FALSE(budget.take("a", later));
 }
 
-TEST_F(ChromeTest, NewWindowRequestThatFailsOpensNothing) {
+TEST_F(ChromeTest, HomeTabsOpenNoPopUps) {
   open_with_tabs("browser", 1);
-  for (const char* url : {"javascript:alert(1)", "ftp://files.example/", "not a url", ""}) {
-    fake.fire_new_window("browser-tab-site-1", url);
-  }
-  state.wait_for_tasks();
-  EXPECT_EQ(tab_labels("browser"), (std::vector<std::string>{"browser-tab-site-1"}));
-  EXPECT_EQ(view_labels("browser"), (std::vector<std::string>{"browser-bar", "browser-tab-site-1"}));
-  EXPECT_EQ(entry("browser").active, "browser-tab-site-1");
-
-  // Home tabs are our own page: they get no new-window handler.
+  // Home tabs are our own page: they get no pop-up handler.
   auto home = chrome_add_tab(chrome, "browser", "home", std::nullopt);
   ASSERT_TRUE(home);
   ASSERT_TRUE(fake.view(*home));
-  EXPECT_FALSE(fake.view(*home)->options.on_new_window);
+  EXPECT_FALSE(fake.view(*home)->options.on_popup);
 }
 
 TEST_F(ChromeTest, BringToFrontRaisesAndThenDropsAlwaysOnTop) {

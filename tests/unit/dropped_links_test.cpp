@@ -77,7 +77,7 @@ class DropHandlerTest : public ::testing::Test {
 
 TEST_F(DropHandlerTest, ALinkOnATopBarBecomesASiteTabOfThatWindow) {
   fake.fire_drop(dropped("tool-x-bar", "tool-x", {"https://dropped.example/"}));
-  state.wait_for_tasks();
+  state.wait_for_threads();
   EXPECT_EQ(tabs("tool-x"), (std::vector<std::string>{"tool-x-tab-site-1", "tool-x-tab-site-2"}));
   EXPECT_EQ(fake.view("tool-x-tab-site-2")->uri, "https://dropped.example/");
   EXPECT_EQ(fake.view("tool-x-tab-site-2")->options.profile_folder, "/p/x");
@@ -86,7 +86,7 @@ TEST_F(DropHandlerTest, ALinkOnATopBarBecomesASiteTabOfThatWindow) {
 
 TEST_F(DropHandlerTest, ALinkOnTheDashboardOpensInTheBrowserWindow) {
   fake.fire_drop(dropped("main", "main", {"https://dropped.example/"}));
-  state.wait_for_tasks();
+  state.wait_for_threads();
   EXPECT_EQ(tabs("browser"), (std::vector<std::string>{"browser-tab-site-1"}));
   EXPECT_EQ(fake.view("browser-tab-site-1")->uri, "https://dropped.example/");
 }
@@ -94,7 +94,7 @@ TEST_F(DropHandlerTest, ALinkOnTheDashboardOpensInTheBrowserWindow) {
 TEST_F(DropHandlerTest, RefusedDropsOpenNothing) {
   fake.fire_drop(dropped("tool-x-bar", "tool-x", {"file:///etc/passwd"}));
   fake.fire_drop(dropped("panel", "panel", {"https://dropped.example/"}));
-  state.wait_for_tasks();
+  state.wait_for_threads();
   EXPECT_EQ(tabs("tool-x"), (std::vector<std::string>{"tool-x-tab-site-1"}));
   EXPECT_FALSE(fake.window_exists("browser"));
 }

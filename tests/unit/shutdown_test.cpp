@@ -76,7 +76,7 @@ TEST(Shutdown, ThreadsPendingWhenTheLastWindowClosesFinishBeforeTheWindowSystemG
   fake->set_call_hook([&](const std::string& op, const std::string& label) {
     if (std::this_thread::get_id() != main_thread && op == "window_exists" && label == "browser") gate.hold();
   });
-  fake->fire_new_window("browser-tab-site-1", "https://two.example/");
+  fake->fire_open_link_in_new_tab("browser-tab-site-1", "https://two.example/");
   gate.wait_until_reached();
   fake->fire_window_event("panel", {platform::WindowEvent::Kind::FocusLost, {}, 1});
   ASSERT_EQ(chrome_state.threads().running(), 1);

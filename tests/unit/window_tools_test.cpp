@@ -281,7 +281,7 @@ TEST_F(WindowToolsTest, LinksOpenedInANewTabStayBehindAndBadAddressesOpenNothing
   fake.fire_open_link_in_new_tab("browser-tab-site-1", "https://two.example/");
   fake.fire_open_link_in_new_tab("browser-tab-site-1", "file:///etc/passwd");
   fake.fire_open_link_in_new_tab("browser-tab-site-1", "talvio://localhost/index.html");
-  state.wait_for_tasks();
+  state.wait_for_threads();
   // The three run side by side: the good one may draw any of the next numbers.
   const auto labels = tab_labels("browser");
   ASSERT_EQ(labels.size(), 2u);

@@ -155,15 +155,6 @@ void FakeWindowSystem::fire_title_changed(const std::string& view_label, const s
   if (handler) handler(title);
 }
 
-void FakeWindowSystem::fire_new_window(const std::string& view_label, const std::string& url, bool user_gesture) {
-  std::function<void(const NewWindowRequest&)> handler;
-  {
-    Lock lock(mutex_);
-    if (View* v = find_view(view_label)) handler = v->options.on_new_window;
-  }
-  if (handler) handler(NewWindowRequest{url, user_gesture});
-}
-
 void FakeWindowSystem::fire_drop(const DroppedItems& items) {
   DropHandler handler;
   {

@@ -73,7 +73,6 @@ class FakeWindowSystem : public WindowSystem {
   void set_compositing(bool compositing);
   void fire_window_event(const std::string& label, const WindowEvent& event);
   void fire_title_changed(const std::string& view_label, const std::string& title);
-  void fire_new_window(const std::string& view_label, const std::string& url, bool user_gesture = true);
   // Items dropped on a view from outside its page, as the engine would report them.
   void fire_drop(const DroppedItems& items);
   void fire_open_link_in_new_tab(const std::string& view_label, const std::string& url);

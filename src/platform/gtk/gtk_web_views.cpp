@@ -124,13 +124,6 @@ const char* request_uri(WebKitNavigationAction* action) {
   return uri ? uri : "";
 }
 
-void report_new_window(ViewRecord* record, WebKitNavigationAction* action) {
-  if (!record->options.on_new_window || !action) return;
-  const char* uri = request_uri(action);
-  if (!*uri) return;
-  record->options.on_new_window(NewWindowRequest{uri, webkit_navigation_action_is_user_gesture(action) != 0});
-}
-
 // Local views never leave the local origin, whatever asks (a dropped link, a
 // form, a script); site views never reach it.
 gboolean decide_navigation(ViewRecord* record, WebKitPolicyDecision* decision) {
@@ -185,8 +178,6 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
   if (type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) return FALSE;
   // A view that takes pop-ups lets the engine go on to ask for the view.
   if (static_cast<ViewRecord*>(data)->options.on_popup) return FALSE;
-  auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
-  report_new_window(static_cast<ViewRecord*>(data), webkit_navigation_policy_decision_get_navigation_action(navigation));
   webkit_policy_decision_ignore(decision);
   return TRUE;
 }
@@ -194,7 +185,6 @@ gboolean decide_policy_cb(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   if (record->options.on_popup) return open_popup(*record, action);
-  report_new_window(record, action);
   return nullptr;  // never a second engine window
 }
 
