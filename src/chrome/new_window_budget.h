@@ -11,8 +11,9 @@
 
 namespace talvio::chrome {
 
-// A page opens at most this many windows in any one second.
-inline constexpr std::size_t kMaxNewWindowsPerSecond = 3;
+// A page opens at most this many windows in any one second: a handful, more
+// than a person clicks for (four sign-in buttons clicked in turn still open).
+inline constexpr std::size_t kMaxNewWindowsPerSecond = 5;
 
 // The times each view last opened a window, to hold it to the rate above.
 class NewWindowBudget {

@@ -1,5 +1,7 @@
 #include "chrome/popups.h"
 
+#include <cstdio>
+
 #include "chrome/chrome.h"
 #include "chrome/tab_commands.h"
 
@@ -33,7 +35,11 @@ std::function<std::optional<platform::WebViewOptions>(const platform::PopupReque
              const platform::PopupRequest& request) mutable -> std::optional<platform::WebViewOptions> {
     if (!request.user_gesture) return std::nullopt;  // pop-ups need a click
     // A page clicking for itself still opens only a few a second.
-    if (!chrome.state.new_window_budget().take(opener_label)) return std::nullopt;
+    if (!chrome.state.new_window_budget().take(opener_label)) {
+      std::fprintf(stderr, "talvio: pop-up refused: %s asked for more than %zu a second\n", opener_label.c_str(),
+                   kMaxNewWindowsPerSecond);
+      return std::nullopt;
+    }
     auto view = chrome_reserve_opened_tab(chrome, window_label, request.url);
     if (!view) return std::nullopt;
     const std::string label = view->label;

@@ -90,9 +90,12 @@ test("the local pages' process killed: the dashboard and every top bar come back
 test("a site tab's process killed: loaded again once on its own, then left for the person's Reload", async () => {
   const tab = "browser-tab-site-1";
   const uri = site.url("/");
-  // Of the processes the two windows started, the tool's went with its window.
-  const mine = siteProcess.filter(running);
-  assert.equal(mine.length, 1, `the site tab's process: ${JSON.stringify(siteProcess)}`);
+  // Of the processes the two windows started, the tool's goes with its window
+  // (the engine ends it a moment after the window closed).
+  const mine = await waitFor(() => {
+    const left = siteProcess.filter(running);
+    return left.length === 1 && left;
+  }, { what: `only the site tab's process of ${JSON.stringify(siteProcess)} left` });
   await talvio.invoke("browser-bar", "chrome_tab_activate", { label: tab });
   const before = engineProcesses(talvio.child.pid);
   await kill(mine);

@@ -20,7 +20,7 @@ const button = (id, index, onclick) =>
 
 const SIGN_IN = page("Chat", `
   ${button("signin", 0, "window.signin = window.open('/login', 'signin', 'width=480,height=600')")}
-  ${button("noopener", 1, "window.open('/alone', '_blank', 'noopener')")}
+  ${button("noopener", 1, "window.open('/alone', '_blank', 'noopener'); window.clicks = (window.clicks || 0) + 1")}
   <a id="link" href="/alone" target="_blank" rel="noopener"
      style="position: absolute; left: 200px; top: 0; width: 90px; height: 40px; display: block">link</a>
   ${button("stays", 3, "window.stays = window.open('/stays', '_blank')")}
@@ -128,7 +128,7 @@ test("noopener: a button's window.open and a link each open a tab whose page has
   }
 });
 
-test("a page that opens windows without a click opens none", async () => {
+test("a page that opens windows without a click opens none; one click on it then opens one tab", async () => {
   const before = await tabs();
   await talvio.invoke("browser-bar", "chrome_site_nav", { action: "go", url: site.url("/#spam") });
   await waitFor(async () => (await talvio.eval(OPENER, "return location.hash")) === "#spam", { what: "the page" });
@@ -136,8 +136,20 @@ test("a page that opens windows without a click opens none", async () => {
   await talvio.waitForPage(OPENER, site.url("/#spam"));
   // The script ran all 30 calls before "load"; a tab they opened would be listed by now.
   assert.deepEqual((await tabs()).map((t) => t.label), before.map((t) => t.label));
+  // One click on the same page opens one tab: it is listed once the click's
+  // handler has run.
+  await click("noopener");
+  await waitFor(async () => (await talvio.eval(OPENER, "return window.clicks")) === 1, { what: "the click handled" });
+  const after = await tabs();
+  assert.equal(after.length, before.length + 1, JSON.stringify(after.map((t) => t.label)));
+  const opened = after.find((t) => !before.some((b) => b.label === t.label));
+  await waitFor(async () => (await talvio.eval(opened.label, "return document.title")) === "no opener",
+                { what: "the page the click opened" });
+  await talvio.invoke("browser-bar", "chrome_tab_close", { label: opened.label });
   await talvio.invoke("browser-bar", "chrome_site_nav", { action: "go", url: site.url("/") });
-  await talvio.waitForPage(OPENER, site.url("/"));
+  // "/" begins "/#spam" too: wait for the page without the hash itself.
+  await waitFor(async () => (await talvio.eval(OPENER, "return [document.readyState, location.href]")).join() ===
+                `complete,${site.url("/")}`, { what: "the page without its hash" });
 });
 
 test("a pop-up that never closes, sent elsewhere by its opener, stays a tab the person can close", async () => {
