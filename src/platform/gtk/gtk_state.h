@@ -67,6 +67,7 @@ struct GtkWindowSystem::State {
   bool hardware_acceleration = true;
   bool loop_running = false;
   bool page_trace_added = false;
+  std::string last_file_folder;  // where the person last picked a file, for the next dialog
 
   WindowRecord* find_window(const std::string& label);
   ViewRecord* find_view(const std::string& label);
