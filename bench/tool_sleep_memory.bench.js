@@ -16,6 +16,8 @@ const { CHROMIUM_ARGS, CHROMIUM_PATH } = require("../tests/ui/lib/browser");
 const { contentTypeOf } = require("../tests/ui/lib/static-server");
 
 const ROUNDS = Math.max(1, Number(process.argv[2] || 3));
+// A build before a change, run in every round beside the current one.
+const BEFORE = process.env.TALVIO_BEFORE_BINARY || "";
 const TOOLS = ["one", "two", "three", "four", "five"];
 const FRONTEND = path.resolve(__dirname, "../frontend");
 const RUNNING_AS_ROOT = process.getuid() === 0;
@@ -142,10 +144,10 @@ const timed = async (what, promise, ms = 60000) => {
 
 // ---- Talvio ----
 
-async function talvioRound(server) {
+async function talvioRound(server, binary = undefined) {
   // Long enough that no window covered by the next ones sleeps before the
   // awake figure is taken.
-  const talvio = await launch({ env: { TALVIO_SLEEP_DELAY: "20" } });
+  const talvio = await launch({ env: { TALVIO_SLEEP_DELAY: "20" }, binary });
   try {
     await talvio.waitForPage("main", "talvio://localhost/index.html");
     const firstOpen = [];
@@ -237,9 +239,16 @@ async function main() {
   const rows = [];
   try {
     for (let round = 1; round <= ROUNDS; round++) {
+      const before = BEFORE ? await talvioRound(server, BEFORE) : null;
       const ours = await talvioRound(server);
       const theirs = await chromiumRound(server);
-      rows.push({ ours, theirs });
+      rows.push({ ours, theirs, before });
+      if (before) {
+        console.log(`round ${round}, build before: awake ${mb(before.awake.mb)} (${before.awake.processes} processes), ` +
+          `4 asleep ${mb(before.asleep.mb)} (${before.asleep.processes}); wake ${before.wake.map((ms) => ms.toFixed(0)).join("/")} ms`);
+        console.log(`  MB by process kind: before awake: ${breakdown(before.awake)}`);
+        console.log(`                      before asleep: ${breakdown(before.asleep)}`);
+      }
       console.log(`round ${round}: Talvio awake ${mb(ours.awake.mb)} (${ours.awake.processes} processes), ` +
         `4 asleep ${mb(ours.asleep.mb)} (${ours.asleep.processes}); Chromium ${mb(theirs.memory.mb)} ` +
         `(${theirs.memory.processes}); wake ${ours.wake.map((ms) => ms.toFixed(0)).join("/")} ms, ` +
@@ -264,6 +273,15 @@ async function main() {
   console.log(`  Talvio, all 5 awake:   ${mb(awake)}   ratio to Chromium ${(awake / chromium).toFixed(2)}x`);
   console.log(`  Talvio, 4 of 5 asleep: ${mb(asleep)}   ratio to Chromium ${(asleep / chromium).toFixed(2)}x`);
   console.log(`  Chromium, 5 app windows in 5 profiles: ${mb(chromium)}`);
+  if (BEFORE) {
+    const beforeAwake = median(rows.map((r) => r.before.awake.mb));
+    const beforeAsleep = median(rows.map((r) => r.before.asleep.mb));
+    const beforeWake = median(rows.flatMap((r) => r.before.wake));
+    const beforeFirst = median(rows.flatMap((r) => r.before.firstOpen.slice(1)));
+    console.log(`  build before, all 5 awake:   ${mb(beforeAwake)}   ratio to Chromium ${(beforeAwake / chromium).toFixed(2)}x`);
+    console.log(`  build before, 4 of 5 asleep: ${mb(beforeAsleep)}   ratio to Chromium ${(beforeAsleep / chromium).toFixed(2)}x`);
+    console.log(`  build before, wake / first open ${(beforeWake / beforeFirst).toFixed(2)}x`);
+  }
   console.log(`time until drawn, median: Talvio wake ${wake.toFixed(0)} ms, first open ${first.toFixed(0)} ms ` +
     `(wake / first open ${(wake / first).toFixed(2)}x); Chromium first open ${chromiumFirst.toFixed(0)} ms`);
   const early = rows.reduce((n, r) => n + r.ours.sleptEarly, 0);

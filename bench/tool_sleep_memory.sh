@@ -4,13 +4,16 @@
 # and with 4 of them asleep, beside one Chromium with the same dashboard and 5
 # app windows in 5 profiles; and how long a sleeping tool takes to come back
 # against its first open. Rounds interleave the two programs.
-#   bench/tool_sleep_memory.sh [rounds] [path to talvio]
-#   (default: 3 rounds, build/test/talvio, built with test hooks)
+#   bench/tool_sleep_memory.sh [rounds] [path to talvio] [path to a talvio before a change]
+#   (default: 3 rounds, build/test/talvio, built with test hooks; with a
+#   third build, every round runs it too and the figures are printed for both)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 if [ "${TALVIO_BENCH_INSIDE:-}" != 1 ]; then
   export TALVIO_BINARY=${2:-${TALVIO_BINARY:-$root/build/test/talvio}}
   [ -x "$TALVIO_BINARY" ] || { echo "not executable: $TALVIO_BINARY (build with -DTALVIO_TEST_HOOKS=ON)" >&2; exit 1; }
+  export TALVIO_BEFORE_BINARY=${3:-}
+  [ -z "$TALVIO_BEFORE_BINARY" ] || [ -x "$TALVIO_BEFORE_BINARY" ] || { echo "not executable: $TALVIO_BEFORE_BINARY" >&2; exit 1; }
   scratch=$(mktemp -d /tmp/talvio-bench.XXXXXX)
   trap 'rm -rf "$scratch"' EXIT
   mkdir -p "$scratch/home" "$scratch/runtime"

@@ -13,10 +13,16 @@ const { launch, waitFor } = require("./lib/talvio");
 
 let talvio;
 let scratch;
+const downloads = () => path.join(scratch, "Downloads");
+const jsonFilesIn = (folder) => fs.readdirSync(folder).filter((name) => name.endsWith(".json"));
 
 before(async () => {
   scratch = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-file-dialog-"));
-  talvio = await launch({ env: { TALVIO_TEST_REAL_DIALOGS: "1" } });
+  // The person's Downloads folder, named the way the desktop names it.
+  fs.mkdirSync(downloads());
+  fs.mkdirSync(path.join(scratch, "config"));
+  fs.writeFileSync(path.join(scratch, "config", "user-dirs.dirs"), `XDG_DOWNLOAD_DIR="${downloads()}"\n`);
+  talvio = await launch({ env: { TALVIO_TEST_REAL_DIALOGS: "1", XDG_CONFIG_HOME: path.join(scratch, "config") } });
   await talvio.waitForPage("main", "talvio://localhost/index.html");
   await waitFor(() => fs.existsSync(stateFile()) && JSON.parse(fs.readFileSync(stateFile(), "utf8")).layout,
                 { what: "the first save" });
@@ -67,7 +73,7 @@ async function typePath(dialog, title, focusKeys, filePath) {
   for (let attempt = 0; attempt < 12 && !gone(); attempt++) {
     try {
       if (!focused()) x("xdotool", "windowactivate", "--sync", dialog);
-      if (attempt % 3 === 0 && focused()) {
+      if (attempt % 3 === 0 && focused() && filePath) {
         x("xdotool", "key", "--clearmodifiers", ...focusKeys);
         x("xdotool", "type", "--delay", "20", filePath);
       }
@@ -89,10 +95,19 @@ async function dialogNamed(title) {
   return dialog;
 }
 
-test("export through the save dialog, import through the open dialog", async () => {
+test("the save dialog starts in the Downloads folder, not where the program was started", async () => {
   // As after a first start: the welcome answered, so the state holds still.
   await talvio.eval("main", "document.getElementById('welcomeModalClose')?.click(); return true;");
   await waitFor(() => JSON.parse(fs.readFileSync(stateFile(), "utf8")).welcomeSeen === true, { what: "the welcome saved" });
+  await sideBarEntry("exportItem");
+  const saveDialog = await dialogNamed("Export Talvio's saved state");
+  await typePath(saveDialog, "Export Talvio's saved state", [], null);  // Return: the suggested name, where it starts
+  const saved = await waitFor(() => jsonFilesIn(downloads()).length === 1 && jsonFilesIn(downloads()),
+                              { what: "the export in Downloads" });
+  assert.equal(fs.readFileSync(path.join(downloads(), saved[0]), "utf8"), fs.readFileSync(stateFile(), "utf8"));
+});
+
+test("export through the save dialog, import through the open dialog", async () => {
   const target = path.join(scratch, "from-the-dialog.json");
   await sideBarEntry("exportItem");
   const saveDialog = await dialogNamed("Export Talvio's saved state");
@@ -117,4 +132,14 @@ test("export through the save dialog, import through the open dialog", async () 
   assert.equal(shown.error, null);
   assert.match(shown.text, /^"from-the-dialog\.json" holds \d+ rows? · \d+ tools? · \d+ notes?\. /);
   await talvio.eval("main", "document.getElementById('stateDialogCancel').click(); return true;");
+  await waitFor(() => talvio.eval("main", "return !document.getElementById('stateDialog')"),
+                { what: "the import question to close" });
+
+  // The next dialog starts where the person last picked a file.
+  const before = jsonFilesIn(scratch);
+  await sideBarEntry("exportItem");
+  const again = await dialogNamed("Export Talvio's saved state");
+  await typePath(again, "Export Talvio's saved state", [], null);
+  await waitFor(() => jsonFilesIn(scratch).length === before.length + 1, { what: "the second export beside the first" });
+  assert.equal(jsonFilesIn(downloads()).length, 1, "nothing more went to Downloads");
 });

@@ -1,6 +1,7 @@
 "use strict";
 // Sleeping tools on the real program, with a one-second sleep delay: an
-// unseen tool window's site processes end and its tabs stay listed; showing
+// unseen tool window's site processes end, and with them its profile's
+// network process, and its tabs stay listed; showing
 // it loads the page again in the same profile, logged in and scrolled where
 // it was; a tab playing sound or holding the microphone stays awake; the
 // person's "Put to sleep now" and "Keep awake"; the window lists mark it.
@@ -12,7 +13,7 @@ const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 const { engineProcesses, started, running } = require("./lib/engine");
-const { clickIn, focusWindow, xdotool } = require("./lib/keys");
+const { clickIn, focusWindow, press, xdotool } = require("./lib/keys");
 const { PAGES } = require("./sites/sleepy");
 
 // Kept across a restart: the state file with the Keep awake choice.
@@ -52,30 +53,35 @@ async function minimise(window) {
   await waitFor(async () => (await talvio.window(window)).minimized, { what: `${window} minimised` });
 }
 
-// The web processes a step started, once the step's pages have loaded.
+// The web and network processes a step started, once its pages have loaded.
 async function processesOf(step) {
   const before = engineProcesses(talvio.child.pid);
   await step();
-  return started(before, engineProcesses(talvio.child.pid)).web;
+  return started(before, engineProcesses(talvio.child.pid));
 }
 
-test("an unseen tool window sleeps and comes back where it was, logged in", async () => {
-  const first = await processesOf(() => openTool("sleepy", "/long"));
+test("an unseen tool window sleeps, its profile's processes end, and it comes back where it was, logged in", async () => {
+  const opened = await processesOf(() => openTool("sleepy", "/long"));
+  const first = opened.web;
+  // The tool's own profile: its network process came with the window.
+  assert.equal(opened.network.length, 1, JSON.stringify(opened));
   const bar = "tool-sleepy-bar";
   const one = "tool-sleepy-tab-site-1";
   await talvio.eval(one, `document.cookie = "login=yes; max-age=86400; path=/"; location.href = "/long?2"; return 1`);
   await talvio.waitForPage(one, site.url("/long?2"));
   await talvio.eval(one, "window.scrollTo(0, 1500); return 1");
-  const second = await processesOf(async () => {
+  const second = (await processesOf(async () => {
     const added = await talvio.invoke(bar, "chrome_tab_new", { kind: "site", url: site.url("/second") });
     assert.ok("ok" in added, JSON.stringify(added));
     await talvio.waitForPage("tool-sleepy-tab-site-2", site.url("/second"));
-  });
+  })).web;
   assert.ok(first.length >= 1 && second.length >= 1, JSON.stringify({ first, second }));
 
   await minimise("tool-sleepy");
   await waitFor(async () => (await tabsOf("tool-sleepy")).every((tab) => tab.asleep), { what: "both tabs asleep" });
   await waitFor(() => [...first, ...second].every((pid) => !running(pid)), { what: "their web processes to end" });
+  // With every tab asleep nothing holds the profile: its network process ends too.
+  await waitFor(() => !running(opened.network[0]), { what: "the profile's network process to end" });
   const tabs = await tabsOf("tool-sleepy");
   assert.deepEqual(tabs.map((tab) => [tab.label, tab.title, tab.url]), [
     [one, "Long page", site.url("/long?2")],
@@ -93,8 +99,10 @@ test("an unseen tool window sleeps and comes back where it was, logged in", asyn
   const sleeping = engineProcesses(talvio.child.pid);
   await talvio.act("tool-sleepy", "restore");
   await waitFor(async () => !(await asleep("tool-sleepy", "tool-sleepy-tab-site-2")), { what: "the front tab awake" });
-  await waitFor(() => started(sleeping, engineProcesses(talvio.child.pid)).web.length === 1,
-                { what: "one new web process" });
+  await waitFor(() => {
+    const woke = started(sleeping, engineProcesses(talvio.child.pid));
+    return woke.web.length === 1 && woke.network.length === 1;
+  }, { what: "one new web process and the profile's network process" });
   await waitFor(() => talvio.eval("tool-sleepy-tab-site-2",
     `return document.readyState === "complete" && document.title === "Second"`), { what: "the page drawn again" });
   assert.equal(await talvio.eval("tool-sleepy-tab-site-2", "return document.cookie"), "login=yes");
@@ -107,6 +115,14 @@ test("an unseen tool window sleeps and comes back where it was, logged in", asyn
   await waitFor(() => talvio.eval(one, "return window.scrollY === 1500"), { what: "the old scroll position" });
   assert.equal(await talvio.eval(one, "return document.cookie"), "login=yes");
   assert.equal(await talvio.eval(one, "return history.length"), 2);
+  // Its history came back with it: Back, as a person presses it, goes to
+  // the page it came from.
+  await focusWindow(talvio, "tool-sleepy");
+  press("alt+Left");
+  // The whole address: "/long" is also the start of the page it leaves.
+  const back = await waitFor(() => talvio.eval(one, `return document.readyState === "complete" &&
+    location.href === ${JSON.stringify(site.url("/long"))} && document.cookie`), { what: "the page before" });
+  assert.equal(back, "login=yes");
   await talvio.act("tool-sleepy", "close");
   await waitFor(async () => !(await talvio.window("tool-sleepy")), { what: "the window to close" });
 });

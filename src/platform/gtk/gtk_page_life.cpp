@@ -119,14 +119,16 @@ Result<PageActivity> GtkWindowSystem::page_activity(const std::string& label) {
   return on_main<Result<PageActivity>>([&]() -> Result<PageActivity> {
     ViewRecord* view = state_->find_view(label);
     if (!view) return no_view(label);
+    if (view_away(*view)) return PageActivity{false, false, view->downloads};
     return PageActivity{webkit_web_view_is_playing_audio(view->view) != 0, capturing(view->view), view->downloads};
   });
 }
 
 Status GtkWindowSystem::end_web_process(const std::string& label) {
-  return ON_VIEW(label, {
-    if (view->local) return fail("local pages share their web process");
-    webkit_web_view_terminate_web_process(view->view);
+  return on_main<Status>([&]() -> Status {
+    ViewRecord* view = state_->find_view(label);
+    if (!view) return no_view(label);
+    return put_view_away(*view);
   });
 }
 
@@ -134,6 +136,7 @@ Result<HistoryPosition> GtkWindowSystem::history_position(const std::string& lab
   return on_main<Result<HistoryPosition>>([&]() -> Result<HistoryPosition> {
     ViewRecord* view = state_->find_view(label);
     if (!view) return no_view(label);
+    if (view_away(*view)) return view->away->history;
     WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view->view);
     GList* back = webkit_back_forward_list_get_back_list(list);
     GList* forward = webkit_back_forward_list_get_forward_list(list);
@@ -148,6 +151,7 @@ void GtkWindowSystem::scroll_position(const std::string& label, std::function<vo
   post_to_main([this, label, done = std::move(done)]() mutable {
     ViewRecord* view = state_->find_view(label);
     if (!view) return done(no_view(label));
+    if (view_away(*view)) return done(page_away(label));
     webkit_web_view_evaluate_javascript(view->view, "[window.scrollX, window.scrollY]", -1, kToolsWorld, nullptr,
                                         nullptr, scroll_read_cb, new ScrollRead{std::move(done)});
   });
@@ -156,6 +160,7 @@ void GtkWindowSystem::scroll_position(const std::string& label, std::function<vo
 Status GtkWindowSystem::scroll_to(const std::string& label, ScrollPosition position) {
   return ON_VIEW(label, {
     if (!std::isfinite(position.x) || !std::isfinite(position.y)) return fail("not a scroll position");
+    if (view_away(*view)) return page_away(label);
     // The serialiser writes numbers alike in every locale.
     const std::string script = "window.scrollTo(..." + nlohmann::json::array({position.x, position.y}).dump() + ")";
     webkit_web_view_evaluate_javascript(view->view, script.c_str(), -1, kToolsWorld, nullptr, nullptr, nullptr,

@@ -59,12 +59,16 @@ void disconnect_page_tools(ViewRecord& record) {
 
 
 Status GtkWindowSystem::reload_bypass_cache(const std::string& label) {
-  return ON_VIEW(label, webkit_web_view_reload_bypass_cache(view->view));
+  return ON_VIEW(label, {
+    bring_view_back(*view, ComeBackTo::Nothing);
+    webkit_web_view_reload_bypass_cache(view->view);
+  });
 }
 
 Status GtkWindowSystem::set_zoom(const std::string& label, double level) {
   return ON_VIEW(label, {
     if (!(level > 0)) return fail("zoom level must be positive");
+    if (view_away(*view)) return view->away->zoom = level, Status{};
     webkit_web_view_set_zoom_level(view->view, level);
   });
 }
@@ -73,12 +77,14 @@ Result<double> GtkWindowSystem::zoom(const std::string& label) {
   return on_main<Result<double>>([&]() -> Result<double> {
     ViewRecord* view = state_->find_view(label);
     if (!view) return no_view(label);
+    if (view_away(*view)) return view->away->zoom;
     return webkit_web_view_get_zoom_level(view->view);
   });
 }
 
 Status GtkWindowSystem::print(const std::string& label) {
   return ON_VIEW(label, {
+    if (view_away(*view)) return page_away(label);
     // The dialog runs a loop of its own: start it from the main loop, not
     // from inside whatever event asked for it.
     WebKitWebView* web_view = WEBKIT_WEB_VIEW(g_object_ref(view->view));
@@ -94,6 +100,7 @@ Status GtkWindowSystem::print(const std::string& label) {
 
 Status GtkWindowSystem::leave_page_full_screen(const std::string& label) {
   return ON_VIEW(label, {
+    if (view_away(*view)) return {};  // not in full screen, then
     // A world of our own sees the engine's exitFullscreen, never a page's
     // replacement for it.
     webkit_web_view_evaluate_javascript(view->view, "document.exitFullscreen().catch(() => {})", -1, kToolsWorld,
@@ -119,6 +126,7 @@ void GtkWindowSystem::find(const std::string& label, const FindQuery& query,
   post_to_main([this, label, query, done = std::move(done)]() mutable {
     ViewRecord* view = state_->find_view(label);
     if (!view) return done(no_view(label));
+    if (view_away(*view)) return done(page_away(label));
     WebKitFindController* finder = webkit_web_view_get_find_controller(view->view);
     if (query.text.empty()) {
       webkit_find_controller_search_finish(finder);
@@ -137,7 +145,10 @@ void GtkWindowSystem::find(const std::string& label, const FindQuery& query,
 }
 
 Status GtkWindowSystem::end_find(const std::string& label) {
-  return ON_VIEW(label, webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view->view)));
+  return ON_VIEW(label, {
+    if (view_away(*view)) return {};  // its search ended with the page
+    webkit_find_controller_search_finish(webkit_web_view_get_find_controller(view->view));
+  });
 }
 
 

@@ -1,6 +1,6 @@
 // Pages opened by a page (sign-in pop-ups): a view of ours, related to the
 // opener's so that window.opener and postMessage reach it, shown where the
-// handler above puts it; and its window.close().
+// handler above puts it.
 #include <cstdio>
 
 #include "platform/gtk/gtk_state.h"
@@ -17,11 +17,6 @@ PopupRequest request_of(WebKitNavigationAction* action) {
   return request;
 }
 
-void close_cb(WebKitWebView*, gpointer data) {
-  auto* record = static_cast<ViewRecord*>(data);
-  if (record->options.on_close) record->options.on_close();
-}
-
 }  // namespace
 
 GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action) {
@@ -34,9 +29,7 @@ GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action) {
     std::fprintf(stderr, "talvio: pop-up view not made: %s\n", made.error().c_str());
     return nullptr;
   }
-  ViewRecord* record = state.find_view(options->label);
-  g_signal_connect(record->view, "close", G_CALLBACK(close_cb), record);
-  return GTK_WIDGET(record->view);
+  return GTK_WIDGET(state.find_view(options->label)->view);
 }
 
 }  // namespace talvio::platform::gtk

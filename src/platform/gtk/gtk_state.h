@@ -63,6 +63,19 @@ struct ViewRecord {
   GdkDragContext* drag = nullptr;
   std::vector<std::string> drag_uris;
   std::string drag_text;
+  bool holds_profile = false;  // counted among its profile's users
+  // A site view put away (gtk_view_sleep.cpp): `view` is null, a stand-in
+  // widget holds its place, and this is what brings the page back.
+  struct Away {
+    GtkWidget* stand_in = nullptr;
+    WebKitWebViewSessionState* session = nullptr;
+    std::string uri;
+    HistoryPosition history;
+    double zoom = 1;
+    bool webrtc = false;
+  };
+  std::unique_ptr<Away> away;
+  ~ViewRecord();
 };
 
 struct GtkWindowSystem::State {
@@ -88,6 +101,7 @@ struct GtkWindowSystem::State {
   bool hardware_acceleration = true;
   bool loop_running = false;
   bool page_trace_added = false;
+  std::string last_file_folder;  // where the person last picked a file, for the next dialog
 
   WindowRecord* find_window(const std::string& label);
   ViewRecord* find_view(const std::string& label);
@@ -129,6 +143,19 @@ void connect_page_life(ViewRecord& record);
 // The web processes' memory ceiling; none leaves the engine's defaults.
 WebKitMemoryPressureSettings* memory_pressure_settings(const GtkOptions& options);
 
+// A site view's page put away and brought back (gtk_view_sleep.cpp). Away,
+// the view lets go of its engine view and so of its profile, whose network
+// process ends with the profile's last view; the stand-in keeps its place,
+// bounds and visibility.
+Status put_view_away(ViewRecord& record);
+// What a view put away loads when it comes back.
+enum class ComeBackTo { Current, Back, Forward, Nothing };
+void bring_view_back(ViewRecord& record, ComeBackTo to);
+inline bool view_away(const ViewRecord& record) { return record.away != nullptr; }
+// The widget that holds the view's place: the engine view or its stand-in.
+GtkWidget* widget_of(const ViewRecord& record);
+inline Error page_away(const std::string& label) { return fail("the page in '" + label + "' is asleep"); }
+
 // Find, full screen (gtk_page_tools.cpp) and the context menu (gtk_context_menu.cpp).
 void connect_page_tools(ViewRecord& record);
 void disconnect_page_tools(ViewRecord& record);
@@ -152,6 +179,9 @@ void connect_http_auth(ViewRecord& record);
 GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action);
 
 // Web views (gtk_web_views.cpp).
+// Makes the engine view of `record` and connects its signals; `related`: a
+// view whose web process it shares.
+WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related);
 // `opener`: the view whose page opened this one; the new view is related to
 // it and left for the engine to load.
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options,

@@ -188,6 +188,11 @@ GtkWidget* create_cb(WebKitWebView*, WebKitNavigationAction* action, gpointer da
   return nullptr;  // never a second engine window
 }
 
+void close_cb(WebKitWebView*, gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
+  if (record->options.on_close) record->options.on_close();
+}
+
 void view_destroy_cb(GtkWidget*, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   record->state->view_destroyed(record);
@@ -195,7 +200,7 @@ void view_destroy_cb(GtkWidget*, gpointer data) {
 
 WebKitWebView* live_local_view(GtkWindowSystem::State& state) {
   for (auto& [label, view] : state.views) {
-    if (view->local) return view->view;
+    if (view->local && view->view) return view->view;
   }
   return nullptr;
 }
@@ -256,6 +261,52 @@ WebKitUserContentManager* local_content_manager(ViewRecord& record) {
 
 }  // namespace
 
+WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
+  auto& state = *record.state;
+  const WebViewOptions& options = record.options;
+  WebKitWebContext* context = context_for_profile(state, record.profile_folder);
+  retain_profile(state, record.profile_folder);
+  record.holds_profile = true;
+  WebKitSettings* settings = make_settings(state, options);
+  WebKitUserContentManager* manager =
+      record.local ? local_content_manager(record) : webkit_user_content_manager_new();
+  GObject* object = related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                                                 "settings", settings, "user-content-manager",
+                                                                 manager, nullptr))
+                            : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
+                                                                 "settings", settings, "user-content-manager",
+                                                                 manager, nullptr));
+  g_object_unref(settings);
+  if (!record.local) g_object_unref(manager);
+  record.view = WEBKIT_WEB_VIEW(object);
+  startup_trace().point("web view created");
+  GtkWidget* widget = GTK_WIDGET(record.view);
+  if (options.transparent_background) {
+    GdkRGBA clear{0, 0, 0, 0};
+    webkit_web_view_set_background_color(record.view, &clear);
+  }
+  g_object_set_data(G_OBJECT(widget), "talvio-view", &record);
+  g_signal_connect(widget, "notify::title", G_CALLBACK(title_changed_cb), &record);
+  g_signal_connect(widget, "load-changed", G_CALLBACK(load_changed_cb), &record);
+  g_signal_connect(widget, "decide-policy", G_CALLBACK(decide_policy_cb), &record);
+  g_signal_connect(widget, "create", G_CALLBACK(create_cb), &record);
+  g_signal_connect(widget, "destroy", G_CALLBACK(view_destroy_cb), &record);
+  // A page opened by another may close itself (window.close()).
+  if (options.on_close) g_signal_connect(widget, "close", G_CALLBACK(close_cb), &record);
+  connect_permission_requests(record);
+  connect_view_gestures(record);
+  connect_page_tools(record);
+  connect_page_life(record);
+  connect_context_menu(record);
+  if (record.local) {
+    connect_drops(record);
+  } else {
+    connect_load_errors(record);
+    connect_http_auth(record);
+  }
+  return record.view;
+}
+
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options,
                         WebKitWebView* opener) {
   if (options.label.empty()) return fail("a web view needs a label");
@@ -266,50 +317,13 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   record->window_label = window.label;
   record->options = options;
   record->local = options.page.kind == PageAddress::Kind::Local;
-
   record->profile_folder =
       record->local ? state.options.default_profile_folder
                     : options.profile_folder.value_or(state.options.default_profile_folder);
-  WebKitWebContext* context = context_for_profile(state, record->profile_folder);
-  retain_profile(state, record->profile_folder);
-  WebKitSettings* settings = make_settings(state, options);
-  WebKitUserContentManager* manager =
-      record->local ? local_content_manager(*record) : webkit_user_content_manager_new();
-  WebKitWebView* related = record->local ? live_local_view(state) : opener;
   // Local pages share one web process; every website gets its own, but for
   // a page opened by another, which must reach its opener.
-  GObject* object = related ? static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
-                                                                 "settings", settings, "user-content-manager",
-                                                                 manager, nullptr))
-                            : static_cast<GObject*>(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
-                                                                 "settings", settings, "user-content-manager",
-                                                                 manager, nullptr));
-  g_object_unref(settings);
-  if (!record->local) g_object_unref(manager);
-  record->view = WEBKIT_WEB_VIEW(object);
-  startup_trace().point("web view created");
-  GtkWidget* widget = GTK_WIDGET(record->view);
-  if (options.transparent_background) {
-    GdkRGBA clear{0, 0, 0, 0};
-    webkit_web_view_set_background_color(record->view, &clear);
-  }
-  g_object_set_data(G_OBJECT(widget), "talvio-view", record.get());
-  g_signal_connect(widget, "notify::title", G_CALLBACK(title_changed_cb), record.get());
-  g_signal_connect(widget, "load-changed", G_CALLBACK(load_changed_cb), record.get());
-  g_signal_connect(widget, "decide-policy", G_CALLBACK(decide_policy_cb), record.get());
-  g_signal_connect(widget, "create", G_CALLBACK(create_cb), record.get());
-  g_signal_connect(widget, "destroy", G_CALLBACK(view_destroy_cb), record.get());
-  connect_permission_requests(*record);
-  connect_view_gestures(*record);
-  connect_page_tools(*record);
-  connect_page_life(*record);
-  connect_context_menu(*record);
-  if (record->local) {
-    connect_drops(*record);
-  } else {
-    connect_load_errors(*record);
-    connect_http_auth(*record);
-  }
+  WebKitWebView* related = record->local ? live_local_view(state) : opener;
+  GtkWidget* widget = GTK_WIDGET(make_engine_view(*record, related));
 
   ViewRecord* raw = record.get();
   state.views[options.label] = std::move(record);
@@ -327,16 +341,18 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
 }
 
 void GtkWindowSystem::State::view_destroyed(ViewRecord* record) {
-  disconnect_page_tools(*record);
+  if (record->view) disconnect_page_tools(*record);
   forget_drop(*record);
+  abandon_evaluations(*record, "the view closed before the script answered");
   if (record->content_manager) {
     g_signal_handler_disconnect(record->content_manager, record->message_handler_id);
     g_object_unref(record->content_manager);
     record->content_manager = nullptr;
   }
   const std::string folder = record->profile_folder;
+  const bool held = record->holds_profile;
   views.erase(record->label);
-  release_profile(*this, folder);
+  if (held) release_profile(*this, folder);
 }
 
 ViewRecord* GtkWindowSystem::State::view_of_widget(GtkWidget* widget) {
@@ -392,6 +408,7 @@ void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const
                   std::function<void(Result<nlohmann::json>)> done) {
   ViewRecord* record = state.find_view(label);
   if (!record) return done(no_view(label));
+  if (view_away(*record)) return done(page_away(label));
   auto* evaluation = new Evaluation{std::move(done), record};
   record->evaluations.push_back(evaluation);
   webkit_web_view_call_async_javascript_function(record->view, body.c_str(), -1, nullptr, nullptr, nullptr,

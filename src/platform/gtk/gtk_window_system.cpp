@@ -131,18 +131,27 @@ std::vector<WebViewInfo> GtkWindowSystem::web_views(const std::string& window_la
     // In stacking order, which is the order they were added.
     GList* children = gtk_container_get_children(GTK_CONTAINER(window->overlay));
     for (GList* item = children; item; item = item->next) {
-      ViewRecord* view = state_->view_of_widget(GTK_WIDGET(item->data));
+      GtkWidget* widget = GTK_WIDGET(item->data);
+      ViewRecord* view = state_->view_of_widget(widget);
       if (!view) continue;
-      const char* uri = webkit_web_view_get_uri(view->view);
       Rect bounds = view->options.bounds;
       if (view->options.fill_window) {
         GtkAllocation allocation;
         gtk_widget_get_allocation(window->overlay, &allocation);
         bounds = {0, 0, allocation.width, allocation.height};
       }
-      out.push_back({view->label, window_label, uri ? uri : "", gtk_widget_get_visible(GTK_WIDGET(view->view)) != 0,
-                     bounds, webkit_web_view_get_zoom_level(view->view),
-                     webkit_settings_get_enable_webrtc(webkit_web_view_get_settings(view->view)) != 0});
+      WebViewInfo info{view->label, window_label, "", gtk_widget_get_visible(widget_of(*view)) != 0, bounds};
+      if (view_away(*view)) {
+        info.uri = view->away->uri;
+        info.zoom = view->away->zoom;
+        info.webrtc = view->away->webrtc;
+      } else {
+        const char* uri = webkit_web_view_get_uri(view->view);
+        info.uri = uri ? uri : "";
+        info.zoom = webkit_web_view_get_zoom_level(view->view);
+        info.webrtc = webkit_settings_get_enable_webrtc(webkit_web_view_get_settings(view->view)) != 0;
+      }
+      out.push_back(std::move(info));
     }
     g_list_free(children);
     return out;
@@ -159,33 +168,34 @@ Result<std::string> GtkWindowSystem::window_of_web_view(const std::string& label
 
 
 Status GtkWindowSystem::show_web_view(const std::string& label) {
-  return ON_VIEW(label, gtk_widget_show(GTK_WIDGET(view->view)));
+  return ON_VIEW(label, gtk_widget_show(widget_of(*view)));
 }
 
 Status GtkWindowSystem::hide_web_view(const std::string& label) {
-  return ON_VIEW(label, gtk_widget_hide(GTK_WIDGET(view->view)));
+  return ON_VIEW(label, gtk_widget_hide(widget_of(*view)));
 }
 
 Status GtkWindowSystem::focus_web_view(const std::string& label) {
-  return ON_VIEW(label, gtk_widget_grab_focus(GTK_WIDGET(view->view)));
+  return ON_VIEW(label, gtk_widget_grab_focus(widget_of(*view)));
 }
 
 Status GtkWindowSystem::set_web_view_bounds(const std::string& label, Rect bounds) {
   return ON_VIEW(label, {
     view->options.bounds = bounds;
     view->options.fill_window = false;
-    gtk_widget_queue_resize(GTK_WIDGET(view->view));
+    gtk_widget_queue_resize(widget_of(*view));
   });
 }
 
 Status GtkWindowSystem::destroy_web_view(const std::string& label) {
-  return ON_VIEW(label, gtk_widget_destroy(GTK_WIDGET(view->view)));
+  return ON_VIEW(label, gtk_widget_destroy(widget_of(*view)));
 }
 
 Result<std::string> GtkWindowSystem::current_uri(const std::string& label) {
   return on_main<Result<std::string>>([&]() -> Result<std::string> {
     ViewRecord* view = state_->find_view(label);
     if (!view) return no_view(label);
+    if (view_away(*view)) return view->away->uri;
     const char* uri = webkit_web_view_get_uri(view->view);
     return std::string(uri ? uri : "");
   });
@@ -197,25 +207,38 @@ Status GtkWindowSystem::navigate(const std::string& label, const PageAddress& pa
     // in place of the page, and site views never get it.
     if ((page.kind == PageAddress::Kind::Local) != view->local) return fail("cannot change a web view's kind");
     std::string uri = page.kind == PageAddress::Kind::Local ? local_page_uri(page.value) : page.value;
+    bring_view_back(*view, ComeBackTo::Nothing);
     webkit_web_view_load_uri(view->view, uri.c_str());
   });
 }
 
 Status GtkWindowSystem::go_back(const std::string& label) {
-  return ON_VIEW(label, webkit_web_view_go_back(view->view));
+  return ON_VIEW(label, {
+    if (view_away(*view)) return bring_view_back(*view, ComeBackTo::Back), Status{};
+    webkit_web_view_go_back(view->view);
+  });
 }
 
 Status GtkWindowSystem::go_forward(const std::string& label) {
-  return ON_VIEW(label, webkit_web_view_go_forward(view->view));
+  return ON_VIEW(label, {
+    if (view_away(*view)) return bring_view_back(*view, ComeBackTo::Forward), Status{};
+    webkit_web_view_go_forward(view->view);
+  });
 }
 
 Status GtkWindowSystem::reload(const std::string& label) {
-  return ON_VIEW(label, webkit_web_view_reload(view->view));
+  return ON_VIEW(label, {
+    // A page put away comes back on its current history entry.
+    if (view_away(*view)) return bring_view_back(*view, ComeBackTo::Current), Status{};
+    webkit_web_view_reload(view->view);
+  });
 }
 
 Status GtkWindowSystem::run_script(const std::string& label, const std::string& script) {
-  return ON_VIEW(label, webkit_web_view_evaluate_javascript(view->view, script.c_str(), -1, nullptr, nullptr,
-                                                            nullptr, nullptr, nullptr));
+  return ON_VIEW(label, {
+    if (view_away(*view)) return page_away(label);
+    webkit_web_view_evaluate_javascript(view->view, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+  });
 }
 
 void GtkWindowSystem::evaluate(const std::string& label, const std::string& body,

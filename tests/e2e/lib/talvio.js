@@ -219,12 +219,13 @@ async function endProcesses(pids, marker, { grace = 3000 } = {}) {
 // Starts Talvio with its own data folder; resolves once the socket answers.
 // Outside requests go to a recording proxy that refuses them (`talvio.proxy`);
 // `proxy: { direct: "" }` sends even 127.0.0.1 there. `env` wins over both.
-async function launch({ env = {}, proxy: proxyOptions = {} } = {}) {
-  if (!BINARY) throw new Error("TALVIO_BINARY is not set");
+// `binary`: another build than TALVIO_BINARY (a benchmark's "before").
+async function launch({ env = {}, proxy: proxyOptions = {}, binary = BINARY } = {}) {
+  if (!binary) throw new Error("TALVIO_BINARY is not set");
   const proxy = await startRecordingProxy();
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-run-"));
   const socketPath = path.join(folder, "control.sock");
-  const child = spawn(BINARY, [], {
+  const child = spawn(binary, [], {
     env: {
       ...process.env, ...proxyEnvironment(proxy, proxyOptions),
       XDG_DATA_HOME: path.join(folder, "data"), TALVIO_TEST_SOCKET: socketPath, ...env,
