@@ -340,10 +340,16 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   return {};
 }
 
+struct Evaluation {
+  std::function<void(Result<nlohmann::json>)> done;  // empty once answered
+  ViewRecord* record = nullptr;                      // null once abandoned
+};
+
 void GtkWindowSystem::State::view_destroyed(ViewRecord* record) {
   if (record->view) disconnect_page_tools(*record);
   forget_drop(*record);
-  abandon_evaluations(*record, "the view closed before the script answered");
+  // The engine still answers scripts the closing page ran; only the record goes.
+  for (Evaluation* evaluation : std::exchange(record->evaluations, {})) evaluation->record = nullptr;
   if (record->content_manager) {
     g_signal_handler_disconnect(record->content_manager, record->message_handler_id);
     g_object_unref(record->content_manager);
@@ -358,11 +364,6 @@ void GtkWindowSystem::State::view_destroyed(ViewRecord* record) {
 ViewRecord* GtkWindowSystem::State::view_of_widget(GtkWidget* widget) {
   return static_cast<ViewRecord*>(g_object_get_data(G_OBJECT(widget), "talvio-view"));
 }
-
-struct Evaluation {
-  std::function<void(Result<nlohmann::json>)> done;  // empty once answered
-  ViewRecord* record = nullptr;                      // null once abandoned
-};
 
 // The engine never answers a script that was sent to a page which then gave
 // way to the next one (or whose process ended): such scripts are answered
