@@ -14,6 +14,7 @@ const { waitFor } = require('./harness');
 const DASHBOARD_CALLS = new Set([
   'store_read', 'store_write', 'open_tool_window', 'open_browser', 'list_open_windows', 'focus_window', 'open_panel',
   'store_backup_list', 'store_backup_read', 'store_backup_restore', 'store_export', 'store_import_read', 'store_import',
+  'fetch_icon',
 ]);
 
 // fileDefaults.pages: 'sources' for a test file that calls into the page's
