@@ -2,12 +2,14 @@
 // Icons of own links in the page: asked of the program (fetch_icon, which
 // sends no cookie or referrer), the site's own icon first, the favicon
 // service once as fallback, its 16-pixel globe counted as a failure, a
-// remembered outcome that spares requests on the next redraw, and a loaded
-// icon kept in local storage so that a later start asks nobody.
+// remembered outcome that spares requests on the next redraw, a loaded icon
+// kept in local storage so that a later start asks nobody, icons out of view
+// asked for only when they come near it, and a few at a time.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const { useDashboard, FakeStore } = require('./lib/dashboard-fixture');
+const { waitFor } = require('./lib/harness');
 
 const openDashboard = useDashboard();
 
@@ -23,17 +25,15 @@ const state = { favorites: {}, welcomeSeen: true, accent: 'green-dark', reverted
 
 // What the program answers: no site has its own icon; the service has a real
 // one for svc.example, its 16-pixel globe for globe.example, nothing for bin.
-function answerIcons(dash) {
-  dash.bridge.handle('fetch_icon', ({ url }) => {
-    const address = new URL(url);
-    if (url.startsWith(SERVICE)) {
-      const domain = address.searchParams.get('domain');
-      if (domain === 'bin.example') throw 'fetch_icon: HTTP 404';
-      return svgData(domain === 'globe.example' ? 16 : 64);
-    }
-    throw 'fetch_icon: HTTP 404';
-  });
-}
+const answerIcons = { fetch_icon: ({ url }) => {
+  const address = new URL(url);
+  if (url.startsWith(SERVICE)) {
+    const domain = address.searchParams.get('domain');
+    if (domain === 'bin.example') throw 'fetch_icon: HTTP 404';
+    return svgData(domain === 'globe.example' ? 16 : 64);
+  }
+  throw 'fetch_icon: HTTP 404';
+} };
 
 const asked = (dash) => dash.bridge.callsOf('fetch_icon').map(({ url }) => {
   const address = new URL(url);
@@ -52,10 +52,7 @@ const settled = (dash, count) => dash.page.waitForFunction((n) =>
   && document.querySelectorAll('.favorite-slot.filled .tool-icon-img').length === n, count);
 
 test('own-link icons come through the program, fall back once and remember what the service answered', async (t) => {
-  const dash = await openDashboard(t, { store: FakeStore.holding(state), ready: false });
-  answerIcons(dash);
-  await dash.page.reload();
-  await dash.ready();
+  const dash = await openDashboard(t, { store: FakeStore.holding(state), handlers: answerIcons });
   await settled(dash, 1);
 
   assert.deepEqual(await icons(dash), ['letter G:', 'data 64', 'letter B:']);
@@ -72,10 +69,7 @@ test('own-link icons come through the program, fall back once and remember what 
 });
 
 test('a loaded own-link icon is kept, so a later start asks nobody for it', async (t) => {
-  const dash = await openDashboard(t, { store: FakeStore.holding(state), ready: false });
-  answerIcons(dash);
-  await dash.page.reload();
-  await dash.ready();
+  const dash = await openDashboard(t, { store: FakeStore.holding(state), handlers: answerIcons });
   await settled(dash, 1);
   const kept = await dash.page.evaluate(() => JSON.parse(localStorage.getItem('talvioIconCache')));
   assert.deepEqual(Object.keys(kept), ['svc.example']);
@@ -100,4 +94,50 @@ test('outside the program a page loads own-link icons itself', async (t) => {
   // entries; the service fallback that follows each shows as a request.)
   assert.ok(dash.outside.includes(`${SERVICE}?domain=svc.example&sz=64`), dash.outside.join('\n'));
   assert.deepEqual(dash.bridge.calls, []);
+});
+
+test('an own link further down is asked for only when it comes near the view', async (t) => {
+  const rows = [{ id: 'row-0', name: 'Near', collapsed: false, slots: [own('svc', 'https://svc.example/')] }];
+  for (let i = 1; i <= 12; i++) rows.push({ id: `row-${i}`, name: `Row ${i}`, collapsed: false, slots: [null] });
+  rows.push({ id: 'row-far', name: 'Far', collapsed: false, slots: [own('far', 'https://far.example/')] });
+  const far = { ...state, layout: { v: 2, left: [], right: rows } };
+  const dash = await openDashboard(t, { store: FakeStore.holding(far), handlers: answerIcons });
+  // svc.example's icon took two answers and a load, frames after every tile
+  // was first checked against the view.
+  await dash.page.waitForFunction(() => [...document.querySelectorAll('.favorite-slot.filled .tool-icon-img')]
+    .some((i) => i.complete && i.naturalWidth > 0));
+  assert.deepEqual(asked(dash).sort(), ['service:svc.example', 'svc.example/favicon.ico']);
+  const farTile = dash.page.locator('.favorite-slot.filled', { hasText: 'far' });
+  assert.equal(await farTile.evaluate((slot) => slot.getBoundingClientRect().top > innerHeight + 200), true,
+    'the far row starts out of view');
+
+  await farTile.scrollIntoViewIfNeeded();
+  await dash.page.waitForFunction(() => {
+    const slot = [...document.querySelectorAll('.favorite-slot.filled')].find((s) => s.textContent.includes('far'));
+    const img = slot && slot.querySelector('img');
+    return img && img.complete && img.naturalWidth === 64;
+  });
+  assert.deepEqual(asked(dash).filter((what) => what.includes('far.example')), ['far.example/favicon.ico', 'service:far.example']);
+});
+
+test('a few icons are asked for at a time, the next when one is answered', async (t) => {
+  const links = Array.from({ length: 10 }, (_, i) => own(`s${i}`, `https://s${i}.example/`));
+  const many = { ...state, layout: { v: 2, left: [], right: [
+    { id: 'row-a', name: 'A', collapsed: false, slots: links.slice(0, 5) },
+    { id: 'row-b', name: 'B', collapsed: false, slots: links.slice(5) },
+  ] } };
+  const held = [];
+  const hold = () => new Promise((resolve, reject) => held.push(() => reject('fetch_icon: HTTP 404')));
+  // (Not ready: that waits for every call to be answered.)
+  const dash = await openDashboard(t, { store: FakeStore.holding(many), handlers: { fetch_icon: hold }, ready: false });
+  await waitFor(() => dash.bridge.countOf('fetch_icon') >= 6, { what: 'the first icons asked for' });
+  // Answering one lets exactly one more start; without a limit all ten were asked at once.
+  held.shift()();
+  await waitFor(() => dash.bridge.countOf('fetch_icon') >= 7, { what: 'the next icon asked for' });
+  assert.equal(dash.bridge.countOf('fetch_icon'), 7);
+  // The rest fail at once: every tile ends as its letter, no call left open.
+  dash.bridge.handle('fetch_icon', () => { throw 'fetch_icon: HTTP 404'; });
+  while (held.length) held.shift()();
+  await dash.page.waitForFunction(() => document.querySelectorAll('.favorite-slot.filled img').length === 0);
+  assert.equal(dash.bridge.countOf('fetch_icon'), 20);
 });
