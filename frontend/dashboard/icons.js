@@ -40,7 +40,8 @@ export function faviconSourceFor(tool) {
   if (outcome === 'none') return null;
   if (outcome === 'google') return { src: faviconServiceUrl(web.host), fromService: true, fallback: null, host: web.host };
   return {
-    src: `${web.protocol}//${web.host}/favicon.ico`,
+    // From the link's own origin: a site on another port has its icon there.
+    src: `${new URL(tool.url).origin}/favicon.ico`,
     fromService: false,
     fallback: faviconServiceUrl(web.host),
     host: web.host,

@@ -237,6 +237,15 @@ struct DroppedItems {
 };
 using DropHandler = std::function<void(const DroppedItems&)>;
 
+// An image fetched for the program's own use (a tile's icon): the server's
+// content type and the body, unchecked beyond the fetch's own limits.
+struct FetchedImage {
+  std::string content_type;  // as the server sent it, e.g. "image/png"
+  std::string bytes;
+};
+// Called once, on the main thread: the image, or why there is none.
+using ImageFetched = std::function<void(Result<FetchedImage>)>;
+
 struct WindowInfo {
   std::string label;
   std::string title;
@@ -357,6 +366,12 @@ class WindowSystem {
 
   // Asks the person for a file; returns at once, `done` follows.
   virtual void choose_file(const FileDialog& dialog, FileChosen done) = 0;
+
+  // Fetches an http(s) address on a session of the program's own, apart from
+  // every profile: no cookie, no stored credentials, no referrer. Fails for
+  // an answer that is not 2xx, whose type is not image/*, that is empty or
+  // longer than `max_bytes`, or that takes too long. Returns at once.
+  virtual void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) = 0;
 
   // Whether the display composites windows, so that transparent windows are
   // really see-through (without it they would show black where clear).

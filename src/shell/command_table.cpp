@@ -3,6 +3,7 @@
 #include "chrome/chrome_state.h"
 #include "panel/panel_state.h"
 #include "shell/chrome_commands.h"
+#include "shell/icon_commands.h"
 #include "shell/panel_commands.h"
 #include "shell/state_registry.h"
 #include "shell/state_transfer_commands.h"
@@ -14,7 +15,8 @@ namespace talvio::shell {
 Result<CommandTable> build_command_table() {
   CommandTable table;
   std::vector<Command> commands;
-  for (auto group : {store_commands, state_transfer_commands, chrome_commands, windows_commands, panel_commands}) {
+  for (auto group : {store_commands, state_transfer_commands, chrome_commands, windows_commands, panel_commands,
+                     icon_commands}) {
     for (auto& command : group()) commands.push_back(std::move(command));
   }
   state_registry().add("chrome", [] { return chrome::describe(chrome::process_chrome_state()); });

@@ -83,7 +83,7 @@ const std::vector<std::string>& command_names() {
       "chrome_tabs",      "chrome_site_nav",   "chrome_home",
       "store_backup_list", "store_backup_read", "store_backup_restore", "store_export",
       "store_import_read", "store_import",     "chrome_find",       "chrome_zoom",
-      "chrome_tab_sleep",
+      "chrome_tab_sleep", "fetch_icon",
   };
   return names;
 }
@@ -111,7 +111,7 @@ PermissionTable default_permission_table() {
        with_core(allow_ids({"open_tool_window", "open_browser", "list_open_windows", "focus_window",
                             "store_read", "store_write", "open_panel", "open_game_window", "store_backup_list",
                             "store_backup_read", "store_backup_restore", "store_export", "store_import_read",
-                            "store_import"}))},
+                            "store_import", "fetch_icon"}))},
       {"panel", "panel", MatchOn::WindowLabel,
        with_core(allow_ids({"open_browser", "list_open_windows", "focus_window", "store_read",
                             "store_write", "close_panel"}))},
@@ -127,7 +127,7 @@ PermissionTable default_permission_table() {
        with_core(allow_ids({"open_tool_window", "open_browser", "list_open_windows", "focus_window",
                             "store_read", "store_write", "open_panel", "open_game_window", "store_backup_list",
                             "store_backup_read", "store_backup_restore", "store_export", "store_import_read",
-                            "store_import"}))},
+                            "store_import", "fetch_icon"}))},
   };
   return PermissionTable(std::move(permissions), std::move(grants));
 }

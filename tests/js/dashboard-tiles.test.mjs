@@ -87,6 +87,8 @@ test('icon source by kind of tool', () => {
       { src: 'favicons/youtube.com.png', fromService: false, fallback: null, host: null }],
     ['catalog id on another host is not curated', { id: 'chatgpt', url: 'http://other.example/' },
       { src: 'http://other.example/favicon.ico', fromService: false, fallback: SERVICE('other.example'), host: 'other.example' }],
+    ['own link on a port: the icon from that port', { id: 'x', type: 'website', url: 'http://127.0.0.1:8080/app/' },
+      { src: 'http://127.0.0.1:8080/favicon.ico', fromService: false, fallback: SERVICE('127.0.0.1'), host: '127.0.0.1' }],
     ['popular tool counts as curated', { id: 'callhippo', url: 'https://callhippo.com/' },
       { src: 'favicons/callhippo.com.png', fromService: false, fallback: null, host: null }],
     ['agent with a built-in icon', { id: 'agent-intercom-fin', type: 'agent', url: 'https://fin.ai/' },

@@ -44,6 +44,7 @@ test('the first start stores the default state and shows one real and ten ghost 
     ['youtube.com', 'facebook.com', 'instagram.com'].map((h) => `/favicons/${h}.png`));
   await dash.page.waitForFunction(() => [...document.images].every((i) => i.complete));
   assert.deepEqual(dash.outside, []);
+  assert.deepEqual(dash.bridge.callsOf('fetch_icon'), []);
 });
 
 test('a file that is not app state is not loaded; the valid local copy is, and the start-up save replaces the file',

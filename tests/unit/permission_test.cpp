@@ -56,6 +56,8 @@ const std::vector<Row> kTable = {
     {"chrome_find", false, false, false, true},
     {"chrome_zoom", false, false, false, true},
     {"chrome_tab_sleep", false, false, false, true},
+    // Tile icons: the dashboard's pages only.
+    {"fetch_icon", true, true, false, false},
     // Built-in window operations: the drag region's double click for all,
     // the window buttons for top bars only.
     {"window:toggle_maximize", true, true, true, true},

@@ -787,6 +787,32 @@ bool FakeWindowSystem::answer_file_dialog(std::optional<std::string> path) {
   return true;
 }
 
+void FakeWindowSystem::fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) {
+  notify_call("fetch_image", url);
+  Lock lock(mutex_);
+  calls_.push_back("fetch_image " + url);
+  image_fetches_.emplace_back(ImageFetchRequest{url, max_bytes}, std::move(done));
+}
+
+std::vector<FakeWindowSystem::ImageFetchRequest> FakeWindowSystem::image_fetches() const {
+  Lock lock(mutex_);
+  std::vector<ImageFetchRequest> out;
+  for (const auto& [request, done] : image_fetches_) out.push_back(request);
+  return out;
+}
+
+bool FakeWindowSystem::answer_image_fetch(Result<FetchedImage> answer) {
+  ImageFetched done;
+  {
+    Lock lock(mutex_);
+    if (image_fetches_.empty()) return false;
+    done = std::move(image_fetches_.front().second);
+    image_fetches_.erase(image_fetches_.begin());
+  }
+  done(std::move(answer));
+  return true;
+}
+
 void FakeWindowSystem::set_bridge_handler(BridgeHandler handler) {
   Lock lock(mutex_);
   bridge_ = std::move(handler);

@@ -159,6 +159,7 @@ class FakeWindowSystem : public WindowSystem {
   void set_bridge_handler(BridgeHandler handler) override;
   void choose_file(const FileDialog& dialog, FileChosen done) override;
   void set_drop_handler(DropHandler handler) override;
+  void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;
   bool compositing() override;
   void quit() override;
   bool quit_requested() const;
@@ -172,6 +173,15 @@ class FakeWindowSystem : public WindowSystem {
   // them as the person would (a path, or nothing for Cancel).
   std::vector<FileDialog> file_dialogs() const;
   bool answer_file_dialog(std::optional<std::string> path);
+
+  // Image fetches asked for and not yet answered, oldest first: the address
+  // and the size limit. A test answers the oldest as a server would.
+  struct ImageFetchRequest {
+    std::string url;
+    std::size_t max_bytes = 0;
+  };
+  std::vector<ImageFetchRequest> image_fetches() const;
+  bool answer_image_fetch(Result<FetchedImage> answer);
 
  private:
   // Records the call; answers the injected failure for it, if any.
@@ -198,6 +208,7 @@ class FakeWindowSystem : public WindowSystem {
   bool drop_evaluation_answers_ = false;
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<FileDialog, FileChosen>> file_dialogs_;
+  std::vector<std::pair<ImageFetchRequest, ImageFetched>> image_fetches_;
   std::map<std::pair<std::string, std::string>, unsigned> find_matches_;
   std::string user_data_dir_ = "/tmp/talvio-fake-data";
   bool quit_ = false;

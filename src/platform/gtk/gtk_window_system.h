@@ -109,6 +109,7 @@ class GtkWindowSystem : public WindowSystem {
   void set_bridge_handler(BridgeHandler handler) override;
   void choose_file(const FileDialog& dialog, FileChosen done) override;  // gtk_file_dialog.cpp
   void set_drop_handler(DropHandler handler) override;
+  void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;  // gtk_image_fetch.cpp
   bool compositing() override;
   void quit() override;
   void post_to_main(std::function<void()> task) override;

@@ -14,6 +14,7 @@ const { waitFor } = require('./harness');
 const DASHBOARD_CALLS = new Set([
   'store_read', 'store_write', 'open_tool_window', 'open_browser', 'list_open_windows', 'focus_window', 'open_panel',
   'store_backup_list', 'store_backup_read', 'store_backup_restore', 'store_export', 'store_import_read', 'store_import',
+  'fetch_icon',
 ]);
 
 // fileDefaults.pages: 'sources' for a test file that calls into the page's
@@ -34,6 +35,7 @@ function useDashboard(fileDefaults = {}) {
       allowErrors = false,
       initScript = null, // runs in the page before its own scripts (measurements)
       beforeLoad = null, // async (context): routes to set up before the page's first request
+      handlers = {}, // command name -> handler, in place before the page's first call
       // A fresh state shows the welcome dialog over the page; tests about other
       // things keep it out of sight without touching the state.
       showWelcome = false,
@@ -44,6 +46,7 @@ function useDashboard(fileDefaults = {}) {
     const server = pages === 'sources' ? env.sourceServer : env.server;
     const bridge = new FakeBridge();
     store.install(bridge);
+    for (const [name, handler] of Object.entries(handlers)) bridge.handle(name, handler);
     const windows = new FakeWindows().install(bridge);
     const context = await env.browser.newContext({ viewport });
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });

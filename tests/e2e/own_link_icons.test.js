@@ -1,0 +1,167 @@
+"use strict";
+// The icon of a person's own link on the real program: a site on 127.0.0.1
+// that set a cookie while the person visited it in the browser window is
+// asked for its icon with no Cookie and no Referer, the tile shows the icon,
+// and after a restart the icon comes from local storage without asking the
+// site again. A screenshot of the dashboard goes to TALVIO_SCREENSHOT_DIR when set.
+const { test, before, after } = require("node:test");
+const assert = require("node:assert/strict");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
+const { execFileSync } = require("node:child_process");
+const { launch, waitFor } = require("./lib/talvio");
+const { startSite } = require("./lib/site");
+const { press, typeText, focusWindow, clickIn } = require("./lib/keys");
+
+const ICON = fs.readFileSync(path.join(__dirname, "../../frontend/favicons/youtube.com.png"));
+const COOKIE = "visit=own-link-icon-secret";
+
+// Kept across restarts of the program: the profile and the store live here.
+const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-icons-data-"));
+const appData = path.join(dataHome, "app.talvio.Talvio");
+let talvio;
+let site;
+// Every request the site received: which run of the program, path, the headers that matter.
+const seen = [];
+let run = 0;
+
+function record(req) {
+  seen.push({ run, path: req.url, cookie: req.headers.cookie || null, referer: req.headers.referer || null });
+}
+
+const PAGES = {
+  "/": (req, res) => {
+    record(req);
+    res.writeHead(200, { "content-type": "text/html; charset=utf-8", "set-cookie": `${COOKIE}; Max-Age=86400; Path=/` });
+    res.end('<!doctype html><title>Own site</title><p>Own site</p><img src="/seen.png" alt="">');
+  },
+  "/seen.png": (req, res) => {
+    record(req);
+    res.writeHead(200, { "content-type": "image/png" });
+    res.end(ICON);
+  },
+  "/favicon.ico": (req, res) => {
+    record(req);
+    res.writeHead(200, { "content-type": "image/png" });
+    res.end(ICON);
+  },
+};
+
+async function start() {
+  run++;
+  talvio = await launch({ env: { XDG_DATA_HOME: dataHome } });
+  await talvio.waitForPage("main", "talvio://localhost/index.html");
+}
+
+async function restart() {
+  await talvio.close();
+  talvio = null;
+  await start();
+}
+
+before(async () => {
+  site = await startSite(PAGES);
+});
+after(async () => {
+  if (talvio) await talvio.close();
+  if (site) await site.close();
+  fs.rmSync(dataHome, { recursive: true, force: true });
+});
+
+// Whether a file under `folder` holds `text` (stored as UTF-8 or UTF-16).
+function storedOnDisk(folder, text) {
+  const needles = [Buffer.from(text, "utf8"), Buffer.from(text, "utf16le")];
+  const files = fs.existsSync(folder) ? fs.readdirSync(folder, { recursive: true }) : [];
+  return files.some((name) => {
+    try {
+      const data = fs.readFileSync(path.join(folder, name));
+      return needles.some((needle) => data.includes(needle));
+    } catch {
+      return false;  // a folder, or a file that went meanwhile
+    }
+  });
+}
+
+const stateFile = path.join(appData, "store", "app_state.json");
+
+// The own link's tile icon as the main window shows it.
+const ownIcon = () => talvio.eval("main", `
+  const slot = [...document.querySelectorAll('#favoritesContainer .favorite-slot.filled')]
+    .find((s) => s.textContent.includes('Own site'));
+  const img = slot && slot.querySelector('img.tool-icon-img');
+  if (!img) return null;
+  return { src: img.src.slice(0, 22), loaded: img.complete && img.naturalWidth > 0, width: img.naturalWidth };`);
+
+// The screen once the page has painted what it shows now.
+async function screenshot(name) {
+  if (!process.env.TALVIO_SCREENSHOT_DIR) return;
+  await talvio.eval("main", "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))); return true");
+  execFileSync("import", ["-window", "root", path.join(process.env.TALVIO_SCREENSHOT_DIR, name)]);
+}
+
+const iconRequests = (inRun) => seen.filter((r) => r.run === inRun && r.path === "/favicon.ico");
+
+test("an own link's icon is fetched without cookie or referrer and kept for later starts", async () => {
+  await start();
+  // The person takes the welcome's Get Started, then visits the site in the
+  // browser window, typed into the dashboard's address box. The site sets a
+  // cookie, which the engine sends back with the page's own image and saves
+  // with the profile.
+  await waitFor(() => talvio.eval("main", `
+    return document.getElementById("welcomeModal").classList.contains("show") &&
+           document.activeElement?.id === "welcomeModalClose"`), { what: "the welcome with Get Started focused" });
+  await focusWindow(talvio, "main");
+  press("Return");
+  await waitFor(() => talvio.eval("main", `return !document.getElementById("welcomeModal").classList.contains("show")`),
+                { what: "the welcome closed" });
+  const box = await talvio.eval("main", `
+    const r = document.getElementById('googleSearch').getBoundingClientRect();
+    return { x: Math.round(r.x + r.width / 2), y: Math.round(r.y + r.height / 2) };`);
+  await clickIn(talvio, "main", "main", box.x, box.y);
+  await waitFor(() => talvio.eval("main", "return document.activeElement?.id === 'googleSearch'"),
+                { what: "the address box focused" });
+  typeText(site.url("/"));
+  press("Return");
+  await talvio.waitForPage("browser-tab-site-1", site.url("/"));
+  const withCookie = await waitFor(() => seen.find((r) => r.path === "/seen.png" && r.cookie), { what: "the cookie sent back" });
+  assert.equal(withCookie.cookie, COOKIE);
+  assert.equal(withCookie.referer, site.url("/"), "the engine sends a referrer with the page's own requests");
+  await waitFor(() => storedOnDisk(path.join(appData, "default-profile"), "own-link-icon-secret"),
+                { what: "the cookie saved", timeout: 30000 });
+
+  // The person's own link to the site, as an earlier run left it in the state file.
+  const state = JSON.parse(fs.readFileSync(stateFile, "utf8"));
+  const slots = state.layout.right[0].slots;
+  slots[slots.indexOf(null)] = { id: "own-site", name: "Own site", url: site.url("/"), type: "website" };
+  await talvio.close();
+  talvio = null;
+  fs.writeFileSync(stateFile, JSON.stringify(state));
+  assert.deepEqual(iconRequests(1), [], "visiting the site asked for no icon");
+
+  await start();
+  const shown = await waitFor(async () => {
+    const icon = await ownIcon();
+    return icon && icon.loaded && icon;
+  }, { what: "the own link's icon" });
+  assert.deepEqual(shown, { src: "data:image/png;base64,", loaded: true, width: 64 });
+  const asked = iconRequests(2);
+  assert.ok(asked.length >= 1, "the site was asked for its icon");
+  for (const request of asked) assert.deepEqual([request.cookie, request.referer], [null, null]);
+  await screenshot("own-link-icon-fetched.png");
+
+  // Restart once the icon is in local storage on disk: the tile shows it
+  // again, and the site is asked for nothing. (Had the icon to be fetched,
+  // its request would be in the log before the tile could show it.)
+  const kept = ICON.toString("base64").slice(40, 100);
+  await waitFor(() => storedOnDisk(path.join(appData, "default-profile"), kept),
+                { what: "the icon kept on disk", timeout: 30000 });
+  await restart();
+  const again = await waitFor(async () => {
+    const icon = await ownIcon();
+    return icon && icon.loaded && icon;
+  }, { what: "the kept icon" });
+  assert.deepEqual(again, { src: "data:image/png;base64,", loaded: true, width: 64 });
+  assert.deepEqual(seen.filter((r) => r.run === 3), [], "the site was asked nothing after the restart");
+  await screenshot("own-link-icon-kept.png");
+});
