@@ -3,7 +3,8 @@
 // that set a cookie while the person visited it in the browser window is
 // asked for its icon with no Cookie and no Referer, the tile shows the icon,
 // and after a restart the icon comes from local storage without asking the
-// site again. A screenshot of the dashboard goes to TALVIO_SCREENSHOT_DIR when set.
+// site again; an icon answer with scripts runs nothing. Screenshots of the
+// dashboard go to TALVIO_SCREENSHOT_DIR when set.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -164,4 +165,68 @@ test("an own link's icon is fetched without cookie or referrer and kept for late
   assert.deepEqual(again, { src: "data:image/png;base64,", loaded: true, width: 64 });
   assert.deepEqual(seen.filter((r) => r.run === 3), [], "the site was asked nothing after the restart");
   await screenshot("own-link-icon-kept.png");
+});
+
+// What a hostile site may answer for its icon: markup with scripts. HTML is no
+// image and is refused (the tile shows its letter); SVG is shown only as an
+// image, where none of its scripts run; neither becomes part of the page.
+const HOSTILE_HTML = `<!doctype html><script>fetch('/ran-html')</script>
+  <img src="/none" onerror="fetch('/ran-html-img'); document.body.dataset.ran = 'html'">`;
+const HOSTILE_SVG = `<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" onload="fetch('/ran-svg-load')">
+  <script>fetch('/ran-svg'); top.document.body.dataset.ran = 'svg';</script>
+  <rect width="64" height="64" fill="#c33"/></svg>`;
+
+const answering = (type, body) => (req, res) => {
+  hostile.push(req.url);
+  if (req.url !== "/favicon.ico") {
+    res.writeHead(404);
+    res.end();
+    return;
+  }
+  res.writeHead(200, { "content-type": type });
+  res.end(body);
+};
+const hostile = [];
+
+test("an icon answer with scripts runs nothing: HTML is refused, SVG is only ever an image", async () => {
+  const htmlSite = await startSite({ "/favicon.ico": answering("text/html", HOSTILE_HTML) });
+  const svgSite = await startSite({ "/favicon.ico": answering("image/svg+xml", HOSTILE_SVG) });
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-icons-hostile-"));
+  const link = (id, url) => ({ id, name: id, url, type: "website" });
+  const state = { favorites: {}, welcomeSeen: true, accent: "green-dark", revertedToLegacyFavorites: true,
+    layout: { v: 2, left: [], right: [{ id: "row-r", name: "Mine", collapsed: false, slots: [
+      link("Html site", htmlSite.url("/")),
+      // Another host name, so the two sites' icons are told apart.
+      link("Svg site", svgSite.url("/").replace("127.0.0.1", "localhost")),
+    ] }] } };
+  fs.mkdirSync(path.join(folder, "app.talvio.Talvio", "store"), { recursive: true });
+  fs.writeFileSync(path.join(folder, "app.talvio.Talvio", "store", "app_state.json"), JSON.stringify(state));
+  const app = await launch({ env: { XDG_DATA_HOME: folder } });
+  try {
+    await app.waitForPage("main", "talvio://localhost/index.html");
+    const tiles = () => app.eval("main", `
+      return [...document.querySelectorAll('#favoritesContainer .favorite-slot.filled')].map((slot) => {
+        const img = slot.querySelector('img.tool-icon-img');
+        const letter = slot.querySelector('.tool-icon-fallback');
+        if (img) return img.complete && img.naturalWidth > 0 ? img.src.slice(0, 26) + ' ' + img.naturalWidth : 'loading';
+        return 'letter ' + letter.textContent + (letter.style.display === 'none' ? ' hidden' : '');
+      });`);
+    const shown = await waitFor(async () => {
+      const now = await tiles();
+      return now.length === 2 && !now.includes("loading") && now;
+    }, { what: "both tiles settled" });
+    assert.deepEqual(shown, ["letter H", "data:image/svg+xml;base64, 64"]);
+    assert.deepEqual(await app.eval("main", `
+      return { ran: document.body.dataset.ran || null, svg: document.querySelectorAll('svg rect[fill="#c33"]').length,
+               scripts: [...document.scripts].filter((s) => s.textContent.includes('ran-')).length };`),
+    { ran: null, svg: 0, scripts: 0 });
+    // The HTML answer's site icon failed, so the favicon service was tried (and refused by the proxy).
+    assert.ok(app.proxy.hosts().includes("www.google.com"), app.proxy.requests.join("\n"));
+    assert.deepEqual(hostile, ["/favicon.ico", "/favicon.ico"]);
+  } finally {
+    await app.close();
+    await htmlSite.close();
+    await svgSite.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
 });
