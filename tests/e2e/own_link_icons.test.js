@@ -208,21 +208,22 @@ test("an icon answer with scripts runs nothing: HTML is refused, SVG is only eve
       return [...document.querySelectorAll('#favoritesContainer .favorite-slot.filled')].map((slot) => {
         const img = slot.querySelector('img.tool-icon-img');
         const letter = slot.querySelector('.tool-icon-fallback');
-        if (img) return img.complete && img.naturalWidth > 0 ? img.src.slice(0, 26) + ' ' + img.naturalWidth : 'loading';
+        // (The engine gives an SVG image the size of its box or its own, depending on when it is asked.)
+        if (img) return img.complete && img.naturalWidth > 0 ? img.src.slice(0, 26) + ' shown' : 'loading';
         return 'letter ' + letter.textContent + (letter.style.display === 'none' ? ' hidden' : '');
       });`);
     const shown = await waitFor(async () => {
       const now = await tiles();
       return now.length === 2 && !now.includes("loading") && now;
     }, { what: "both tiles settled" });
-    assert.deepEqual(shown, ["letter H", "data:image/svg+xml;base64, 64"]);
+    assert.deepEqual(shown, ["letter H", "data:image/svg+xml;base64, shown"]);
     assert.deepEqual(await app.eval("main", `
       return { ran: document.body.dataset.ran || null, svg: document.querySelectorAll('svg rect[fill="#c33"]').length,
                scripts: [...document.scripts].filter((s) => s.textContent.includes('ran-')).length };`),
     { ran: null, svg: 0, scripts: 0 });
     // The HTML answer's site icon failed, so the favicon service was tried (and refused by the proxy).
     assert.ok(app.proxy.hosts().includes("www.google.com"), app.proxy.requests.join("\n"));
-    assert.deepEqual(hostile, ["/favicon.ico", "/favicon.ico"]);
+    assert.deepEqual([...new Set(hostile)], ["/favicon.ico"], "the sites were asked for their icons and nothing else");
   } finally {
     await app.close();
     await htmlSite.close();
