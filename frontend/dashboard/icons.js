@@ -14,7 +14,7 @@ export const GOOGLE_FAVICON_MAX_FAIL_PX = 16;
 export const PARTNER_LINK_TIP =
   'Talvio may earn a commission from signups through this link — a share goes to social causes.';
 
-// host -> "google" | "none" for own links' hosts, for this page's life only.
+// host[:port] -> "google" | "none" for own links' sites, for this page's life only.
 export const iconOutcomeByHost = new Map();
 
 export function faviconServiceUrl(host) {
@@ -36,15 +36,17 @@ export function faviconSourceFor(tool) {
   // pasted catalog or agent address) shows it and asks no one.
   if (builtin) return plain(builtin);
 
-  const outcome = iconOutcomeByHost.get(web.host);
+  // An own link's icon is its site's: the host and a port other than the
+  // default, so two services on one machine keep their own icons.
+  const site = new URL(tool.url);
+  const outcome = iconOutcomeByHost.get(site.host);
   if (outcome === 'none') return null;
-  if (outcome === 'google') return { src: faviconServiceUrl(web.host), fromService: true, fallback: null, host: web.host };
+  if (outcome === 'google') return { src: faviconServiceUrl(web.host), fromService: true, fallback: null, host: site.host };
   return {
-    // From the link's own origin: a site on another port has its icon there.
-    src: `${new URL(tool.url).origin}/favicon.ico`,
+    src: `${site.origin}/favicon.ico`,
     fromService: false,
     fallback: faviconServiceUrl(web.host),
-    host: web.host,
+    host: site.host,
   };
 }
 

@@ -67,9 +67,24 @@ function loadIcon(img, src) {
     img.src = src;
     return;
   }
-  whenNearView(img, () => queueFetch(() => invoke('fetch_icon', { url: src }).then(
+  whenNearView(img, () => fetchIcon(invoke, src).then(
     (data) => { img.src = typeof data === 'string' && data.startsWith('data:image/') ? data : ''; },
-    () => onIconError(img))));
+    () => onIconError(img)));
+}
+
+// One fetch per address at a time: a redraw while an icon is on its way
+// waits for the same answer instead of asking the site again.
+const fetchesUnderway = new Map();
+
+function fetchIcon(invoke, src) {
+  let answer = fetchesUnderway.get(src);
+  if (!answer) {
+    answer = new Promise((resolve, reject) => queueFetch(() => invoke('fetch_icon', { url: src }).then(resolve, reject)));
+    fetchesUnderway.set(src, answer);
+    const forget = () => fetchesUnderway.delete(src);
+    answer.then(forget, forget);
+  }
+  return answer;
 }
 
 // As the engine does for loading="lazy": an icon out of view (a row further

@@ -3,7 +3,9 @@
 // that set a cookie while the person visited it in the browser window is
 // asked for its icon with no Cookie and no Referer, the tile shows the icon,
 // and after a restart the icon comes from local storage without asking the
-// site again. A screenshot of the dashboard goes to TALVIO_SCREENSHOT_DIR when set.
+// site again; an icon answer with scripts runs nothing, and one that redirects
+// off the web is not followed. Screenshots of the dashboard go to
+// TALVIO_SCREENSHOT_DIR when set.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -164,4 +166,101 @@ test("an own link's icon is fetched without cookie or referrer and kept for late
   assert.deepEqual(again, { src: "data:image/png;base64,", loaded: true, width: 64 });
   assert.deepEqual(seen.filter((r) => r.run === 3), [], "the site was asked nothing after the restart");
   await screenshot("own-link-icon-kept.png");
+});
+
+// What a hostile site may answer for its icon: markup with scripts. HTML is no
+// image and is refused (the tile shows its letter); SVG is shown only as an
+// image, where none of its scripts run; neither becomes part of the page.
+const HOSTILE_HTML = `<!doctype html><script>fetch('/ran-html')</script>
+  <img src="/none" onerror="fetch('/ran-html-img'); document.body.dataset.ran = 'html'">`;
+const HOSTILE_SVG = `<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64" onload="fetch('/ran-svg-load')">
+  <script>fetch('/ran-svg'); top.document.body.dataset.ran = 'svg';</script>
+  <rect width="64" height="64" fill="#c33"/></svg>`;
+
+const answering = (type, body) => (req, res) => {
+  hostile.push(req.url);
+  if (req.url !== "/favicon.ico") {
+    res.writeHead(404);
+    res.end();
+    return;
+  }
+  res.writeHead(200, { "content-type": type });
+  res.end(body);
+};
+const hostile = [];
+
+// The program started on a fresh data folder whose state file holds `links`
+// as the person's own links, as an earlier run would have left it.
+async function launchWithLinks(links) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-icons-hostile-"));
+  const state = { favorites: {}, welcomeSeen: true, accent: "green-dark", revertedToLegacyFavorites: true,
+    layout: { v: 2, left: [], right: [{ id: "row-r", name: "Mine", collapsed: false,
+      slots: links.map(([name, url]) => ({ id: name, name, url, type: "website" })) }] } };
+  fs.mkdirSync(path.join(folder, "app.talvio.Talvio", "store"), { recursive: true });
+  fs.writeFileSync(path.join(folder, "app.talvio.Talvio", "store", "app_state.json"), JSON.stringify(state));
+  const app = await launch({ env: { XDG_DATA_HOME: folder } });
+  app.dataFolder = folder;
+  await app.waitForPage("main", "talvio://localhost/index.html");
+  return app;
+}
+
+// What each own link's tile shows once every icon has been decided.
+async function settledTiles(app, count) {
+  const tiles = () => app.eval("main", `
+    return [...document.querySelectorAll('#favoritesContainer .favorite-slot.filled')].map((slot) => {
+      const img = slot.querySelector('img.tool-icon-img');
+      const letter = slot.querySelector('.tool-icon-fallback');
+      // (The engine gives an SVG image the size of its box or its own, depending on when it is asked.)
+      if (img) return img.complete && img.naturalWidth > 0 ? img.src.slice(0, 26) + ' shown' : 'loading';
+      return 'letter ' + letter.textContent + (letter.style.display === 'none' ? ' hidden' : '');
+    });`);
+  return waitFor(async () => {
+    const now = await tiles();
+    return now.length === count && !now.includes("loading") && now;
+  }, { what: "every tile settled" });
+}
+
+test("an icon answer with scripts runs nothing: HTML is refused, SVG is only ever an image", async () => {
+  const htmlSite = await startSite({ "/favicon.ico": answering("text/html", HOSTILE_HTML) });
+  const svgSite = await startSite({ "/favicon.ico": answering("image/svg+xml", HOSTILE_SVG) });
+  const app = await launchWithLinks([["Html site", htmlSite.url("/")], ["Svg site", svgSite.url("/")]]);
+  try {
+    assert.deepEqual(await settledTiles(app, 2), ["letter H", "data:image/svg+xml;base64, shown"]);
+    assert.deepEqual(await app.eval("main", `
+      return { ran: document.body.dataset.ran || null, svg: document.querySelectorAll('svg rect[fill="#c33"]').length,
+               scripts: [...document.scripts].filter((s) => s.textContent.includes('ran-')).length };`),
+    { ran: null, svg: 0, scripts: 0 });
+    // The HTML answer's site icon failed, so the favicon service was tried (and refused by the proxy).
+    assert.ok(app.proxy.hosts().includes("www.google.com"), app.proxy.requests.join("\n"));
+    assert.deepEqual([...new Set(hostile)], ["/favicon.ico"], "the sites were asked for their icons and nothing else");
+  } finally {
+    await app.close();
+    fs.rmSync(app.dataFolder, { recursive: true, force: true });
+    await htmlSite.close();
+    await svgSite.close();
+  }
+});
+
+test("an icon that redirects off the web is not followed: no built-in page, no local file", async () => {
+  // Both targets are real images the program could show, were it to follow.
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-icons-file-"));
+  const file = path.join(folder, "icon.png");
+  fs.writeFileSync(file, ICON);
+  const redirect = (location) => (req, res) => {
+    res.writeHead(302, { location });
+    res.end();
+  };
+  const toLocal = await startSite({ "/favicon.ico": redirect("talvio://localhost/favicons/youtube.com.png") });
+  const toFile = await startSite({ "/favicon.ico": redirect(`file://${file}`) });
+  const app = await launchWithLinks([["Local redirect", toLocal.url("/")], ["File redirect", toFile.url("/")]]);
+  try {
+    assert.deepEqual(await settledTiles(app, 2), ["letter L", "letter F"]);
+    assert.equal(await app.eval("main", "return localStorage.getItem('talvioIconCache')"), null, "nothing kept");
+  } finally {
+    await app.close();
+    fs.rmSync(app.dataFolder, { recursive: true, force: true });
+    fs.rmSync(folder, { recursive: true, force: true });
+    await toLocal.close();
+    await toFile.close();
+  }
 });

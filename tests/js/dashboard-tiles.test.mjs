@@ -88,7 +88,9 @@ test('icon source by kind of tool', () => {
     ['catalog id on another host is not curated', { id: 'chatgpt', url: 'http://other.example/' },
       { src: 'http://other.example/favicon.ico', fromService: false, fallback: SERVICE('other.example'), host: 'other.example' }],
     ['own link on a port: the icon from that port', { id: 'x', type: 'website', url: 'http://127.0.0.1:8080/app/' },
-      { src: 'http://127.0.0.1:8080/favicon.ico', fromService: false, fallback: SERVICE('127.0.0.1'), host: '127.0.0.1' }],
+      { src: 'http://127.0.0.1:8080/favicon.ico', fromService: false, fallback: SERVICE('127.0.0.1'), host: '127.0.0.1:8080' }],
+    ['own link on the default port, written out', { id: 'x', type: 'website', url: 'https://Other.example:443/' },
+      { src: 'https://other.example/favicon.ico', fromService: false, fallback: SERVICE('other.example'), host: 'other.example' }],
     ['popular tool counts as curated', { id: 'callhippo', url: 'https://callhippo.com/' },
       { src: 'favicons/callhippo.com.png', fromService: false, fallback: null, host: null }],
     ['agent with a built-in icon', { id: 'agent-intercom-fin', type: 'agent', url: 'https://fin.ai/' },
@@ -111,6 +113,16 @@ test('an own link whose site has no icon: one service try, then no request at al
     { giveUp: true });
   assert.equal(iconOutcomeByHost.get('no-icon.example'), 'none');
   assert.equal(faviconSourceFor(tool), null);
+});
+
+test('two sites on one host, on two ports, keep their own outcomes', () => {
+  const first = { id: 'a', type: 'website', url: 'http://10.0.0.5:3000/' };
+  const second = { id: 'b', type: 'website', url: 'http://10.0.0.5:8080/' };
+  const marks = { ...faviconSourceFor(first), fromService: true, triedFallback: true };
+  assert.deepEqual(iconErrorStep(marks), { giveUp: true });
+  assert.equal(faviconSourceFor(first), null);
+  assert.deepEqual(faviconSourceFor(second),
+    { src: 'http://10.0.0.5:8080/favicon.ico', fromService: false, fallback: SERVICE('10.0.0.5'), host: '10.0.0.5:8080' });
 });
 
 test('an own link whose icon came from the service asks only the service next time', () => {

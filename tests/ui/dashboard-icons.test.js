@@ -141,3 +141,23 @@ test('a few icons are asked for at a time, the next when one is answered', async
   await dash.page.waitForFunction(() => document.querySelectorAll('.favorite-slot.filled img').length === 0);
   assert.equal(dash.bridge.countOf('fetch_icon'), 20);
 });
+
+test('a redraw while an icon is on its way waits for the same answer', async (t) => {
+  const two = { ...state, layout: { v: 2, left: [], right: [{ id: 'row-r', name: 'Mine', collapsed: false, slots: [
+    own('svc', 'https://svc.example/'), own('other', 'https://other.example/'),
+  ] }] } };
+  const held = new Map();
+  const hold = ({ url }) => new Promise((resolve) => held.set(url, resolve));
+  const dash = await openDashboard(t, { store: FakeStore.holding(two), handlers: { fetch_icon: hold }, ready: false });
+  const svcIcon = 'https://svc.example/favicon.ico';
+  await waitFor(() => held.has(svcIcon), { what: 'the icon asked for' });
+  // The person removes the other link: the row is drawn again, svc.example's tile anew.
+  // (Not dash.act: that waits for every call to be answered.)
+  await dash.slot('right', 0, 1).locator('.remove-btn-fav').click({ force: true });
+  await dash.page.waitForFunction(() => document.querySelectorAll('.favorite-slot.filled').length === 1);
+  await dash.page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+  held.get(svcIcon)(svgData(64));
+  for (const [url, answer] of held) if (url !== svcIcon) answer(svgData(64));
+  await settled(dash, 1);
+  assert.deepEqual(asked(dash).filter((what) => what.startsWith('svc.example')), ['svc.example/favicon.ico']);
+});
