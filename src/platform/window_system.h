@@ -345,8 +345,11 @@ class WindowSystem {
   // What the page is doing that must not be cut off (sound, capture, downloads).
   virtual Result<PageActivity> page_activity(const std::string& label) = 0;
   // Ends the view's web process by the engine's own means; the view keeps its
-  // address and history, and reload() brings the page back in a new process.
-  // on_web_process_ended reports it as OnPurpose.
+  // address, history and zoom, and reload() brings the page back in a new
+  // process (going back, forward or elsewhere does too). A view may give up
+  // more than its process meanwhile (its engine view, and with the last of its
+  // profile's views the profile's network process): until then it answers no
+  // scripts. on_web_process_ended reports it as OnPurpose.
   virtual Status end_web_process(const std::string& label) = 0;
   virtual Result<HistoryPosition> history_position(const std::string& label) = 0;
   // The page's scroll position, read where the page's scripts cannot

@@ -169,6 +169,30 @@ TEST_F(TabSleepTest, AnUnseenToolWindowSleepsAtTheDelayAndWakesWhereItWas) {
   EXPECT_TRUE(asleep("tool-x").empty());
 }
 
+TEST_F(TabSleepTest, AButtonOrAnAddressOnASleepingTabBringsItsPageBack) {
+  open_with_tabs("tool-x", 1);
+  unseen_for("tool-x", 1s);
+  ASSERT_EQ(asleep("tool-x"), std::vector<std::string>{"tool-x-tab-site-1"});
+  ASSERT_TRUE(fake.view("tool-x-tab-site-1")->process_ended);
+
+  // Back has no page to run in: the page it slept on comes back.
+  fake.clear_calls();
+  ASSERT_TRUE(chrome_site_nav(chrome, "tool-x", "back", std::nullopt));
+  EXPECT_EQ(calls_of({"reload", "run_script"}), std::vector<std::string>{"reload tool-x-tab-site-1"});
+  EXPECT_FALSE(fake.view("tool-x-tab-site-1")->process_ended);
+  EXPECT_TRUE(asleep("tool-x").empty());
+
+  // An address typed in its place loads that address, not the old page.
+  sleep_due_windows(chrome, *entry("tool-x").out_of_sight_since + 10s);
+  ASSERT_EQ(asleep("tool-x"), std::vector<std::string>{"tool-x-tab-site-1"});
+  fake.clear_calls();
+  ASSERT_TRUE(chrome_site_nav(chrome, "tool-x", "go", std::string("https://two.example/")));
+  EXPECT_EQ(calls_of({"reload", "navigate"}), std::vector<std::string>{"navigate tool-x-tab-site-1"});
+  EXPECT_EQ(fake.view("tool-x-tab-site-1")->uri, "https://two.example/");
+  EXPECT_FALSE(fake.view("tool-x-tab-site-1")->process_ended);
+  EXPECT_TRUE(asleep("tool-x").empty());
+}
+
 TEST_F(TabSleepTest, WindowsThatStayAwake) {
   open_with_tabs("tool-seen", 1);
   open_with_tabs("tool-kept", 1);

@@ -581,16 +581,19 @@ Result<std::string> FakeWindowSystem::current_uri(const std::string& label) {
 Status FakeWindowSystem::navigate(const std::string& label, const PageAddress& page) {
   FAKE_VIEW("navigate", label);
   v->uri = page.kind == PageAddress::Kind::Local ? local_page_uri(page.value) : page.value;
+  v->process_ended = false;  // a page loads, in a new process if need be
   return {};
 }
 
 Status FakeWindowSystem::go_back(const std::string& label) {
   FAKE_VIEW("go_back", label);
+  v->process_ended = false;
   return {};
 }
 
 Status FakeWindowSystem::go_forward(const std::string& label) {
   FAKE_VIEW("go_forward", label);
+  v->process_ended = false;
   return {};
 }
 
