@@ -127,6 +127,25 @@ test("an unseen tool window sleeps, its profile's processes end, and it comes ba
   await waitFor(async () => !(await talvio.window("tool-sleepy")), { what: "the window to close" });
 });
 
+test("an address given to a sleeping tab loads there, in its profile and after its history", async () => {
+  const opened = await processesOf(() => openTool("typed", "/second"));
+  const tab = "tool-typed-tab-site-1";
+  await talvio.eval(tab, `document.cookie = "login=typed; max-age=86400; path=/"; return 1`);
+  await minimise("tool-typed");
+  await waitFor(async () => (await tabsOf("tool-typed")).every((t) => t.asleep), { what: "the tab asleep" });
+  await waitFor(() => !running(opened.network[0]), { what: "the profile's network process to end" });
+
+  // The bar's address field sends this for the tab in front.
+  const reply = await talvio.invoke("tool-typed-bar", "chrome_site_nav", { action: "go", url: site.url("/long") });
+  assert.deepEqual(reply, { ok: null });
+  const page = await waitFor(() => talvio.eval(tab, `return document.readyState === "complete" &&
+    location.href === ${JSON.stringify(site.url("/long"))} && [document.cookie, history.length]`), { what: "the address loaded" });
+  assert.deepEqual(page, ["login=typed", 2]);
+  assert.equal((await tabsOf("tool-typed"))[0].asleep, false);
+  await talvio.act("tool-typed", "close");
+  await waitFor(async () => !(await talvio.window("tool-typed")), { what: "the window to close" });
+});
+
 test("a tab playing sound or holding the microphone stays awake", async () => {
   await openTool("radio", "/audio");
   // Sound starts from a click, as the engine lets pages play only then.
