@@ -53,8 +53,14 @@ class Talvio {
     socket.on("data", (chunk) => this.receive(chunk));
     socket.on("error", () => {});
     socket.on("close", () => {
-      for (const { reject } of this.pending.splice(0)) reject(new Error("test socket closed"));
+      for (const { reject } of this.pending.splice(0)) reject(this.goneError("test socket closed"));
     });
+  }
+
+  // A program that ended answers nothing more: say so, with the end of what it printed.
+  goneError(what) {
+    const end = this.child.signalCode || (this.child.exitCode !== null ? `exit ${this.child.exitCode}` : "running");
+    return new Error(`${what} (the program: ${end}); its last output:\n${this.stderr.slice(-4000)}`);
   }
 
   receive(chunk) {
@@ -71,6 +77,11 @@ class Talvio {
   // The raw reply: {ok, value} or {ok: false, error}.
   send(request) {
     return new Promise((resolve, reject) => {
+      // Written to a closed socket, the request would wait for ever.
+      if (this.socket.destroyed || !this.socket.writable) {
+        reject(this.goneError(`${request.op}: the test socket is closed`));
+        return;
+      }
       this.pending.push({ resolve, reject });
       this.socket.write(JSON.stringify(request) + "\n");
     });
