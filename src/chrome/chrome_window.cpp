@@ -120,10 +120,10 @@ Status chrome_open_window(Chrome& chrome, const std::string& window_label, const
   return {};
 }
 
-void chrome_layout(Chrome& chrome, const std::string& window_label) {
+namespace {
+
+void lay_out_at(Chrome& chrome, const std::string& window_label, platform::Size size) {
   auto& windows = chrome.windows;
-  auto size = windows.inner_size(window_label);
-  if (!size) return;
   std::vector<std::string> labels;
   FullScreen full_screen = FullScreen::None;
   {
@@ -139,12 +139,27 @@ void chrome_layout(Chrome& chrome, const std::string& window_label) {
   const bool bar_shown = full_screen == FullScreen::None;
   const std::string bar = window_label + "-bar";
   if (windows.web_view_exists(bar)) {
-    (void)windows.set_web_view_bounds(bar, bar_bounds(*size));
+    (void)windows.set_web_view_bounds(bar, bar_bounds(size));
     (void)(bar_shown ? windows.show_web_view(bar) : windows.hide_web_view(bar));
   }
-  const platform::Rect tab = bar_shown ? tab_bounds(*size) : platform::Rect{0, 0, size->width, size->height};
+  const platform::Rect tab = bar_shown ? tab_bounds(size) : platform::Rect{0, 0, size.width, size.height};
   for (const auto& label : labels) {
     if (windows.web_view_exists(label)) (void)windows.set_web_view_bounds(label, tab);
+  }
+}
+
+}  // namespace
+
+void chrome_layout(Chrome& chrome, const std::string& window_label) {
+  // Layouts run on a command's thread and on the main loop's (a resize).
+  // One that read the size before the window changed must not have the last
+  // word over the resize's own: the size is read again after each pass.
+  auto size = chrome.windows.inner_size(window_label);
+  for (int pass = 0; size && pass < 3; ++pass) {
+    lay_out_at(chrome, window_label, *size);
+    auto after = chrome.windows.inner_size(window_label);
+    if (!after || *after == *size) return;
+    size = after;
   }
 }
 

@@ -176,13 +176,17 @@ test("ctrl+plus, ctrl+minus and ctrl+0 zoom the site in Chromium's steps and cla
 test("F11 fills the screen with the window, the bar hidden; F11 again brings it back", async () => {
   await focusPage();
   press("F11");
+  let seen;
   await waitFor(async () => {
     const w = await talvio.window("browser");
     const bar = await viewOf(BAR);
     const tab = await viewOf(await activeLabel());
+    seen = { window: w, bar, tab, state: (await talvio.request({ op: "state" })).chrome.browser.fullScreen };
     // The window's size arrives before the page's bounds follow it in the next layout pass.
     return w.fullscreen && w.width === 1920 && !bar.visible && tab.width === 1920;
-  }, { what: "full screen" });
+  }, { what: "full screen" }).catch((error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+  });
   assert.equal((await talvio.request({ op: "state" })).chrome.browser.fullScreen, "window");
   const tab = await viewOf(await activeLabel());
   assert.deepEqual([tab.x, tab.y, tab.width, tab.height], [0, 0, 1920, 1080]);
