@@ -90,4 +90,13 @@ inline bool is_format(char32_t cp) {
                      [cp](const auto& range) { return cp >= range.first && cp <= range.second; });
 }
 
+// ASCII letters lowered, every other byte kept (MIME types, file endings).
+inline std::string ascii_lowercase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + ('a' - 'A'));
+  }
+  return out;
+}
+
 }  // namespace talvio::text

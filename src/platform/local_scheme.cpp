@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
+
+#include "common/text.h"
 
 namespace talvio::platform {
 namespace {
@@ -29,13 +30,6 @@ std::optional<std::string> percent_decode(std::string_view text) {
     out.push_back(static_cast<char>(high * 16 + low));
     i += 2;
   }
-  return out;
-}
-
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
   return out;
 }
 
@@ -103,7 +97,7 @@ std::string content_type_for(std::string_view file) {
   std::string_view name = slash == std::string_view::npos ? file : file.substr(slash + 1);
   size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return "application/octet-stream";
-  std::string extension = lower(name.substr(dot + 1));
+  std::string extension = text::ascii_lowercase(name.substr(dot + 1));
   for (const auto& [ext, type] : kTypes) {
     if (ext == extension) return std::string(type);
   }

@@ -1,9 +1,9 @@
 #include "shell/icon_commands.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 
+#include "common/text.h"
 #include "url/url.h"
 #include "url/validate.h"
 
@@ -31,19 +31,12 @@ std::string base64(std::string_view bytes) {
   return out;
 }
 
-std::string lower(std::string_view text) {
-  std::string out(text);
-  std::transform(out.begin(), out.end(), out.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return out;
-}
-
 // "image/png" from " Image/PNG ; charset=x"; empty when there is none.
 std::string media_type(std::string_view content_type) {
   std::string_view type = content_type.substr(0, content_type.find(';'));
   while (!type.empty() && (type.front() == ' ' || type.front() == '\t')) type.remove_prefix(1);
   while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
-  return lower(type);
+  return text::ascii_lowercase(type);
 }
 
 bool starts_with(std::string_view bytes, std::string_view prefix) { return bytes.substr(0, prefix.size()) == prefix; }
@@ -67,7 +60,7 @@ bool looks_like_svg(std::string_view bytes) {
   if (starts_with(bytes, "\xef\xbb\xbf")) bytes.remove_prefix(3);
   const auto first = bytes.find_first_not_of(" \t\r\n");
   if (first == std::string_view::npos) return false;
-  const std::string head = lower(bytes.substr(first, 4096));
+  const std::string head = text::ascii_lowercase(bytes.substr(first, 4096));
   const bool opens_as_markup = starts_with(head, "<svg") || starts_with(head, "<?xml") || starts_with(head, "<!--") ||
                                starts_with(head, "<!doctype svg");
   return opens_as_markup && head.find("<svg") != std::string::npos;

@@ -13,6 +13,7 @@ const os = require("node:os");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { launch, waitFor } = require("./lib/talvio");
+const { storedOnDisk } = require("./lib/disk");
 const { startSite } = require("./lib/site");
 const { press, typeText, focusWindow, clickIn } = require("./lib/keys");
 
@@ -70,20 +71,6 @@ after(async () => {
   if (site) await site.close();
   fs.rmSync(dataHome, { recursive: true, force: true });
 });
-
-// Whether a file under `folder` holds `text` (stored as UTF-8 or UTF-16).
-function storedOnDisk(folder, text) {
-  const needles = [Buffer.from(text, "utf8"), Buffer.from(text, "utf16le")];
-  const files = fs.existsSync(folder) ? fs.readdirSync(folder, { recursive: true }) : [];
-  return files.some((name) => {
-    try {
-      const data = fs.readFileSync(path.join(folder, name));
-      return needles.some((needle) => data.includes(needle));
-    } catch {
-      return false;  // a folder, or a file that went meanwhile
-    }
-  });
-}
 
 const stateFile = path.join(appData, "store", "app_state.json");
 

@@ -137,13 +137,7 @@ Result<HistoryPosition> GtkWindowSystem::history_position(const std::string& lab
     ViewRecord* view = state_->find_view(label);
     if (!view) return no_view(label);
     if (view_away(*view)) return view->away->history;
-    WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view->view);
-    GList* back = webkit_back_forward_list_get_back_list(list);
-    GList* forward = webkit_back_forward_list_get_forward_list(list);
-    HistoryPosition position{g_list_length(back), g_list_length(forward)};
-    g_list_free(back);
-    g_list_free(forward);
-    return position;
+    return history_of(view->view);
   });
 }
 

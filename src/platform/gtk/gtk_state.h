@@ -140,6 +140,8 @@ void connect_view_gestures(ViewRecord& record);
 // The page's life apart from its view: process ends, activity, memory
 // ceiling (gtk_page_life.cpp).
 void connect_page_life(ViewRecord& record);
+// Entries behind and ahead of the current one in a view's history.
+HistoryPosition history_of(WebKitWebView* view);
 // The web processes' memory ceiling; none leaves the engine's defaults.
 WebKitMemoryPressureSettings* memory_pressure_settings(const GtkOptions& options);
 

@@ -35,16 +35,6 @@ void take_place_of(WindowRecord& window, GtkWidget* old, GtkWidget* widget) {
   gtk_widget_set_visible(widget, gtk_widget_get_visible(old));
 }
 
-HistoryPosition history_of(WebKitWebView* view) {
-  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
-  GList* back = webkit_back_forward_list_get_back_list(list);
-  GList* forward = webkit_back_forward_list_get_forward_list(list);
-  HistoryPosition position{g_list_length(back), g_list_length(forward)};
-  g_list_free(back);
-  g_list_free(forward);
-  return position;
-}
-
 std::unique_ptr<ViewRecord::Away> note_page(WebKitWebView* view) {
   auto away = std::make_unique<ViewRecord::Away>();
   away->session = webkit_web_view_get_session_state(view);
@@ -68,6 +58,16 @@ void load_restored(ViewRecord& record, const std::string& uri, ComeBackTo to) {
 }
 
 }  // namespace
+
+HistoryPosition history_of(WebKitWebView* view) {
+  WebKitBackForwardList* list = webkit_web_view_get_back_forward_list(view);
+  GList* back = webkit_back_forward_list_get_back_list(list);
+  GList* forward = webkit_back_forward_list_get_forward_list(list);
+  HistoryPosition position{g_list_length(back), g_list_length(forward)};
+  g_list_free(back);
+  g_list_free(forward);
+  return position;
+}
 
 ViewRecord::~ViewRecord() {
   if (away && away->session) webkit_web_view_session_state_unref(away->session);
