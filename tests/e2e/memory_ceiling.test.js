@@ -73,9 +73,13 @@ test("our own pages come back when their web process is killed", async () => {
   await talvio.eval("tool-hog-bar", marked);
   for (const pid of localProcesses) process.kill(pid, "SIGKILL");
   await waitFor(() => localProcesses.every((pid) => !running(pid)), { what: "the local pages' process gone" });
-  // Loaded afresh: the mark is gone and the bridge answers again.
-  for (const view of ["main", "tool-hog-bar"]) {
-    await waitFor(() => talvio.eval(view, `return document.readyState === "complete" && !window.__before`),
+  // Loaded afresh: the mark is gone and the bridge answers again. The new
+  // process shows an empty document (complete, unmarked) before our page
+  // commits, so the address says which page answered.
+  const pages = { "main": "talvio://localhost/index.html", "tool-hog-bar": "talvio://localhost/chrome_bar.html" };
+  for (const [view, uri] of Object.entries(pages)) {
+    await waitFor(async () => (await talvio.eval(view, "return [document.readyState, location.href, !!window.__before]"))
+                    .join() === `complete,${uri},false`,
                   { what: `${view} back` });
   }
   assert.equal(typeof (await talvio.invoke("main", "store_read")).ok, "string");
