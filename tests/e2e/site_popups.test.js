@@ -132,8 +132,12 @@ test("a page that opens windows without a click opens none; one click on it then
   const before = await tabs();
   await talvio.invoke("browser-bar", "chrome_site_nav", { action: "go", url: site.url("/#spam") });
   await waitFor(async () => (await talvio.eval(OPENER, "return location.hash")) === "#spam", { what: "the page" });
+  // Going to the hash only scrolled the page: reload it, and wait for the new
+  // document (the old one is complete at the same address until the reload commits).
+  await talvio.eval(OPENER, "window.beforeReload = true; return null");
   await talvio.invoke("browser-bar", "chrome_site_nav", { action: "reload" });
-  await talvio.waitForPage(OPENER, site.url("/#spam"));
+  await waitFor(async () => (await talvio.eval(OPENER, "return [document.readyState, location.href, !!window.beforeReload]"))
+                  .join() === `complete,${site.url("/#spam")},false`, { what: "the page reloaded" });
   // The script ran all 30 calls before "load"; a tab they opened would be listed by now.
   assert.deepEqual((await tabs()).map((t) => t.label), before.map((t) => t.label));
   // One click on the same page opens one tab: it is listed once the click's
