@@ -111,6 +111,26 @@ test('the zoom badge shows the active tab\'s level when it is not 100 %, and a c
   assert.equal((await badge()).text, '50%');
 });
 
+test('a level the program sends while the bar reads the zoom wins over the older answer', async (t) => {
+  const bar = await openBar(t);
+  let answerRead;
+  bar.bridge.handle('chrome_zoom', (args) => (args.action === 'get'
+    ? new Promise((resolve) => { answerRead = resolve; })
+    : null));
+  // Another tab in front: the bar asks for its level...
+  await bar.page.locator('#tabs .tab').nth(2).click();
+  await waitFor(() => answerRead, { what: 'the read of the zoom' });
+  // ...the tab's page commits meanwhile and the program applies its remembered level...
+  await bar.bridge.emit(bar.page, 'chrome-zoom', { zoom: 125 });
+  // ...and only then the read, made before, answers.
+  answerRead(100);
+  await bar.idle();
+  assert.equal(await bar.page.evaluate(() => {
+    const node = document.getElementById('zoomBadge');
+    return node.hidden ? null : node.textContent;
+  }), '125%');
+});
+
 test('Escape in the address field gives back the shown address, selected', async (t) => {
   const bar = await openBar(t);
   await bar.page.click('#addr');
