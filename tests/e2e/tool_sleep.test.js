@@ -223,6 +223,18 @@ test("the window strip and the Windows view list a sleeping window", async () =>
   await talvio.act("tool-listed", "close");
 });
 
+// Where `js` finds something, once two reads a moment apart agree.
+async function restingPlace(view, js, what) {
+  let last = null;
+  return waitFor(async () => {
+    const now = await talvio.eval(view, js);
+    const rested = now && last && now.x === last.x && now.y === last.y;
+    last = now;
+    if (!rested) await new Promise((resolve) => setTimeout(resolve, 150));
+    return rested ? now : null;
+  }, { what });
+}
+
 test("Keep awake, chosen on a tile, keeps an unseen tool awake, also after a restart", async () => {
   // A first start greets the person first; "Get Started" clears the way.
   await focusWindow(talvio, "main");
@@ -234,22 +246,29 @@ test("Keep awake, chosen on a tile, keeps an unseen tool awake, also after a res
   await clickIn(talvio, "main", "main", welcome.x, welcome.y);
   await waitFor(() => talvio.eval("main", `return !document.querySelector("#welcomeModal.show")`),
                 { what: "the welcome closed" });
-  // The tile menu of the first default tool, ChatGPT, with the pointer.
-  const more = await waitFor(() => talvio.eval("main", `
-    const tile = [...document.querySelectorAll(".tool-box")].find((t) => t.textContent.includes("ChatGPT"));
-    const button = tile && tile.querySelector(".context-menu-btn");
-    if (!button) return null;
-    button.scrollIntoView({ block: "center" });
-    const r = button.getBoundingClientRect();
-    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`), { what: "the ChatGPT tile" });
-  await clickIn(talvio, "main", "main", more.x, more.y);
-  const item = await waitFor(() => talvio.eval("main", `
+  // The tile menu of the first default tool, ChatGPT, with the pointer. The
+  // dashboard may still be laying itself out after the welcome: the button is
+  // clicked where it has come to rest, and again should the click have landed
+  // before it did.
+  const findItem = () => talvio.eval("main", `
     const row = [...document.querySelectorAll("#contextMenu.show .context-menu-item")]
       .find((r) => r.textContent.includes("Keep awake"));
     if (!row) return null;
     const r = row.getBoundingClientRect();
-    return { checked: row.getAttribute("aria-checked"), x: Math.round(r.left + 20), y: Math.round(r.top + r.height / 2) };`),
-  { what: "the Keep awake item" });
+    return { checked: row.getAttribute("aria-checked"), x: Math.round(r.left + 20), y: Math.round(r.top + r.height / 2) };`);
+  let item = null;
+  for (let attempt = 1; attempt <= 3 && !item; attempt++) {
+    const more = await restingPlace("main", `
+      const tile = [...document.querySelectorAll(".tool-box")].find((t) => t.textContent.includes("ChatGPT"));
+      const button = tile && tile.querySelector(".context-menu-btn");
+      if (!button) return null;
+      button.scrollIntoView({ block: "center" });
+      const r = button.getBoundingClientRect();
+      return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`, "the ChatGPT tile");
+    await clickIn(talvio, "main", "main", more.x, more.y);
+    item = await waitFor(findItem, { what: "the Keep awake item", timeout: 5000 }).catch(() => null);
+  }
+  assert.ok(item, "the tile menu with Keep awake opened");
   assert.equal(item.checked, "false");
   await clickIn(talvio, "main", "main", item.x, item.y);
   const stateFile = path.join(dataHome, "app.talvio.Talvio", "store", "app_state.json");
