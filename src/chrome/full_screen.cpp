@@ -46,6 +46,20 @@ void page_full_screen_changed(Chrome& chrome, const std::string& window_label, c
   relayout(chrome, window_label);
 }
 
+void full_screen_tab_closed(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
+  {
+    auto entries = chrome.state.entries().lock();
+    if (!entries) return;
+    auto it = (*entries)->find(window_label);
+    if (it == (*entries)->end()) return;
+    if (it->second.full_screen != FullScreen::Page || it->second.full_screen_tab != tab_label) return;
+    it->second.full_screen = FullScreen::None;
+    it->second.full_screen_tab.clear();
+  }
+  (void)chrome.windows.set_fullscreen(window_label, false);
+  relayout(chrome, window_label);
+}
+
 void window_full_screen_changed(Chrome& chrome, const std::string& window_label, bool fullscreen) {
   // Only the end matters: the window left full screen some other way (the
   // window manager's own key) while the bar was hidden for F11.

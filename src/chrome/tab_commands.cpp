@@ -141,6 +141,7 @@ Status chrome_tab_close(Chrome& chrome, const std::string& window_label, const s
     (void)windows.close_window(window_label);
     return {};
   }
+  full_screen_tab_closed(chrome, window_label, tab_label);
   if (plan->was_active) return chrome_activate_tab(chrome, window_label, *plan->next);
   return {};
 }

@@ -37,6 +37,9 @@ Result<FindResult> chrome_find(Chrome& chrome, const std::string& window_label, 
 // A tab's page entered or left full screen.
 void page_full_screen_changed(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
                               bool entered);
+// The tab whose page filled the screen was closed: its page can no longer
+// report the end, so the window leaves full screen here.
+void full_screen_tab_closed(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
 // The window manager made the window full screen or ended it.
 void window_full_screen_changed(Chrome& chrome, const std::string& window_label, bool fullscreen);
 // F11: leaves whatever fills the screen, else fills it with the window.

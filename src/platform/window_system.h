@@ -317,6 +317,8 @@ class WindowSystem {
   virtual Status hide_web_view(const std::string& label) = 0;
   virtual Status focus_web_view(const std::string& label) = 0;
   virtual Status set_web_view_bounds(const std::string& label, Rect bounds) = 0;
+  // Gone for the person at once; the engine view may stay a few seconds more,
+  // unseen, while the engine finishes a page's full screen on it.
   virtual Status destroy_web_view(const std::string& label) = 0;
   virtual Result<std::string> current_uri(const std::string& label) = 0;
   virtual Status navigate(const std::string& label, const PageAddress& page) = 0;

@@ -215,6 +215,23 @@ TEST_F(WindowToolsTest, APagesFullScreenHidesTheBarAndItsEndBringsTheLayoutBack)
   EXPECT_EQ(describe(state)["browser"]["fullScreen"], "none");
 }
 
+TEST_F(WindowToolsTest, ClosingTheTabInFullScreenBringsTheWindowBackWithItsBar) {
+  open_with_tabs("browser", 3);
+  fake.fire_full_screen("browser-tab-site-2", true);
+  ASSERT_TRUE(fake.window("browser")->fullscreen);
+  // Another tab closed: the page still fills the screen.
+  ASSERT_TRUE(chrome_tab_close(chrome, "browser", "browser-tab-site-1"));
+  EXPECT_EQ(full_screen_of(state, "browser"), FullScreen::Page);
+  EXPECT_TRUE(fake.window("browser")->fullscreen);
+  EXPECT_FALSE(fake.view("browser-bar")->visible);
+  // The page's own tab closed: nothing will report its end.
+  ASSERT_TRUE(chrome_tab_close(chrome, "browser", "browser-tab-site-2"));
+  EXPECT_EQ(full_screen_of(state, "browser"), FullScreen::None);
+  EXPECT_FALSE(fake.window("browser")->fullscreen);
+  EXPECT_TRUE(fake.view("browser-bar")->visible);
+  EXPECT_EQ(fake.view("browser-tab-site-3")->options.bounds, (platform::Rect{0, 44, 1200, 756}));
+}
+
 TEST_F(WindowToolsTest, ClosedSiteTabsComeBackAtTheirPlaceNewestFirst) {
   open_with_tabs("browser", 3);
   fake.set_page_uri("browser-tab-site-1", "https://one.example/");

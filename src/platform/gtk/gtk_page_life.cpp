@@ -56,6 +56,7 @@ void recover_local_page(ViewRecord& record, WebProcessEnd why) {
 
 void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
+  if (record->closing) return;  // ended on purpose on its way out
   const WebProcessEnd why = end_of(reason);
   if (why == WebProcessEnd::MemoryLimit) {
     g_printerr("talvio: the page in %s used more memory than allowed; its web process was ended\n",

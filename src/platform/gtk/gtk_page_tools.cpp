@@ -25,13 +25,15 @@ void failed_to_find_cb(WebKitFindController*, gpointer data) {
 
 gboolean enter_full_screen_cb(WebKitWebView*, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
-  if (record->options.on_full_screen) record->options.on_full_screen(true);
+  record->page_full_screen = record->been_full_screen = true;
+  if (!record->closing && record->options.on_full_screen) record->options.on_full_screen(true);
   return FALSE;  // the engine fills the screen with the window
 }
 
 gboolean leave_full_screen_cb(WebKitWebView*, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
-  if (record->options.on_full_screen) record->options.on_full_screen(false);
+  record->page_full_screen = false;
+  if (!record->closing && record->options.on_full_screen) record->options.on_full_screen(false);
   return FALSE;
 }
 
@@ -98,13 +100,17 @@ Status GtkWindowSystem::print(const std::string& label) {
   });
 }
 
+void ask_page_to_leave_full_screen(WebKitWebView* view) {
+  // A world of our own sees the engine's exitFullscreen, never a page's
+  // replacement for it.
+  webkit_web_view_evaluate_javascript(view, "document.exitFullscreen().catch(() => {})", -1, kToolsWorld, nullptr,
+                                      nullptr, nullptr, nullptr);
+}
+
 Status GtkWindowSystem::leave_page_full_screen(const std::string& label) {
   return ON_VIEW(label, {
     if (view_away(*view)) return {};  // not in full screen, then
-    // A world of our own sees the engine's exitFullscreen, never a page's
-    // replacement for it.
-    webkit_web_view_evaluate_javascript(view->view, "document.exitFullscreen().catch(() => {})", -1, kToolsWorld,
-                                        nullptr, nullptr, nullptr, nullptr);
+    ask_page_to_leave_full_screen(view->view);
   });
 }
 

@@ -64,6 +64,13 @@ struct ViewRecord {
   std::vector<std::string> drag_uris;
   std::string drag_text;
   bool holds_profile = false;  // counted among its profile's users
+  // The page's own full screen now, and whether it ever had one: the engine
+  // may still be finishing one on this view after the page says it left.
+  bool page_full_screen = false;
+  bool been_full_screen = false;
+  // Views whose pages share one web process; 0 is the local pages' process.
+  unsigned process_group = 0;
+  bool closing = false;  // on its way out: nothing of its page is reported any more
   // A site view put away (gtk_view_sleep.cpp): `view` is null, a stand-in
   // widget holds its place, and this is what brings the page back.
   struct Away {
@@ -101,6 +108,7 @@ struct GtkWindowSystem::State {
   bool hardware_acceleration = true;
   bool loop_running = false;
   bool page_trace_added = false;
+  unsigned last_process_group = 0;
   std::string last_file_folder;  // where the person last picked a file, for the next dialog
 
   WindowRecord* find_window(const std::string& label);
@@ -161,6 +169,8 @@ inline Error page_away(const std::string& label) { return fail("the page in '" +
 // Find, full screen (gtk_page_tools.cpp) and the context menu (gtk_context_menu.cpp).
 void connect_page_tools(ViewRecord& record);
 void disconnect_page_tools(ViewRecord& record);
+// Asks the page to leave its own full screen, past any script of its own.
+void ask_page_to_leave_full_screen(WebKitWebView* view);
 void connect_context_menu(ViewRecord& record);
 // Drops on local views from outside their page (gtk_drops.cpp).
 void connect_drops(ViewRecord& record);
@@ -179,6 +189,15 @@ void connect_http_auth(ViewRecord& record);
 // A page's window.open answered with a view of ours, related to its opener
 // (gtk_popups.cpp); null when the handler refuses.
 GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action);
+
+// Closing views (gtk_view_close.cpp). The engine may still need a view
+// whose page has been in full screen, and reaching for it once it is gone
+// ends the program. Such a view's web process ends first and the view goes
+// at once; when other pages share that process, the view goes a little
+// later (bounded), see-through and out of the way meanwhile.
+void close_engine_view(ViewRecord& record);
+// Before a window's views go with it.
+void settle_views_of_window(WindowRecord& window);
 
 // Web views (gtk_web_views.cpp).
 // Makes the engine view of `record` and connects its signals; `related`: a

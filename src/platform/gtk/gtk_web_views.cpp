@@ -259,6 +259,16 @@ WebKitUserContentManager* local_content_manager(ViewRecord& record) {
   return manager;
 }
 
+// A related view shares its relative's web process; every other site view
+// gets one of its own.
+unsigned process_group_of(GtkWindowSystem::State& state, const ViewRecord& record, WebKitWebView* related) {
+  if (record.local) return 0;
+  if (related) {
+    if (ViewRecord* relative = state.view_of_widget(GTK_WIDGET(related))) return relative->process_group;
+  }
+  return ++state.last_process_group;
+}
+
 }  // namespace
 
 WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
@@ -266,6 +276,8 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   const WebViewOptions& options = record.options;
   WebKitWebContext* context = context_for_profile(state, record.profile_folder);
   retain_profile(state, record.profile_folder);
+  record.process_group = process_group_of(state, record, related);
+  record.page_full_screen = record.been_full_screen = false;  // a new engine view has had none
   record.holds_profile = true;
   WebKitSettings* settings = make_settings(state, options);
   WebKitUserContentManager* manager =

@@ -106,6 +106,8 @@ gboolean window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer data) 
 
 void window_destroy_cb(GtkWidget*, gpointer data) {
   auto* window = static_cast<WindowRecord*>(data);
+  // Runs before the window's children are destroyed.
+  settle_views_of_window(*window);
   window->state->window_destroyed(window);
 }
 
