@@ -37,7 +37,9 @@ class PopupTest : public ChromeTest {
       if (std::this_thread::get_id() != main_thread) main_loop_free.wait();
     });
     auto options = fake.view("tool-x-tab-site-1")->options.on_popup(request);
-    if (options && make_view) EXPECT_TRUE(fake.add_web_view("tool-x", *options));
+    if (options && make_view) {
+      EXPECT_TRUE(fake.add_web_view("tool-x", *options));
+    }
     made.set_value();
     state.wait_for_threads();
     fake.set_call_hook(nullptr);
