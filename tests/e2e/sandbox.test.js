@@ -5,14 +5,16 @@ const { test } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const { launch } = require("./lib/talvio");
+const { engineProcesses } = require("./lib/engine");
 
-// The command lines of a process's ancestors.
+// The command lines of a process's ancestors, as far as they can be read (a
+// process may end while we look).
 function ancestors(pid) {
   const out = [];
   while (pid > 1) {
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-    pid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
     try {
+      const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
+      pid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
       out.push(fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0]);
     } catch {
       break;
@@ -21,31 +23,12 @@ function ancestors(pid) {
   return out;
 }
 
-function webProcesses() {
-  return fs.readdirSync("/proc").filter((e) => /^\d+$/.test(e)).filter((pid) => {
-    try {
-      // The program itself, not the sandbox launcher that names it.
-      return fs.readFileSync(`/proc/${pid}/cmdline`, "utf8").split("\0")[0].endsWith("/WebKitWebProcess");
-    } catch {
-      return false;
-    }
-  });
-}
-
-function descendantOf(pid, root) {
-  for (;;) {
-    if (pid === root) return true;
-    if (pid <= 1) return false;
-    const stat = fs.readFileSync(`/proc/${pid}/stat`, "utf8");
-    pid = Number(stat.slice(stat.lastIndexOf(")") + 2).split(" ")[1]);
-  }
-}
-
 test("with a session bus the web process runs inside the sandbox", async () => {
   const talvio = await launch();
   try {
     await talvio.waitForPage("main", "talvio://localhost/index.html");
-    const mine = webProcesses().map(Number).filter((pid) => descendantOf(pid, talvio.child.pid));
+    // This program's own: other programs on the machine may run WebKit too.
+    const mine = engineProcesses(talvio.child.pid).web;
     assert.ok(mine.length > 0, "a web process of this program");
     for (const pid of mine) assert.ok(ancestors(pid).some((cmd) => cmd.endsWith("bwrap")), `web process ${pid}`);
     assert.ok(!talvio.stderr.includes("without the web process sandbox"));
