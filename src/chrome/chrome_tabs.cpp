@@ -195,6 +195,7 @@ Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, cons
   for (const auto& label : labels) {
     if (label != tab_label && windows.web_view_exists(label)) (void)windows.hide_web_view(label);
   }
+  full_screen_tab_behind(chrome, window_label, tab_label);
   // Shown at once: the page draws as it loads again.
   if (tab_asleep(chrome.state, window_label, tab_label)) wake_tab(chrome, window_label, tab_label);
   return {};

@@ -1,6 +1,10 @@
 // Full screen of custom-chrome windows: a page's own request (a video
 // player's button) shows that tab alone, and F11 the whole window; the top
 // bar is hidden while either lasts and comes back, 44 pixels high, after.
+#include <chrono>
+#include <thread>
+#include <utility>
+
 #include "chrome/chrome.h"
 #include "chrome/window_tools.h"
 
@@ -31,7 +35,56 @@ void relayout(Chrome& chrome, const std::string& window_label) {
              {{"fullScreen", full_screen_name(full_screen_of(chrome.state, window_label))}});
 }
 
+// How long the engine has to take the window out of full screen after its
+// page was asked to leave, and how often that is looked at.
+constexpr auto kEngineLeaveTime = std::chrono::milliseconds(3000);
+constexpr auto kLeaveCheck = std::chrono::milliseconds(100);
+
+// Whether window w fills the screen while nothing of ours asks it to.
+bool left_full_screen_alone(Chrome& chrome, const std::string& window_label) {
+  if (full_screen_of(chrome.state, window_label) != FullScreen::None) return false;
+  auto info = chrome.windows.window_info(window_label);
+  return info && info->fullscreen;
+}
+
+// The engine takes the window out of full screen once its page has left;
+// should it not within a while, the window leaves here, so the person is
+// never left without the bar. A program that is ending waits for no one.
+void unfullscreen_unless_engine_does(Chrome chrome, std::string window_label) {
+  chrome.state.start_thread([chrome, window_label]() mutable {
+    const auto deadline = std::chrono::steady_clock::now() + kEngineLeaveTime;
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (chrome.state.threads().closed() || !left_full_screen_alone(chrome, window_label)) return;
+      std::this_thread::sleep_for(kLeaveCheck);
+    }
+    if (left_full_screen_alone(chrome, window_label)) (void)chrome.windows.set_fullscreen(window_label, false);
+  });
+}
+
+// Forgets the page's full screen of window w when another tab than its own
+// is now in front; gives that page's tab.
+std::optional<std::string> take_full_screen_tab_behind(ChromeState& state, const std::string& window_label,
+                                                       const std::string& active_tab) {
+  auto entries = state.entries().lock();
+  if (!entries) return std::nullopt;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return std::nullopt;
+  WindowEntry& entry = it->second;
+  if (entry.full_screen != FullScreen::Page || entry.full_screen_tab == active_tab) return std::nullopt;
+  entry.full_screen = FullScreen::None;
+  return std::exchange(entry.full_screen_tab, {});
+}
+
 }  // namespace
+
+void full_screen_tab_behind(Chrome& chrome, const std::string& window_label, const std::string& active_tab) {
+  auto tab = take_full_screen_tab_behind(chrome.state, window_label, active_tab);
+  if (!tab) return;
+  // The bar comes back at once; the page's report of its end changes nothing.
+  if (chrome.windows.web_view_exists(*tab)) (void)chrome.windows.leave_page_full_screen(*tab);
+  relayout(chrome, window_label);
+  unfullscreen_unless_engine_does(chrome, window_label);
+}
 
 void page_full_screen_changed(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
                               bool entered) {

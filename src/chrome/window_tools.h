@@ -40,6 +40,9 @@ void page_full_screen_changed(Chrome& chrome, const std::string& window_label, c
 // The tab whose page filled the screen was closed: its page can no longer
 // report the end, so the window leaves full screen here.
 void full_screen_tab_closed(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
+// Another tab came to the front of window w: a page in full screen in a tab
+// now behind leaves it, and the window comes back with its bar.
+void full_screen_tab_behind(Chrome& chrome, const std::string& window_label, const std::string& active_tab);
 // The window manager made the window full screen or ended it.
 void window_full_screen_changed(Chrome& chrome, const std::string& window_label, bool fullscreen);
 // F11: leaves whatever fills the screen, else fills it with the window.

@@ -50,6 +50,12 @@ class ThreadTracker {
     closed_ = true;
   }
 
+  // Whether close() was called: a thread that only waits may give up.
+  bool closed() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return closed_;
+  }
+
   // Threads started here that have not finished yet.
   int running() {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -2,7 +2,8 @@
 // A page in its own full screen (a video player's button) whose tab or window
 // is closed: the tab or window goes, the program stays up and answers through
 // the while the engine takes to finish the full screen, and a window that
-// stays comes back from full screen with its bar.
+// stays comes back from full screen with its bar. Another tab coming to the
+// front ends the page's full screen the same way.
 const { test, before, after, beforeEach, afterEach } = require("node:test");
 const assert = require("node:assert/strict");
 const { launch, waitFor } = require("./lib/talvio");
@@ -189,4 +190,70 @@ test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web proce
   assert.equal(await talvio.eval(tab, "return typeof window.player"), "object");
   // Its view does go, a while later.
   await waitFor(async () => !(await viewOf(window, popup)), { what: "the pop-up's view to go" });
+});
+
+// Switching tabs while a page fills the screen: as in Chromium, the page
+// leaves its full screen, the window comes back with its bar and the new tab
+// shows below it.
+async function barBack(window, tab) {
+  let seen;
+  await waitFor(async () => {
+    const w = await talvio.window(window);
+    const bar = await viewOf(window, `${window}-bar`);
+    const shown = await viewOf(window, tab);
+    const active = (await talvio.invoke(`${window}-bar`, "chrome_tabs")).ok.find((t) => t.active)?.label;
+    seen = { w, bar, shown, active, state: (await chromeOf(window)).fullScreen };
+    return !w.fullscreen && seen.state === "none" && bar.visible && bar.height === 44 && shown.visible &&
+      shown.y === 44 && active === tab;
+  }, { what: `${window} back from full screen with ${tab} in front`, timeout: 8000 }).catch((error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+  });
+}
+
+for (const key of ["ctrl+Tab", "ctrl+Page_Down", "ctrl+2"]) {
+  test(`${key} away from a page in full screen ends its full screen and shows the bar`, async () => {
+    const { window, tab } = await openPlayer("f");
+    const other = await addTab(window, "/a");
+    await talvio.invoke(`${window}-bar`, "chrome_tab_activate", { label: tab });
+    await enterPageFullScreen(window, tab);
+    press(key);
+    await barBack(window, other);
+    assert.equal(await talvio.eval(other, "return document.title"), "Page A");
+    press("ctrl+1");
+    await barBack(window, tab);
+    assert.equal(await talvio.eval(tab, "return document.fullscreenElement"), null);
+    // Nothing is left to end: Escape changes nothing, F11 fills the screen
+    // with the window and leaves it again.
+    press("Escape");
+    await sleep(500);
+    await barBack(window, tab);
+    press("F11");
+    await waitFor(async () => (await talvio.window(window)).fullscreen && (await chromeOf(window)).fullScreen === "window",
+                  { what: "F11's full screen" });
+    press("F11");
+    await barBack(window, tab);
+    assert.equal(await talvio.eval(tab, "return document.fullscreenElement"), null);
+    await staysUp(1000);
+  });
+}
+
+test("a pop-up that comes to the front ends its opener's full screen", async () => {
+  const { window, tab } = await openPlayer("g");
+  // The player's button opens a pop-up once the page fills the screen.
+  await talvio.eval(tab, `document.getElementById("full").addEventListener("click", () => {
+      if (document.fullscreenElement) window.player = window.open("/a", "_blank");
+    }); return true`);
+  await enterPageFullScreen(window, tab);
+  await clickIn(talvio, window, tab, 100, 80);
+  const popup = await waitFor(async () => {
+    const list = (await talvio.invoke(`${window}-bar`, "chrome_tabs")).ok;
+    return list.length === 2 && list.find((t) => t.active && t.label !== tab)?.label;
+  }, { what: "the pop-up's tab" });
+  await talvio.waitForPage(popup, site.url("/a"));
+  await barBack(window, popup);
+  press("ctrl+1");
+  await barBack(window, tab);
+  assert.equal(await talvio.eval(tab, "return document.fullscreenElement"), null);
+  assert.equal(await talvio.eval(tab, "return typeof window.player"), "object");
+  await staysUp(1000);
 });

@@ -232,6 +232,54 @@ TEST_F(WindowToolsTest, ClosingTheTabInFullScreenBringsTheWindowBackWithItsBar) 
   EXPECT_EQ(fake.view("browser-tab-site-3")->options.bounds, (platform::Rect{0, 44, 1200, 756}));
 }
 
+TEST_F(WindowToolsTest, AnotherTabInFrontAsksThePageInFullScreenToLeaveAndBringsTheBarBack) {
+  open_with_tabs("browser", 2);
+  fake.fire_full_screen("browser-tab-site-2", true);
+  // Its own tab again changes nothing.
+  ASSERT_TRUE(chrome_activate_tab(chrome, "browser", "browser-tab-site-2"));
+  EXPECT_EQ(full_screen_of(state, "browser"), FullScreen::Page);
+  EXPECT_FALSE(fake.view("browser-bar")->visible);
+  fake.clear_calls();
+
+  ASSERT_TRUE(chrome_activate_tab(chrome, "browser", "browser-tab-site-1"));
+  EXPECT_EQ(calls_of({"leave_page_full_screen"}), (std::vector<std::string>{"leave_page_full_screen browser-tab-site-2"}));
+  EXPECT_EQ(full_screen_of(state, "browser"), FullScreen::None);
+  EXPECT_TRUE(fake.view("browser-bar")->visible);
+  EXPECT_TRUE(fake.view("browser-tab-site-1")->visible);
+  EXPECT_FALSE(fake.view("browser-tab-site-2")->visible);
+  EXPECT_EQ(fake.view("browser-tab-site-1")->options.bounds, (platform::Rect{0, 44, 1200, 756}));
+  EXPECT_EQ(fake.view("browser-tab-site-2")->options.bounds, (platform::Rect{0, 44, 1200, 756}));
+  EXPECT_EQ(describe(state)["browser"]["fullScreen"], "none");
+  // The engine ends it and takes the window out of full screen itself.
+  fake.fire_full_screen("browser-tab-site-2", false);
+  state.wait_for_threads();
+  EXPECT_FALSE(fake.window("browser")->fullscreen);
+  EXPECT_EQ(calls_of({"set_fullscreen"}), std::vector<std::string>{});
+  EXPECT_TRUE(fake.view("browser-bar")->visible);
+}
+
+TEST_F(WindowToolsTest, TheWindowLeavesFullScreenItselfWhenTheEngineDoesNot) {
+  open_with_tabs("browser", 2);
+  fake.fire_full_screen("browser-tab-site-2", true);
+  ASSERT_TRUE(chrome_activate_tab(chrome, "browser", "browser-tab-site-1"));
+  ASSERT_TRUE(fake.window("browser")->fullscreen);
+  state.wait_for_threads();  // the page never reports its end
+  EXPECT_FALSE(fake.window("browser")->fullscreen);
+  EXPECT_EQ(calls_of({"set_fullscreen"}), (std::vector<std::string>{"set_fullscreen browser"}));
+  EXPECT_EQ(full_screen_of(state, "browser"), FullScreen::None);
+}
+
+TEST_F(WindowToolsTest, F11AfterLeavingAPagesFullScreenKeepsTheWindowFullScreen) {
+  open_with_tabs("browser", 2);
+  fake.fire_full_screen("browser-tab-site-2", true);
+  ASSERT_TRUE(chrome_activate_tab(chrome, "browser", "browser-tab-site-1"));
+  toggle_full_screen(chrome, "browser");
+  state.wait_for_threads();
+  EXPECT_EQ(full_screen_of(state, "browser"), FullScreen::Window);
+  EXPECT_TRUE(fake.window("browser")->fullscreen);
+  EXPECT_FALSE(fake.view("browser-bar")->visible);
+}
+
 TEST_F(WindowToolsTest, ClosedSiteTabsComeBackAtTheirPlaceNewestFirst) {
   open_with_tabs("browser", 3);
   fake.set_page_uri("browser-tab-site-1", "https://one.example/");

@@ -71,6 +71,11 @@ struct ViewRecord {
   // Views whose pages share one web process; 0 is the local pages' process.
   unsigned process_group = 0;
   bool closing = false;  // on its way out: nothing of its page is reported any more
+  // Hidden while its page was in full screen: shown, but gone for the person,
+  // until the engine has finished (gtk_view_hide.cpp). The ticket tells the
+  // latest such hiding from earlier ones.
+  bool out_of_the_way = false;
+  unsigned hide_ticket = 0;
   // A site view put away (gtk_view_sleep.cpp): `view` is null, a stand-in
   // widget holds its place, and this is what brings the page back.
   struct Away {
@@ -189,6 +194,17 @@ void connect_http_auth(ViewRecord& record);
 // A page's window.open answered with a view of ours, related to its opener
 // (gtk_popups.cpp); null when the handler refuses.
 GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action);
+
+// Hiding and showing views (gtk_view_hide.cpp). A view whose page is in full
+// screen is not hidden at once: the engine could not finish on it.
+void hide_view(ViewRecord& record);
+void show_view(ViewRecord& record);
+// Shown, and not merely out of the way.
+bool shown_to_the_person(const ViewRecord& record);
+// Gone for the person, yet drawn: see-through, insensitive, passing the
+// pointer through; and back to ordinary.
+void put_out_of_the_way(ViewRecord& record);
+void bring_into_the_way(ViewRecord& record);
 
 // Closing views (gtk_view_close.cpp). The engine may still need a view
 // whose page has been in full screen, and reaching for it once it is gone

@@ -51,17 +51,6 @@ WebViewOptions quiet_options(const WebViewOptions& options) {
   return quiet;
 }
 
-// Gone for the person, yet shown: a hidden view would never finish.
-void put_out_of_the_way(ViewRecord& record) {
-  GtkWidget* widget = GTK_WIDGET(record.view);
-  gtk_widget_set_opacity(widget, 0);
-  gtk_widget_set_sensitive(widget, FALSE);
-  if (WindowRecord* window = record.state->find_window(record.window_label)) {
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(window->overlay), widget, TRUE);
-  }
-  gtk_widget_show(widget);
-}
-
 struct PendingClose {
   GtkWindowSystem::State* state = nullptr;
   std::string label;

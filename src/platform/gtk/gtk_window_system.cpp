@@ -140,7 +140,7 @@ std::vector<WebViewInfo> GtkWindowSystem::web_views(const std::string& window_la
         gtk_widget_get_allocation(window->overlay, &allocation);
         bounds = {0, 0, allocation.width, allocation.height};
       }
-      WebViewInfo info{view->label, window_label, "", gtk_widget_get_visible(widget_of(*view)) != 0, bounds};
+      WebViewInfo info{view->label, window_label, "", shown_to_the_person(*view), bounds};
       if (view_away(*view)) {
         info.uri = view->away->uri;
         info.zoom = view->away->zoom;
@@ -168,11 +168,11 @@ Result<std::string> GtkWindowSystem::window_of_web_view(const std::string& label
 
 
 Status GtkWindowSystem::show_web_view(const std::string& label) {
-  return ON_VIEW(label, gtk_widget_show(widget_of(*view)));
+  return ON_VIEW(label, show_view(*view));
 }
 
 Status GtkWindowSystem::hide_web_view(const std::string& label) {
-  return ON_VIEW(label, gtk_widget_hide(widget_of(*view)));
+  return ON_VIEW(label, hide_view(*view));
 }
 
 Status GtkWindowSystem::focus_web_view(const std::string& label) {

@@ -1,0 +1,117 @@
+// Hiding and showing views, also one whose page is in its own full screen.
+//
+// The engine leaves a page's full screen in steps that each wait for the view
+// to draw, and a hidden view never draws: hidden at once, such a view could
+// keep its window full screen for good. It stays shown instead, but gone for
+// the person, until its page and window have left full screen (bounded).
+#include "platform/gtk/gtk_state.h"
+
+namespace talvio::platform::gtk {
+namespace {
+
+constexpr guint kCheckMs = 100;
+// How long the full screen must have been over before the view hides, and
+// how long at most it stays out of the way.
+constexpr gint64 kSettleUs = 300 * 1000;
+constexpr gint64 kLongestUs = 6000 * 1000;
+
+struct PendingHide {
+  GtkWindowSystem::State* state = nullptr;
+  std::string label;
+  WebKitWebView* view = nullptr;  // held, so that no later view can pass for it
+  unsigned ticket = 0;
+  gint64 deadline = 0;
+  gint64 over_since = 0;  // when the page and its window were first seen out of full screen
+};
+
+void free_pending_hide(gpointer data) {
+  auto* pending = static_cast<PendingHide*>(data);
+  g_object_unref(pending->view);
+  delete pending;
+}
+
+// The view of `pending`, while nothing else has been asked of it since.
+ViewRecord* still_waiting(const PendingHide& pending) {
+  ViewRecord* record = pending.state->find_view(pending.label);
+  if (!record || record->view != pending.view || record->closing) return nullptr;
+  if (!record->out_of_the_way || record->hide_ticket != pending.ticket) return nullptr;
+  return record;
+}
+
+bool full_screen_over(const ViewRecord& record) {
+  const WindowRecord* window = record.state->find_window(record.window_label);
+  return !record.page_full_screen && !(window && window->fullscreen);
+}
+
+void hide_now(ViewRecord& record) {
+  bring_into_the_way(record);
+  gtk_widget_hide(widget_of(record));
+}
+
+gboolean pending_hide_cb(gpointer data) {
+  auto* pending = static_cast<PendingHide*>(data);
+  ViewRecord* record = still_waiting(*pending);
+  if (!record) return G_SOURCE_REMOVE;
+  const gint64 now = g_get_monotonic_time();
+  if (!full_screen_over(*record)) {
+    pending->over_since = 0;
+  } else if (pending->over_since == 0) {
+    pending->over_since = now;
+  }
+  const bool settled = pending->over_since != 0 && now - pending->over_since >= kSettleUs;
+  if (!settled && now < pending->deadline) return G_SOURCE_CONTINUE;
+  hide_now(*record);
+  return G_SOURCE_REMOVE;
+}
+
+void hide_when_full_screen_over(ViewRecord& record) {
+  if (record.out_of_the_way) return;  // already waiting
+  put_out_of_the_way(record);
+  record.out_of_the_way = true;
+  auto* pending = new PendingHide{record.state, record.label, WEBKIT_WEB_VIEW(g_object_ref(record.view)),
+                                  ++record.hide_ticket, g_get_monotonic_time() + kLongestUs};
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kCheckMs, pending_hide_cb, pending, free_pending_hide);
+}
+
+}  // namespace
+
+void put_out_of_the_way(ViewRecord& record) {
+  GtkWidget* widget = GTK_WIDGET(record.view);
+  gtk_widget_set_opacity(widget, 0);
+  gtk_widget_set_sensitive(widget, FALSE);
+  if (WindowRecord* window = record.state->find_window(record.window_label)) {
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(window->overlay), widget, TRUE);
+  }
+  gtk_widget_show(widget);
+}
+
+void bring_into_the_way(ViewRecord& record) {
+  if (!record.out_of_the_way) return;
+  record.out_of_the_way = false;
+  ++record.hide_ticket;
+  GtkWidget* widget = GTK_WIDGET(record.view);
+  gtk_widget_set_opacity(widget, 1);
+  gtk_widget_set_sensitive(widget, TRUE);
+  if (WindowRecord* window = record.state->find_window(record.window_label)) {
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(window->overlay), widget, FALSE);
+  }
+}
+
+void hide_view(ViewRecord& record) {
+  if (record.view && record.page_full_screen && !record.closing) return hide_when_full_screen_over(record);
+  if (record.closing) return;  // out of the way already, until it goes
+  if (record.view) bring_into_the_way(record);
+  gtk_widget_hide(widget_of(record));
+}
+
+void show_view(ViewRecord& record) {
+  if (record.closing) return;
+  if (record.view) bring_into_the_way(record);
+  gtk_widget_show(widget_of(record));
+}
+
+bool shown_to_the_person(const ViewRecord& record) {
+  return gtk_widget_get_visible(widget_of(record)) && !record.out_of_the_way;
+}
+
+}  // namespace talvio::platform::gtk
