@@ -101,59 +101,68 @@ async function staysUp(ms = 4000) {
   assert.equal(talvio.child.exitCode, null, "the program is still running");
 }
 
-// What is left of a window whose full-screen page went: out of full screen,
-// bar back, `tab` shown below it.
-async function windowBack(window, tab) {
+// What is left of a window whose page's full screen ended, by a close or,
+// as in Chromium, by another tab coming to the front: out of full screen, its
+// 44 px bar back and `tab` in front below it.
+async function barBack(window, tab) {
+  let seen;
   await waitFor(async () => {
     const w = await talvio.window(window);
     const bar = await viewOf(window, `${window}-bar`);
     const shown = await viewOf(window, tab);
-    return !w.fullscreen && (await chromeOf(window)).fullScreen === "none" && bar.visible && shown.visible &&
-      shown.y === 44;
-  }, { what: `${window} back from full screen` });
+    const active = (await talvio.invoke(`${window}-bar`, "chrome_tabs")).ok.find((t) => t.active)?.label;
+    seen = { w, bar, shown, active, state: (await chromeOf(window)).fullScreen };
+    return !w.fullscreen && seen.state === "none" && bar.visible && bar.height === 44 && shown.visible &&
+      shown.y === 44 && active === tab;
+  }, { what: `${window} back from full screen with ${tab} in front`, timeout: 8000 }).catch((error) => {
+    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
+  });
+}
+
+// A tool window on the player page and a second tab, the player in front
+// and in its own full screen.
+async function playerInFullScreen(id, otherPath) {
+  const { window, tab } = await openPlayer(id);
+  const other = await addTab(window, otherPath);
+  await talvio.invoke(`${window}-bar`, "chrome_tab_activate", { label: tab });
+  await enterPageFullScreen(window, tab);
+  return { window, tab, other };
+}
+
+async function otherTabInFront(window, tab, other) {
+  press("ctrl+Tab");
+  await waitFor(async () => (await viewOf(window, other)).visible && !(await viewOf(window, tab)).visible,
+                { what: "the other tab in front" });
 }
 
 test("ctrl+w on the tab in full screen closes it; the window comes back with its other tab", async () => {
-  const { window, tab } = await openPlayer("a");
-  const other = await addTab(window, "/a");
-  await talvio.invoke(`${window}-bar`, "chrome_tab_activate", { label: tab });
-  await enterPageFullScreen(window, tab);
+  const { window, tab, other } = await playerInFullScreen("a", "/a");
   press("ctrl+w");
   await waitFor(async () => !(await tabLabels(window)).includes(tab), { what: "the tab to close" });
   await staysUp();
   assert.equal(await talvio.eval(other, "return document.title"), "Page A");
-  await windowBack(window, other);
+  await barBack(window, other);
 });
 
 test("ctrl+tab away from the tab in full screen, back, and ctrl+w closes it", async () => {
-  const { window, tab } = await openPlayer("b");
-  const other = await addTab(window, "/b");
-  await talvio.invoke(`${window}-bar`, "chrome_tab_activate", { label: tab });
-  await enterPageFullScreen(window, tab);
-  press("ctrl+Tab");
-  await waitFor(async () => (await viewOf(window, other)).visible && !(await viewOf(window, tab)).visible,
-                { what: "the other tab in front" });
+  const { window, tab, other } = await playerInFullScreen("b", "/b");
+  await otherTabInFront(window, tab, other);
   press("ctrl+Tab");
   await waitFor(async () => (await viewOf(window, tab)).visible, { what: "the full-screen tab in front again" });
   press("ctrl+w");
   await waitFor(async () => !(await tabLabels(window)).includes(tab), { what: "the tab to close" });
   await staysUp();
-  await windowBack(window, other);
+  await barBack(window, other);
 });
 
 test("a tab in full screen closed while another tab is in front", async () => {
-  const { window, tab } = await openPlayer("c");
-  const other = await addTab(window, "/c");
-  await talvio.invoke(`${window}-bar`, "chrome_tab_activate", { label: tab });
-  await enterPageFullScreen(window, tab);
-  press("ctrl+Tab");
-  await waitFor(async () => (await viewOf(window, other)).visible && !(await viewOf(window, tab)).visible,
-                { what: "the other tab in front" });
+  const { window, tab, other } = await playerInFullScreen("c", "/c");
+  await otherTabInFront(window, tab, other);
   // As the tab's close button in the bar does.
   assert.deepEqual(await talvio.invoke(`${window}-bar`, "chrome_tab_close", { label: tab }), { ok: null });
   await waitFor(async () => !(await tabLabels(window)).includes(tab), { what: "the tab to close" });
   await staysUp();
-  await windowBack(window, other);
+  await barBack(window, other);
 });
 
 test("alt+f4 on a tool window whose page is in full screen closes the window", async () => {
@@ -166,7 +175,7 @@ test("alt+f4 on a tool window whose page is in full screen closes the window", a
   const again = await openPlayer("d");
   await enterPageFullScreen(again.window, again.tab);
   press("Escape");
-  await windowBack(again.window, again.tab);
+  await barBack(again.window, again.tab);
 });
 
 test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web process, leaves the opener working", async () => {
@@ -185,37 +194,16 @@ test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web proce
   press("ctrl+w");
   await waitFor(async () => !(await tabLabels(window)).includes(popup), { what: "the pop-up's tab to close" });
   await staysUp();
-  await windowBack(window, tab);
+  await barBack(window, tab);
   // The opener's page is the same page, not a new one after an ended process.
   assert.equal(await talvio.eval(tab, "return typeof window.player"), "object");
   // Its view does go, a while later.
   await waitFor(async () => !(await viewOf(window, popup)), { what: "the pop-up's view to go" });
 });
 
-// Switching tabs while a page fills the screen: as in Chromium, the page
-// leaves its full screen, the window comes back with its bar and the new tab
-// shows below it.
-async function barBack(window, tab) {
-  let seen;
-  await waitFor(async () => {
-    const w = await talvio.window(window);
-    const bar = await viewOf(window, `${window}-bar`);
-    const shown = await viewOf(window, tab);
-    const active = (await talvio.invoke(`${window}-bar`, "chrome_tabs")).ok.find((t) => t.active)?.label;
-    seen = { w, bar, shown, active, state: (await chromeOf(window)).fullScreen };
-    return !w.fullscreen && seen.state === "none" && bar.visible && bar.height === 44 && shown.visible &&
-      shown.y === 44 && active === tab;
-  }, { what: `${window} back from full screen with ${tab} in front`, timeout: 8000 }).catch((error) => {
-    throw new Error(`${error.message}: ${JSON.stringify(seen)}`);
-  });
-}
-
 for (const key of ["ctrl+Tab", "ctrl+Page_Down", "ctrl+2"]) {
   test(`${key} away from a page in full screen ends its full screen and shows the bar`, async () => {
-    const { window, tab } = await openPlayer("f");
-    const other = await addTab(window, "/a");
-    await talvio.invoke(`${window}-bar`, "chrome_tab_activate", { label: tab });
-    await enterPageFullScreen(window, tab);
+    const { window, tab, other } = await playerInFullScreen("f", "/a");
     press(key);
     await barBack(window, other);
     assert.equal(await talvio.eval(other, "return document.title"), "Page A");

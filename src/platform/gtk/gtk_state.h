@@ -205,6 +205,17 @@ bool shown_to_the_person(const ViewRecord& record);
 // pointer through; and back to ordinary.
 void put_out_of_the_way(ViewRecord& record);
 void bring_into_the_way(ViewRecord& record);
+// A wait, looked at every kFullScreenCheckMs, for a page's full screen and
+// its window's to have been over for a while, at most until a deadline.
+inline constexpr guint kFullScreenCheckMs = 100;
+struct FullScreenSettling {
+  gint64 settle_us = 0;
+  gint64 deadline = 0;
+  gint64 over_since = 0;  // when the page and its window were first seen out of full screen
+  static FullScreenSettling from_now(gint64 settle_us, gint64 longest_us);
+  // Whether the wait is over at this look: settled, or out of time.
+  bool done(const ViewRecord& record);
+};
 
 // Closing views (gtk_view_close.cpp). The engine may still need a view
 // whose page has been in full screen, and reaching for it once it is gone

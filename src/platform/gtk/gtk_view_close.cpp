@@ -15,7 +15,6 @@
 namespace talvio::platform::gtk {
 namespace {
 
-constexpr guint kCheckMs = 100;
 // How long a view that keeps its web process stays after its page and
 // window left full screen, and how long at most in all.
 constexpr gint64 kSettleUs = 1500 * 1000;
@@ -55,8 +54,7 @@ struct PendingClose {
   GtkWindowSystem::State* state = nullptr;
   std::string label;
   WebKitWebView* view = nullptr;  // held, so that no later view can pass for it
-  gint64 deadline = 0;
-  gint64 over_since = 0;  // when the page and its window were first seen out of full screen
+  FullScreenSettling settling;
 };
 
 void free_pending_close(gpointer data) {
@@ -65,23 +63,11 @@ void free_pending_close(gpointer data) {
   delete pending;
 }
 
-bool full_screen_over(const ViewRecord& record) {
-  const WindowRecord* window = record.state->find_window(record.window_label);
-  return !record.page_full_screen && !(window && window->fullscreen);
-}
-
 gboolean pending_close_cb(gpointer data) {
   auto* pending = static_cast<PendingClose*>(data);
   ViewRecord* record = pending->state->find_view(pending->label);
   if (!record || record->view != pending->view) return G_SOURCE_REMOVE;  // it went with its window
-  const gint64 now = g_get_monotonic_time();
-  if (!full_screen_over(*record)) {
-    pending->over_since = 0;
-  } else if (pending->over_since == 0) {
-    pending->over_since = now;
-  }
-  const bool settled = pending->over_since != 0 && now - pending->over_since >= kSettleUs;
-  if (!settled && now < pending->deadline) return G_SOURCE_CONTINUE;
+  if (!pending->settling.done(*record)) return G_SOURCE_CONTINUE;
   gtk_widget_destroy(GTK_WIDGET(record->view));
   return G_SOURCE_REMOVE;
 }
@@ -93,8 +79,8 @@ void close_later(ViewRecord& record) {
   put_out_of_the_way(record);
   if (record.page_full_screen) ask_page_to_leave_full_screen(record.view);
   auto* pending = new PendingClose{record.state, record.label, WEBKIT_WEB_VIEW(g_object_ref(record.view)),
-                                   g_get_monotonic_time() + kLongestUs};
-  g_timeout_add_full(G_PRIORITY_DEFAULT, kCheckMs, pending_close_cb, pending, free_pending_close);
+                                   FullScreenSettling::from_now(kSettleUs, kLongestUs)};
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kFullScreenCheckMs, pending_close_cb, pending, free_pending_close);
 }
 
 }  // namespace

@@ -9,7 +9,6 @@
 namespace talvio::platform::gtk {
 namespace {
 
-constexpr guint kCheckMs = 100;
 // How long the full screen must have been over before the view hides, and
 // how long at most it stays out of the way.
 constexpr gint64 kSettleUs = 300 * 1000;
@@ -20,8 +19,7 @@ struct PendingHide {
   std::string label;
   WebKitWebView* view = nullptr;  // held, so that no later view can pass for it
   unsigned ticket = 0;
-  gint64 deadline = 0;
-  gint64 over_since = 0;  // when the page and its window were first seen out of full screen
+  FullScreenSettling settling;
 };
 
 void free_pending_hide(gpointer data) {
@@ -38,11 +36,6 @@ ViewRecord* still_waiting(const PendingHide& pending) {
   return record;
 }
 
-bool full_screen_over(const ViewRecord& record) {
-  const WindowRecord* window = record.state->find_window(record.window_label);
-  return !record.page_full_screen && !(window && window->fullscreen);
-}
-
 void hide_now(ViewRecord& record) {
   bring_into_the_way(record);
   gtk_widget_hide(widget_of(record));
@@ -52,14 +45,7 @@ gboolean pending_hide_cb(gpointer data) {
   auto* pending = static_cast<PendingHide*>(data);
   ViewRecord* record = still_waiting(*pending);
   if (!record) return G_SOURCE_REMOVE;
-  const gint64 now = g_get_monotonic_time();
-  if (!full_screen_over(*record)) {
-    pending->over_since = 0;
-  } else if (pending->over_since == 0) {
-    pending->over_since = now;
-  }
-  const bool settled = pending->over_since != 0 && now - pending->over_since >= kSettleUs;
-  if (!settled && now < pending->deadline) return G_SOURCE_CONTINUE;
+  if (!pending->settling.done(*record)) return G_SOURCE_CONTINUE;
   hide_now(*record);
   return G_SOURCE_REMOVE;
 }
@@ -69,11 +55,31 @@ void hide_when_full_screen_over(ViewRecord& record) {
   put_out_of_the_way(record);
   record.out_of_the_way = true;
   auto* pending = new PendingHide{record.state, record.label, WEBKIT_WEB_VIEW(g_object_ref(record.view)),
-                                  ++record.hide_ticket, g_get_monotonic_time() + kLongestUs};
-  g_timeout_add_full(G_PRIORITY_DEFAULT, kCheckMs, pending_hide_cb, pending, free_pending_hide);
+                                  ++record.hide_ticket, FullScreenSettling::from_now(kSettleUs, kLongestUs)};
+  g_timeout_add_full(G_PRIORITY_DEFAULT, kFullScreenCheckMs, pending_hide_cb, pending, free_pending_hide);
+}
+
+bool full_screen_over(const ViewRecord& record) {
+  const WindowRecord* window = record.state->find_window(record.window_label);
+  return !record.page_full_screen && !(window && window->fullscreen);
 }
 
 }  // namespace
+
+FullScreenSettling FullScreenSettling::from_now(gint64 settle_us, gint64 longest_us) {
+  return {settle_us, g_get_monotonic_time() + longest_us, 0};
+}
+
+bool FullScreenSettling::done(const ViewRecord& record) {
+  const gint64 now = g_get_monotonic_time();
+  if (!full_screen_over(record)) {
+    over_since = 0;
+  } else if (over_since == 0) {
+    over_since = now;
+  }
+  const bool settled = over_since != 0 && now - over_since >= settle_us;
+  return settled || now >= deadline;
+}
 
 void put_out_of_the_way(ViewRecord& record) {
   GtkWidget* widget = GTK_WIDGET(record.view);
