@@ -2,6 +2,7 @@
 // player's button) shows that tab alone, and F11 the whole window; the top
 // bar is hidden while either lasts and comes back, 44 pixels high, after.
 #include <chrono>
+#include <functional>
 #include <thread>
 #include <utility>
 
@@ -61,16 +62,16 @@ void unfullscreen_unless_engine_does(Chrome chrome, std::string window_label) {
   });
 }
 
-// Forgets the page's full screen of window w when another tab than its own
-// is now in front; gives that page's tab.
-std::optional<std::string> take_full_screen_tab_behind(ChromeState& state, const std::string& window_label,
-                                                       const std::string& active_tab) {
+// Forgets the page's full screen of window w when `applies` to the page's
+// tab; gives that tab.
+std::optional<std::string> take_page_full_screen_if(ChromeState& state, const std::string& window_label,
+                                                    const std::function<bool(const std::string&)>& applies) {
   auto entries = state.entries().lock();
   if (!entries) return std::nullopt;
   auto it = (*entries)->find(window_label);
   if (it == (*entries)->end()) return std::nullopt;
   WindowEntry& entry = it->second;
-  if (entry.full_screen != FullScreen::Page || entry.full_screen_tab == active_tab) return std::nullopt;
+  if (entry.full_screen != FullScreen::Page || !applies(entry.full_screen_tab)) return std::nullopt;
   entry.full_screen = FullScreen::None;
   return std::exchange(entry.full_screen_tab, {});
 }
@@ -78,7 +79,8 @@ std::optional<std::string> take_full_screen_tab_behind(ChromeState& state, const
 }  // namespace
 
 void full_screen_tab_behind(Chrome& chrome, const std::string& window_label, const std::string& active_tab) {
-  auto tab = take_full_screen_tab_behind(chrome.state, window_label, active_tab);
+  auto tab = take_page_full_screen_if(chrome.state, window_label,
+                                      [&](const std::string& page_tab) { return page_tab != active_tab; });
   if (!tab) return;
   // The bar comes back at once; the page's report of its end changes nothing.
   if (chrome.windows.web_view_exists(*tab)) (void)chrome.windows.leave_page_full_screen(*tab);
@@ -100,14 +102,9 @@ void page_full_screen_changed(Chrome& chrome, const std::string& window_label, c
 }
 
 void full_screen_tab_closed(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
-  {
-    auto entries = chrome.state.entries().lock();
-    if (!entries) return;
-    auto it = (*entries)->find(window_label);
-    if (it == (*entries)->end()) return;
-    if (it->second.full_screen != FullScreen::Page || it->second.full_screen_tab != tab_label) return;
-    it->second.full_screen = FullScreen::None;
-    it->second.full_screen_tab.clear();
+  if (!take_page_full_screen_if(chrome.state, window_label,
+                                [&](const std::string& page_tab) { return page_tab == tab_label; })) {
+    return;
   }
   (void)chrome.windows.set_fullscreen(window_label, false);
   relayout(chrome, window_label);

@@ -135,6 +135,14 @@ async function otherTabInFront(window, tab, other) {
                 { what: "the other tab in front" });
 }
 
+// The pop-up's tab, once `opener`'s page has opened one and it is in front.
+function popupTab(window, opener) {
+  return waitFor(async () => {
+    const list = (await talvio.invoke(`${window}-bar`, "chrome_tabs")).ok;
+    return list.length === 2 && list.find((t) => t.active && t.label !== opener)?.label;
+  }, { what: "the pop-up's tab" });
+}
+
 test("ctrl+w on the tab in full screen closes it; the window comes back with its other tab", async () => {
   const { window, tab, other } = await playerInFullScreen("a", "/a");
   press("ctrl+w");
@@ -184,10 +192,7 @@ test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web proce
   await talvio.waitForPage(tab, site.url("/opener"));
   await focusPage(window, tab);
   await clickIn(talvio, window, tab, 100, 50);
-  const popup = await waitFor(async () => {
-    const list = (await talvio.invoke(`${window}-bar`, "chrome_tabs")).ok;
-    return list.length === 2 && list.find((t) => t.active && t.label !== tab)?.label;
-  }, { what: "the pop-up's tab" });
+  const popup = await popupTab(window, tab);
   await talvio.waitForPage(popup, site.url("/video"));
   assert.equal(await talvio.eval(popup, "return window.opener !== null"), true);
   await enterPageFullScreen(window, popup);
@@ -233,10 +238,7 @@ test("a pop-up that comes to the front ends its opener's full screen", async () 
     }); return true`);
   await enterPageFullScreen(window, tab);
   await clickIn(talvio, window, tab, 100, 80);
-  const popup = await waitFor(async () => {
-    const list = (await talvio.invoke(`${window}-bar`, "chrome_tabs")).ok;
-    return list.length === 2 && list.find((t) => t.active && t.label !== tab)?.label;
-  }, { what: "the pop-up's tab" });
+  const popup = await popupTab(window, tab);
   await talvio.waitForPage(popup, site.url("/a"));
   await barBack(window, popup);
   press("ctrl+1");

@@ -81,31 +81,31 @@ bool FullScreenSettling::done(const ViewRecord& record) {
   return settled || now >= deadline;
 }
 
-void put_out_of_the_way(ViewRecord& record) {
+// See-through, insensitive and passing the pointer through, or ordinary again.
+static void set_out_of_the_way(ViewRecord& record, bool away) {
   GtkWidget* widget = GTK_WIDGET(record.view);
-  gtk_widget_set_opacity(widget, 0);
-  gtk_widget_set_sensitive(widget, FALSE);
+  gtk_widget_set_opacity(widget, away ? 0 : 1);
+  gtk_widget_set_sensitive(widget, !away);
   if (WindowRecord* window = record.state->find_window(record.window_label)) {
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(window->overlay), widget, TRUE);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(window->overlay), widget, away);
   }
-  gtk_widget_show(widget);
+}
+
+void put_out_of_the_way(ViewRecord& record) {
+  set_out_of_the_way(record, true);
+  gtk_widget_show(GTK_WIDGET(record.view));
 }
 
 void bring_into_the_way(ViewRecord& record) {
   if (!record.out_of_the_way) return;
   record.out_of_the_way = false;
   ++record.hide_ticket;
-  GtkWidget* widget = GTK_WIDGET(record.view);
-  gtk_widget_set_opacity(widget, 1);
-  gtk_widget_set_sensitive(widget, TRUE);
-  if (WindowRecord* window = record.state->find_window(record.window_label)) {
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(window->overlay), widget, FALSE);
-  }
+  set_out_of_the_way(record, false);
 }
 
 void hide_view(ViewRecord& record) {
-  if (record.view && record.page_full_screen && !record.closing) return hide_when_full_screen_over(record);
   if (record.closing) return;  // out of the way already, until it goes
+  if (record.view && record.page_full_screen) return hide_when_full_screen_over(record);
   if (record.view) bring_into_the_way(record);
   gtk_widget_hide(widget_of(record));
 }
