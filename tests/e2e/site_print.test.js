@@ -4,11 +4,15 @@
 // one dialog, modal to nothing: other windows take clicks and keys meanwhile,
 // the page's further print() calls are turned away, and Ctrl+W on its tab
 // closes the tab and the dialog. After each Cancel the next dialog waits for
-// a quiet time that doubles. In a tool window, the browser window and a
+// a quiet time that doubles. The person's Ctrl+P still prints, to a file
+// here. In a tool window, the browser window and a
 // pop-up alike; every window closes with its dialog open, and the program
 // quits when asked.
 const { test, before, after } = require("node:test");
 const { execFileSync } = require("node:child_process");
+const fs = require("node:fs");
+const os = require("node:os");
+const path = require("node:path");
 const assert = require("node:assert/strict");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
@@ -46,9 +50,16 @@ const NO_GESTURE = "not from a click or key press";
 
 let talvio;
 let site;
+// Where the print dialog's Print to File puts its file: a folder of this test's own.
+const folders = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-print-"));
+const documents = path.join(folders, "documents");
 before(async () => {
   site = await startSite({ "/loop": LOOP, "/opener": OPENER, "/field": FIELD });
-  talvio = await launch();
+  fs.mkdirSync(documents);
+  fs.mkdirSync(path.join(folders, "config"));
+  fs.writeFileSync(path.join(folders, "config", "user-dirs.dirs"),
+                   `XDG_DOWNLOAD_DIR="$HOME/Downloads"\nXDG_DOCUMENTS_DIR=${JSON.stringify(documents)}\n`);
+  talvio = await launch({ env: { XDG_CONFIG_HOME: path.join(folders, "config") } });
   await talvio.waitForPage("main", "talvio://localhost/index.html");
   // The dashboard would cover part of the windows that are clicked in.
   await talvio.act("main", "minimize");
@@ -65,6 +76,7 @@ before(async () => {
 after(async () => {
   if (talvio) await talvio.close();
   if (site) await site.close();
+  fs.rmSync(folders, { recursive: true, force: true });
 });
 
 async function place(label, { x, y, width, height }) {
@@ -221,6 +233,30 @@ test("after each Cancel the page's next dialog waits for a quiet time that doubl
     await soon(talvio.request({ op: "print_clock", ms: null }), "print_clock");
   }
   await talvio.invoke("browser-bar", "chrome_tab_close", { label: tab });
+});
+
+test("Ctrl+P opens the person's print dialog, and Print in it writes the page to a file", async () => {
+  const tab = "browser-tab-site-1";
+  await talvio.invoke("browser-bar", "chrome_tab_activate", { label: tab });
+  await focusWindow(talvio, "browser");
+  press("ctrl+p");
+  const [mine] = await waitForDialog(tab);
+  assert.equal(mine.byPerson, true);
+  // As a person: into the dialog, the one printer (Print to File) chosen, Print.
+  await waitFor(async () => {
+    if ((await dialogOf(tab)).length === 0) return true;
+    const [id] = printWindows();
+    if (id) {
+      xdotool("windowactivate", "--sync", id);
+      press("Down");
+      press("Return");
+    }
+    return false;
+  }, { what: "Print pressed in the dialog", interval: 500 });
+  const file = path.join(documents, "output.pdf");
+  await waitFor(() => fs.existsSync(file) && fs.statSync(file).size > 1000 &&
+                fs.readFileSync(file, "latin1").includes("/Title (Notes)"), { what: "the printed page in its file" });
+  assert.equal(fs.readFileSync(file, "latin1").slice(0, 5), "%PDF-");
 });
 
 test("print loops in a tool window and a pop-up: a dialog each after a click in it; every window closes; quit", async () => {
