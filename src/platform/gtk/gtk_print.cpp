@@ -17,6 +17,10 @@ namespace {
 // At most this many dialogs that ended are kept for print_dialogs().
 constexpr std::size_t kEndedDialogsKept = 64;
 
+// Presses are numbered across every view, so that a new view given the label
+// of one gone never has its first presses taken for ones already used.
+uint64_t presses_seen = 0;
+
 PrintDialogRecord* open_dialog_of(GtkWindowSystem::State& state, const std::string& view_label) {
   for (auto& shown : state.print_dialogs) {
     if (shown->dialog && shown->info.view_label == view_label) return shown.get();
@@ -150,9 +154,24 @@ gboolean input_cb(GtkWidget*, GdkEvent* event, gpointer data) {
   if (record->input_serial > 0 && time == record->last_input_event_time) return FALSE;
   record->last_input_event_time = time;
   record->last_input_us = g_get_monotonic_time();
-  ++record->input_serial;
+  record->input_serial = ++presses_seen;
   return FALSE;
 }
+
+struct ViewLabel {
+  GtkWindowSystem::State* state;
+  std::string label;
+};
+
+// The engine view went. Its record went just before, when the view itself
+// went (and with it what was decided for it); a view put to sleep keeps it.
+void engine_view_gone_cb(GtkWidget*, gpointer data) {
+  auto* view = static_cast<ViewLabel*>(data);
+  const PrintHooks& hooks = view->state->print_hooks;
+  if (!view->state->find_view(view->label) && hooks.ended) hooks.ended(view->label, PrintDialogEnd::Gone);
+}
+
+void free_view_label(gpointer data, GClosure*) { delete static_cast<ViewLabel*>(data); }
 
 }  // namespace
 
@@ -160,6 +179,9 @@ void connect_print(ViewRecord& record) {
   g_signal_connect(record.view, "print", G_CALLBACK(print_cb), &record);
   g_signal_connect(record.view, "button-press-event", G_CALLBACK(input_cb), &record);
   g_signal_connect(record.view, "key-press-event", G_CALLBACK(input_cb), &record);
+  // After the record's own destroy handler, connected first.
+  g_signal_connect_data(record.view, "destroy", G_CALLBACK(engine_view_gone_cb),
+                        new ViewLabel{record.state, record.label}, free_view_label, GConnectFlags(0));
 }
 
 void close_print_dialog(ViewRecord& record) {

@@ -71,7 +71,8 @@ struct ViewRecord {
   // Views whose pages share one web process; 0 is the local pages' process.
   unsigned process_group = 0;
   bool closing = false;  // on its way out: nothing of its page is reported any more
-  // The person's last click or key press in the view, and their count (gtk_print.cpp).
+  // The person's last click or key press in the view, and its number among
+  // the presses in every view (gtk_print.cpp).
   gint64 last_input_us = 0;
   guint32 last_input_event_time = 0;
   uint64_t input_serial = 0;
