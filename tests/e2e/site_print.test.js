@@ -259,6 +259,29 @@ test("Ctrl+P opens the person's print dialog, and Print in it writes the page to
   assert.equal(fs.readFileSync(file, "latin1").slice(0, 5), "%PDF-");
 });
 
+test("a tool window closed after a Cancel and opened again starts afresh: a click there shows a dialog at once", async () => {
+  const open = async () => {
+    assert.deepEqual(await talvio.invoke("main", "open_tool_window", { tool: { id: "quill", name: "Quill", url: site.url("/loop") } }),
+                     { ok: null });
+    await talvio.waitForPage("tool-quill-tab-site-1", site.url("/loop"));
+    await place("tool-quill", { x: 960, y: 460, width: 900, height: 600 });
+  };
+  await open();
+  await clickPage("tool-quill", "tool-quill-tab-site-1");
+  await waitForDialog("tool-quill-tab-site-1");
+  await cancel("tool-quill-tab-site-1");
+  await talvio.act("tool-quill", "close");
+  await waitFor(async () => !(await talvio.windows()).some((w) => w.label === "tool-quill"), { what: "it to close" });
+  await open();  // a tab of the same label as the one before
+  const quiet = await count("tool-quill-tab-site-1", QUIET);
+  await clickPage("tool-quill", "tool-quill-tab-site-1");
+  await waitForDialog("tool-quill-tab-site-1");
+  assert.equal(await count("tool-quill-tab-site-1", QUIET), quiet);
+  await cancel("tool-quill-tab-site-1");
+  await talvio.act("tool-quill", "close");
+  await waitFor(async () => !(await talvio.windows()).some((w) => w.label === "tool-quill"), { what: "it to close again" });
+});
+
 test("print loops in a tool window and a pop-up: a dialog each after a click in it; every window closes; quit", async () => {
   assert.deepEqual(await talvio.invoke("main", "open_tool_window", { tool: { id: "inkwell", name: "Inkwell", url: site.url("/loop") } }),
                    { ok: null });
