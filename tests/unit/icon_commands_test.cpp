@@ -183,15 +183,18 @@ TEST(IconRedirect, OnlyWithinTheLinksSiteOrToThePublicWeb) {
       {"the favicon service's own redirect", "https://www.google.com/s2/favicons?domain=a.example&sz=64",
        "https://t1.gstatic.com/faviconV2?url=http://a.example&size=64",
        "https://t1.gstatic.com/faviconV2?url=http://a.example&size=64"},
-      {"a LAN link to its own other path", "http://192.168.1.5/favicon.ico", "/static/icon.png",
-       nullptr},  // relative targets are resolved by the fetch, never here
+      {"a relative target (the fetch resolves it first)", "http://192.168.1.5/favicon.ico", "/static/icon.png",
+       nullptr},
+      {"a LAN link to its own other path", "http://192.168.1.5/favicon.ico", "http://192.168.1.5/static/icon.png",
+       "http://192.168.1.5/static/icon.png"},
       {"a LAN link upgraded to https", "http://192.168.1.5/favicon.ico", "https://192.168.1.5/favicon.ico",
        "https://192.168.1.5/favicon.ico"},
       {"a LAN link to another LAN host", "http://192.168.1.5/favicon.ico", "http://192.168.1.6/favicon.ico", nullptr},
       {"off the web", "https://a.example/favicon.ico", "file:///etc/passwd", nullptr},
       {"to the local scheme", "https://a.example/favicon.ico", "talvio://localhost/index.html", nullptr},
       {"with a name and password", "https://a.example/favicon.ico", "https://u:p@a.example/favicon.ico", nullptr},
-      {"a fragment is dropped", "https://a.example/favicon.ico", "https://a.example/i.png#x", "https://a.example/i.png"},
+      {"a fragment is dropped", "https://a.example/favicon.ico", "https://a.example/i.png#x",
+       "https://a.example/i.png"},
   };
   for (const Case& c : cases) {
     auto next = icon_redirect(c.link, c.target);
