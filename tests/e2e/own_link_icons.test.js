@@ -252,7 +252,7 @@ test("an icon that redirects off the web is not followed: no built-in page, no l
   }
 });
 
-test("an icon that redirects to another port of this computer is not followed; one within its own site is", async () => {
+test("an icon redirected to another port of this computer is not followed; one within its own site is", async () => {
   const png = (req, res) => {
     res.writeHead(200, { "content-type": "image/png" });
     res.end(ICON);

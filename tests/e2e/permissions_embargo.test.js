@@ -27,9 +27,9 @@ const askingPage = (ask) => `<!doctype html><title>Asking</title><script>
 // cannot ask for them on load.)
 const KINDS = [
   { name: "location", ask: `navigator.geolocation.getCurrentPosition(() => record("granted"),
-                                (error) => record(error.code === error.PERMISSION_DENIED ? "denied" : "error " + error.code));` },
+    (error) => record(error.code === error.PERMISSION_DENIED ? "denied" : "error " + error.code));` },
   { name: "microphone", ask: `navigator.mediaDevices.getUserMedia({ audio: true }).then(() => record("granted"),
-                                (error) => record(error.name === "NotAllowedError" ? "denied" : error.name));` },
+    (error) => record(error.name === "NotAllowedError" ? "denied" : error.name));` },
 ];
 
 let talvio;

@@ -91,10 +91,11 @@ test("Ctrl+W in the open sign-in dialog closes its tab, and the dialog with it",
 
 test("after the third Cancel the site is refused without asking, and its pages get the refusal", async () => {
   const endless = () => nagging.requests.filter((r) => r === "/endless").length;
-  assert.deepEqual(await talvio.invoke("browser-bar", "chrome_site_nav", { action: "go", url: nagging.url("/endless") }),
-                   { ok: null });
+  const go = { action: "go", url: nagging.url("/endless") };
+  assert.deepEqual(await talvio.invoke("browser-bar", "chrome_site_nav", go), { ok: null });
   for (let cancel = 1; cancel <= 3; cancel++) {
-    await waitFor(async () => endless() === cancel && (await dialogTexts()).length === 1, { what: `question ${cancel}` });
+    await waitFor(async () => endless() === cancel && (await dialogTexts()).length === 1,
+                  { what: `question ${cancel}` });
     const [dialog] = dialogWindows();
     x("xdotool", "windowactivate", "--sync", dialog, "key", "--clearmodifiers", "Escape");
   }
