@@ -9,6 +9,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { launch, waitFor } = require("./lib/talvio");
+const { visibleWindows } = require("./lib/keys");
 const { startEverydaySite } = require("./sites/everyday");
 
 let talvio;
@@ -25,13 +26,7 @@ after(async () => {
 });
 
 const x = (...args) => execFileSync(args[0], args.slice(1), { encoding: "utf8" }).trim();
-const visibleNamed = (name) => {
-  try {
-    return x("xdotool", "search", "--all", "--onlyvisible", "--pid", String(talvio.child.pid), "--name", name).split("\n");
-  } catch {
-    return [];  // xdotool fails when nothing matches
-  }
-};
+const visibleNamed = (name) => visibleWindows(talvio, name);
 
 test("the dialog belongs to the tool window, and Return denies without remembering", async () => {
   const tool = { id: "gamma", name: "<b>Gamma</b>", url: site.url("/media") };

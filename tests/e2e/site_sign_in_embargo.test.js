@@ -9,7 +9,7 @@ const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
-const { focusWindow, press } = require("./lib/keys");
+const { focusWindow, press, visibleWindows } = require("./lib/keys");
 
 // A realm that lies about who asks, with markup and a right-to-left override.
 const REALM = "Your bank \u202e<b>secure</b> login";
@@ -48,14 +48,7 @@ after(async () => {
 });
 
 const x = (...args) => execFileSync(args[0], args.slice(1), { encoding: "utf8" }).trim();
-const dialogWindows = () => {
-  try {
-    return x("xdotool", "search", "--all", "--onlyvisible", "--pid", String(talvio.child.pid), "--name", "^Sign in$")
-      .split("\n");
-  } catch {
-    return [];  // xdotool fails when nothing matches
-  }
-};
+const dialogWindows = () => visibleWindows(talvio, "^Sign in$");
 // The texts each open sign-in dialog shows, read from its widgets.
 const dialogTexts = () => talvio.request({ op: "sign_in_dialogs" });
 const oneDialog = (what) => waitFor(async () => (await dialogTexts()).length === 1 && dialogWindows().length === 1 &&

@@ -24,19 +24,9 @@ struct AuthDialog {
   bool answered = false;
 };
 
-std::string origin_of(WebKitAuthenticationRequest* request) {
-  WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request);
-  if (!origin) return {};
-  char* text = webkit_security_origin_to_string(origin);
-  std::string out = text ? text : "";
-  g_free(text);
-  webkit_security_origin_unref(origin);
-  return out;
-}
-
 SiteSignInRequest sign_in_request_of(const ViewRecord& record, WebKitAuthenticationRequest* request) {
   SiteSignInRequest asked;
-  asked.origin = origin_of(request);
+  asked.origin = origin_text(webkit_authentication_request_get_security_origin(request));
   asked.profile_folder = record.options.profile_folder.value_or(record.state->options.default_profile_folder);
   asked.retry = webkit_authentication_request_is_retry(request);
   asked.proxy = webkit_authentication_request_is_for_proxy(request);

@@ -24,14 +24,7 @@ std::vector<std::string> kinds_of(WebKitPermissionRequest* request) {
 }
 
 std::string origin_of(const std::string& uri) {
-  if (uri.empty()) return {};
-  WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri.c_str());
-  if (!origin) return {};
-  char* text = webkit_security_origin_to_string(origin);
-  std::string out = text ? text : "";
-  g_free(text);
-  webkit_security_origin_unref(origin);
-  return out;
+  return uri.empty() ? std::string() : origin_text(webkit_security_origin_new_for_uri(uri.c_str()));
 }
 
 struct PendingDecision {

@@ -1,6 +1,7 @@
 // The dialogs a site's request brings up (permission questions, sign-in):
 // owned by the asking view's window, yet not modal and not taking the
-// window's shortcuts, and gone with the view or the window that asked.
+// window's shortcuts, and gone with the view or the window that asked; and
+// who asks, named by origin.
 #include "platform/gtk/gtk_state.h"
 
 namespace talvio::platform::gtk {
@@ -23,6 +24,15 @@ void own_site_dialog(GtkWidget* dialog, ViewRecord& view) {
   }
   if (view.view) g_signal_connect_object(view.view, "destroy", G_CALLBACK(owner_gone_cb), dialog, GConnectFlags(0));
   pass_window_keys(dialog, *view.state, view.window_label);
+}
+
+std::string origin_text(WebKitSecurityOrigin* origin) {
+  if (!origin) return {};
+  char* text = webkit_security_origin_to_string(origin);
+  std::string out = text ? text : "";
+  g_free(text);
+  webkit_security_origin_unref(origin);
+  return out;
 }
 
 bool gone_with_tab(GtkWidget* dialog) { return g_object_get_data(G_OBJECT(dialog), kGoneWithTab) != nullptr; }

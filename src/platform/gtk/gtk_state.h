@@ -155,6 +155,8 @@ void pass_window_keys(GtkWidget* dialog, GtkWindowSystem::State& state, const st
 // window (gtk_site_dialogs.cpp); gone_with_tab tells such a close from the person's.
 void own_site_dialog(GtkWidget* dialog, ViewRecord& view);
 bool gone_with_tab(GtkWidget* dialog);
+// "scheme://host:port" (the port only when not the default); takes `origin`'s reference.
+std::string origin_text(WebKitSecurityOrigin* origin);
 void connect_view_gestures(ViewRecord& record);
 
 // The page's life apart from its view: process ends, activity, memory
