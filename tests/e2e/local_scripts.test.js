@@ -7,6 +7,7 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { launch } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
+const { openLocalViews } = require("./lib/local_views");
 
 let talvio;
 let site;
@@ -15,12 +16,7 @@ before(async () => {
   site = await startSite({ "/": "<!doctype html><title>Site</title>" });
   talvio = await launch();
   await talvio.waitForPage("main", "talvio://localhost/index.html");
-  assert.deepEqual(await talvio.invoke("main", "open_browser", { url: site.url("/") }), { ok: null });
-  await talvio.waitForPage("browser-bar", "talvio://localhost/chrome_bar.html");
-  home = (await talvio.invoke("browser-bar", "chrome_tab_new", { kind: "home" })).ok;
-  await talvio.waitForPage(home, "talvio://localhost/index.html");
-  assert.deepEqual(await talvio.invoke("main", "open_panel", { kind: "notes", anchor: "top" }), { ok: null });
-  await talvio.waitForPage("panel", "talvio://localhost/panel.html");
+  home = await openLocalViews(talvio, site.url("/"));
 });
 after(async () => {
   if (talvio) await talvio.close();
