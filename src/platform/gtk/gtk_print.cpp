@@ -77,7 +77,7 @@ void print_response_cb(GtkDialog* dialog, gint response, gpointer data) {
   end_dialog(*shown, print ? PrintDialogEnd::Printed : PrintDialogEnd::Cancelled);
 }
 
-// The dialog went with its window, or its view's engine view went.
+// The dialog went with its window or its view.
 void print_dialog_gone_cb(GtkWidget*, gpointer data) {
   end_dialog(*static_cast<PrintDialogRecord*>(data), PrintDialogEnd::Gone);
 }
@@ -87,7 +87,6 @@ GtkWidget* make_print_dialog(WindowRecord* window) {
   auto* dialog = GTK_PRINT_UNIX_DIALOG(widget);
   // The window's other tabs, and every other window, keep taking input.
   gtk_window_set_modal(GTK_WINDOW(widget), FALSE);
-  gtk_window_set_destroy_with_parent(GTK_WINDOW(widget), TRUE);
   gtk_print_unix_dialog_set_embed_page_setup(dialog, TRUE);
   // What the engine lays out itself, as its own dialog offers.
   gtk_print_unix_dialog_set_manual_capabilities(
@@ -108,8 +107,10 @@ void show_print_dialog(ViewRecord& record, bool by_person) {
   shown->view = WEBKIT_WEB_VIEW(g_object_ref(record.view));
   shown->info.modal = gtk_window_get_modal(GTK_WINDOW(shown->dialog));
   g_signal_connect(shown->dialog, "response", G_CALLBACK(print_response_cb), shown.get());
+  // Gone with its view or its window, as the site's other dialogs, and
+  // passing the window's shortcuts on (Ctrl+W closes the tab, dialog and all).
   g_signal_connect(shown->dialog, "destroy", G_CALLBACK(print_dialog_gone_cb), shown.get());
-  g_signal_connect(record.view, "destroy", G_CALLBACK(print_dialog_gone_cb), shown.get());
+  own_site_dialog(shown->dialog, record);
   gtk_widget_show(shown->dialog);
   state.print_dialogs.push_back(std::move(shown));
   forget_old_dialogs(state);
