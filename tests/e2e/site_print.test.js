@@ -4,10 +4,10 @@
 // one dialog, modal to nothing: other windows take clicks and keys meanwhile,
 // the page's further print() calls are turned away, and Ctrl+W on its tab
 // closes the tab and the dialog. After each Cancel the next dialog waits for
-// a quiet time that doubles. The person's Ctrl+P still prints, to a file
-// here. In a tool window, the browser window and a
-// pop-up alike; every window closes with its dialog open, and the program
-// quits when asked.
+// a quiet time that doubles; Ctrl+W in the dialog closes its tab too. The
+// person's Ctrl+P still prints, to a file here. In a tool window, the browser
+// window and a pop-up alike; every window closes with its dialog open, and
+// the program quits when asked.
 const { test, before, after } = require("node:test");
 const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
@@ -228,11 +228,15 @@ test("after each Cancel the page's next dialog waits for a quiet time that doubl
     press("ctrl+p");
     const [mine] = await waitForDialog(tab);
     assert.equal(mine.byPerson, true);
-    await cancel(tab);
   } finally {
     await soon(talvio.request({ op: "print_clock", ms: null }), "print_clock");
   }
-  await talvio.invoke("browser-bar", "chrome_tab_close", { label: tab });
+  // Ctrl+W in the dialog itself is the window's: the tab closes, the dialog with it.
+  const [id] = await waitFor(() => printWindows().length > 0 && printWindows(), { what: "the dialog on screen" });
+  xdotool("windowactivate", "--sync", id);
+  press("ctrl+w");
+  await waitFor(async () => !(await tabs("browser-bar")).some((t) => t.label === tab), { what: "the tab to close" });
+  await waitFor(async () => (await dialogOf(tab)).length === 0 && printWindows().length === 0, { what: "its dialog to go" });
 });
 
 test("Ctrl+P opens the person's print dialog, and Print in it writes the page to a file", async () => {
