@@ -1,7 +1,10 @@
-// Shared helpers of the store tests: a scratch folder and small file helpers.
+// Shared helpers of the store tests: a scratch folder, a small private tmpfs
+// and small file helpers.
 #pragma once
 
+#include <sched.h>
 #include <stdlib.h>
+#include <sys/mount.h>
 
 #include <filesystem>
 #include <fstream>
@@ -39,6 +42,33 @@ class ScratchDir {
 
  private:
   fs::path root_;
+};
+
+// A small tmpfs in a mount namespace of this process only, so nothing leaks
+// when the test dies. Needs mount rights; without them the failing-step cases
+// above cover the same paths.
+class PrivateTmpfs {
+ public:
+  PrivateTmpfs(const fs::path& where, const char* options) : where_(where) {
+    static const bool isolated = ::unshare(CLONE_NEWNS) == 0 &&
+                                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    if (!isolated) return;
+    fs::create_directories(where);
+    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0;
+  }
+  ~PrivateTmpfs() {
+    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
+  }
+  PrivateTmpfs(const PrivateTmpfs&) = delete;
+  PrivateTmpfs& operator=(const PrivateTmpfs&) = delete;
+  bool mounted() const { return mounted_; }
+  bool make_read_only() {
+    return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+  }
+
+ private:
+  fs::path where_;
+  bool mounted_ = false;
 };
 
 inline std::optional<std::string> file_text(const fs::path& path) {
