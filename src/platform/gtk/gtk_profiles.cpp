@@ -104,8 +104,13 @@ void enable_spell_checking(GtkWindowSystem::State& state, WebKitWebContext* cont
 }
 
 WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) {
+    // The engine then keeps nothing there either: say so rather than lose logins quietly.
+    std::fprintf(stderr, "talvio: could not create the profile folder %s: %s; its logins and site data will not be kept\n",
+                 folder.c_str(), error.message().c_str());
+  }
   const std::string cache = (std::filesystem::path(folder) / "cache").string();
   WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
       "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
