@@ -29,41 +29,9 @@ namespace {
 namespace fs = std::filesystem;
 using store::testing::file_text;
 using store::testing::put_file;
+using store::testing::FailingOps;
 using store::testing::ScratchDir;
-
-enum class Step { create, write, sync, close, rename };
-
-// Fails one chosen step as a full disk, a dying drive or a read-only folder would.
-class FailingSteps : public store::FileOps {
- public:
-  FailingSteps(Step step, int err) : step_(step), err_(err) {}
-  Result<int> create_truncate(const fs::path& path) override {
-    if (step_ == Step::create) return fail(os_error_text("could not create", path, err_));
-    return FileOps::create_truncate(path);
-  }
-  Status write_all(int fd, std::string_view data, const fs::path& path) override {
-    if (step_ != Step::write) return FileOps::write_all(fd, data, path);
-    (void)FileOps::write_all(fd, data.substr(0, data.size() / 2), path);  // full halfway
-    return fail(os_error_text("could not write", path, err_));
-  }
-  Status sync_file(int fd, const fs::path& path) override {
-    if (step_ == Step::sync) return fail(os_error_text("could not flush", path, err_));
-    return FileOps::sync_file(fd, path);
-  }
-  Status close_file(int fd, const fs::path& path) override {
-    Status closed = FileOps::close_file(fd, path);
-    if (step_ == Step::close) return fail(os_error_text("could not close", path, err_));
-    return closed;
-  }
-  Status rename_replace(const fs::path& from, const fs::path& to) override {
-    if (step_ == Step::rename) return fail(os_error_text("could not replace", to, err_));
-    return FileOps::rename_replace(from, to);
-  }
-
- private:
-  Step step_;
-  int err_;
-};
+using store::testing::Step;
 
 struct Saver {
   const char* name;
@@ -144,7 +112,7 @@ TEST(AtomicSavers, AFailingStepLeavesTheOldFileWholeAndNoTemporaryFile) {
       const auto old_text = file_text(folder / saver.file);
       ASSERT_TRUE(old_text.has_value());
 
-      FailingSteps steps(c.step, c.err);
+      FailingOps steps(c.step, c.err);
       ::testing::internal::CaptureStderr();
       Status saved = saver.save(folder, steps);
       ::testing::internal::GetCapturedStderr();

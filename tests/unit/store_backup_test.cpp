@@ -165,22 +165,15 @@ TEST(StoreBackups, TheSameDocumentInOtherBytesIsWrittenAsAnyChange) {
   }
 }
 
-// Fails every rename: the backup is kept before the rename, so the state file
-// stays the version the newest backup already holds.
-class NoRenameOps : public PosixFileOps {
- public:
-  Status rename_replace(const fs::path&, const fs::path& to) override {
-    return fail(os_error_text("could not replace", to, EIO));
-  }
-};
-
 TEST(StoreBackups, BackupsNeverHoldTwoIdenticalVersionsInARow) {
   ScratchDir dir;
   ClockedStore good;
   ASSERT_TRUE(good.store.write(dir.store(), doc(1), std::nullopt).ok());
   good.now += 1min;
   ASSERT_TRUE(good.store.write(dir.store(), doc(2), std::nullopt).ok());
-  NoRenameOps no_rename;
+  // The backup is kept before the rename, so a failed rename leaves the state
+  // file the version the newest backup already holds.
+  testing::FailingOps no_rename(testing::Step::rename, EIO);
   ClockedStore failing(no_rename);
   for (int n = 3; n <= 4; ++n) {
     failing.now = good.now += 1min;

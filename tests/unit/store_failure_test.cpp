@@ -18,10 +18,12 @@
 namespace talvio::store {
 namespace {
 
+using testing::FailingOps;
 using testing::file_text;
 using testing::PrivateTmpfs;
 using testing::put_file;
 using testing::ScratchDir;
+using testing::Step;
 namespace fs = std::filesystem;
 
 const std::string kGood = R"({"favorites":{"AI":[]},"accent":"blue"})";
@@ -81,46 +83,6 @@ TEST(StoreFailures, StateFileReplacedByAFolder) {
   ASSERT_FALSE(compared.ok());
   EXPECT_EQ(compared.error(), "could not read " + dir.state_file().string() + ": Is a directory");
 }
-
-// Fails one chosen step with a chosen error, as a full disk or a dying drive would.
-enum class Step { create, write, sync, close, rename, sync_dir };
-
-class FailingOps : public PosixFileOps {
- public:
-  FailingOps(Step step, int err) : step_(step), err_(err) {}
-
-  Result<int> create_truncate(const fs::path& path) override {
-    if (step_ == Step::create) return fail(os_error_text("could not create", path, err_));
-    return PosixFileOps::create_truncate(path);
-  }
-  Status write_all(int fd, std::string_view data, const fs::path& path) override {
-    if (step_ != Step::write) return PosixFileOps::write_all(fd, data, path);
-    (void)PosixFileOps::write_all(fd, data.substr(0, data.size() / 2), path);  // the disk filled up halfway
-    return fail(os_error_text("could not write", path, err_));
-  }
-  Status sync_file(int fd, const fs::path& path) override {
-    if (step_ == Step::sync) return fail(os_error_text("could not flush", path, err_));
-    return PosixFileOps::sync_file(fd, path);
-  }
-  Status close_file(int fd, const fs::path& path) override {
-    Status closed = PosixFileOps::close_file(fd, path);
-    if (step_ == Step::close) return fail(os_error_text("could not close", path, err_));
-    return closed;
-  }
-  Status rename_replace(const fs::path& from, const fs::path& to) override {
-    if (step_ == Step::rename) return fail(os_error_text("could not replace", to, err_));
-    return PosixFileOps::rename_replace(from, to);
-  }
-  Status sync_directory(const fs::path& dir) override {
-    Status synced = PosixFileOps::sync_directory(dir);
-    if (step_ == Step::sync_dir) return fail(os_error_text("could not flush folder", dir, err_));
-    return synced;
-  }
-
- private:
-  Step step_;
-  int err_;
-};
 
 struct FailingCase {
   const char* name;
