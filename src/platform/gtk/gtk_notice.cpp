@@ -13,8 +13,8 @@ constexpr const char* kStyleClass = "talvio-notice";
 constexpr const char* kStyle =
     ".talvio-notice { background-color: rgba(32, 33, 36, 0.94); border-radius: 10px; padding: 14px 28px; }"
     ".talvio-notice label { color: #ffffff; }"
-    ".talvio-notice .notice-title { font-weight: bold; font-size: 15px; }"
-    ".talvio-notice .notice-detail { font-size: 13px; }";
+    ".talvio-notice .notice-title { font-weight: bold; font-size: 16px; }"
+    ".talvio-notice .notice-detail { font-size: 14px; }";
 
 void add_style_once(GtkWidget* widget) {
   static bool added = false;  // main thread only
