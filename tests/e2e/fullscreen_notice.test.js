@@ -19,8 +19,7 @@ const BAR = [223, 225, 229];
 const PAGE = [255, 255, 255];
 const BAR_HEIGHT = 160;
 
-// `leave`: an address the click starts loading before it fills the screen.
-const hostilePage = (leave = "") => `<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title>
+const hostilePage = () => `<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title>
 <style>
   html, body { margin: 0; height: 100%; background: rgb(${PAGE}); }
   #bar { position: fixed; left: 0; top: 0; right: 0; height: ${BAR_HEIGHT}px; background: rgb(${BAR}); }
@@ -30,7 +29,6 @@ const hostilePage = (leave = "") => `<!doctype html><html><head><meta charset="u
 <script>
   const enter = () => {
     if (document.fullscreenElement) return;
-    ${leave ? `location.href = ${JSON.stringify(leave)};` : ""}
     document.documentElement.requestFullscreen().catch(() => {});
   };
   addEventListener("click", enter, true);
@@ -43,7 +41,7 @@ let signIn;  // another origin, whose page never comes while a test looks
 const held = [];
 before(async () => {
   signIn = await startSite({ "/signin": (req, res) => held.push(res) });
-  site = await startSite({ "/fake-bar": hostilePage(), "/leaving": hostilePage(signIn.url("/signin")) });
+  site = await startSite({ "/fake-bar": hostilePage() });
 });
 after(async () => {
   for (const res of held) res.destroy();
@@ -186,11 +184,17 @@ for (const kind of KINDS) {
   });
 }
 
-test("a page that starts loading another site before it fills the screen is named, not that site", async () => {
-  const opened = await openPage(KINDS[1], site.url("/leaving"));
+test("a page whose tab is on its way to another site while it fills the screen is named, not that site", async () => {
+  const opened = await openPage(KINDS[1], site.url("/fake-bar"));
+  // The person goes to the sign-in site; its page is slow to come.
+  const go = await talvio.invoke(`${opened.window}-bar`, "chrome_site_nav", { action: "go", url: signIn.url("/signin") });
+  assert.deepEqual(go, { ok: null });
+  await waitFor(async () => held.length > 0 &&
+                (await talvio.views(opened.window)).find((v) => v.label === opened.tab).uri === signIn.url("/signin"),
+  { what: "the engine's address to name the sign-in site while its page loads" });
+  // Meanwhile the page still there fills the screen.
   const seen = await clickToEnter(opened, 1);
-  await waitFor(() => held.length > 0, { what: "the other site's page to be asked for" });
   assertNotice(seen.notice, seen.w, site.url());
   assert.notEqual(hostOf(site.url()), hostOf(signIn.url()));
-  drawnAbovePage(seen.notice, seen.w, "e2e-fullscreen-notice-leaving.png");
+  drawnAbovePage(seen.notice, seen.w, "e2e-fullscreen-notice-on-its-way.png");
 });
