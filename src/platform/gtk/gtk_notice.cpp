@@ -87,12 +87,6 @@ void start_notice_timer(WindowRecord& window, std::chrono::milliseconds shown_fo
   g_timeout_add_full(G_PRIORITY_DEFAULT, ms, notice_time_up_cb, timer, free_notice_timer);
 }
 
-int overlay_index(GtkWidget* overlay, GtkWidget* child) {
-  int index = -1;
-  gtk_container_child_get(GTK_CONTAINER(overlay), child, "index", &index, nullptr);
-  return index;
-}
-
 bool above_every_view(WindowRecord& window) {
   const int notice = overlay_index(window.overlay, window.notice.box);
   for (const auto& [label, view] : window.state->views) {

@@ -156,6 +156,9 @@ bool resize_edges_shown(const WindowRecord& record);
 // Places a band in the overlay; false when `widget` is not one.
 bool place_resize_edge(WindowRecord& record, GtkWidget* widget, GdkRectangle* allocation);
 
+// Where a child lies in the window's overlay: a higher index is drawn above
+// (gtk_windows.cpp).
+int overlay_index(GtkWidget* overlay, GtkWidget* child);
 // The window's notice stays above every web view (gtk_notice.cpp).
 void raise_notice(WindowRecord& record);
 
