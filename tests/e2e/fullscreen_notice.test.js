@@ -19,7 +19,7 @@ const BAR = [223, 225, 229];
 const PAGE = [255, 255, 255];
 const BAR_HEIGHT = 160;
 
-const hostilePage = () => `<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title>
+const HOSTILE_PAGE = `<!doctype html><html><head><meta charset="utf-8"><title>Sign in</title>
 <style>
   html, body { margin: 0; height: 100%; background: rgb(${PAGE}); }
   #bar { position: fixed; left: 0; top: 0; right: 0; height: ${BAR_HEIGHT}px; background: rgb(${BAR}); }
@@ -41,7 +41,7 @@ let signIn;  // another origin, whose page never comes while a test looks
 const held = [];
 before(async () => {
   signIn = await startSite({ "/signin": (req, res) => held.push(res) });
-  site = await startSite({ "/fake-bar": hostilePage() });
+  site = await startSite({ "/fake-bar": HOSTILE_PAGE });
 });
 after(async () => {
   for (const res of held) res.destroy();
@@ -143,8 +143,8 @@ function drawnAbovePage(shown, w, name) {
   assert.ok(onNotice < 0.05, `the notice covers the page's bar where it lies (${onNotice} of it shows the bar)`);
 }
 
-function assertNotice(shown, w, site_) {
-  assert.equal(shown.title, `${hostOf(site_)} is now full screen`);
+function assertNotice(shown, w, pageUrl) {
+  assert.equal(shown.title, `${hostOf(pageUrl)} is now full screen`);
   assert.equal(shown.detail, "Press Esc to exit full screen");
   assert.equal(shown.aboveViews, true, "above every web view of the window");
   // Centred at the top, within the page's bar, a small part of the screen.
