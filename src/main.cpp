@@ -22,6 +22,7 @@
 #include "shell/sleep_setup.h"
 #include "shell/dropped_links.h"
 #include "shell/worker_pool.h"
+#include "site_permissions/sign_in.h"
 #include "site_permissions/site_permissions.h"
 #include "store/state_preread.h"
 #include "windows/game_window.h"
@@ -130,9 +131,27 @@ gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
 site_permissions::PermissionBroker::Ask dialog_ask(gtk::GtkWindowSystem& windows) {
   return [windows = &windows](const site_permissions::Question& question,
                               std::function<void(site_permissions::Answer)> reply) {
-    windows->ask_permission(question.window_label, question.message, question.detail,
-                           [reply](bool allow, bool remember) { reply({allow, remember}); });
+    windows->ask_permission(question.window_label, question.view_label, question.message, question.detail,
+                            [reply](bool allow, bool remember, bool unanswered) {
+                              reply({allow, remember, unanswered});
+                            });
   };
+}
+
+gtk::SignInHooks sign_in_hooks(site_permissions::SignInQuestions& questions) {
+  auto plain = [](const gtk::SiteSignInRequest& asked) {
+    return site_permissions::SignInRequest{asked.origin, asked.profile_folder, asked.retry, asked.proxy};
+  };
+  gtk::SignInHooks hooks;
+  hooks.ask = [&questions, plain](const gtk::SiteSignInRequest& asked) -> std::optional<gtk::SignInDialogText> {
+    auto text = questions.ask(plain(asked));
+    if (!text) return std::nullopt;
+    return gtk::SignInDialogText{text->message, text->detail};
+  };
+  hooks.answered = [&questions, plain](const gtk::SiteSignInRequest& asked, bool signed_in) {
+    questions.answered(plain(asked), signed_in);
+  };
+  return hooks;
 }
 
 #ifdef TALVIO_TEST_HOOKS
@@ -159,6 +178,9 @@ void add_engine_ops(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows) {
   hooks.add_op("navigations", [navigations](const nlohmann::json&) -> Result<nlohmann::json> {
     std::lock_guard<std::mutex> lock(navigations->first);
     return navigations->second;
+  });
+  hooks.add_op("sign_in_dialogs", [&windows](const nlohmann::json&) -> Result<nlohmann::json> {
+    return nlohmann::json(windows.sign_in_dialog_texts());
   });
   hooks.add_op("hold_local_responses", [&windows](const nlohmann::json& request) -> Result<nlohmann::json> {
     auto hold = request.find("hold");
@@ -253,6 +275,8 @@ int run(int argc, char** argv) {
     gtk::send_notification(notice.title, notice.body);
   };
   site_permissions::PermissionBroker permissions(dialog_ask(**windows));
+  site_permissions::SignInQuestions sign_ins;
+  (*windows)->set_sign_in_hooks(sign_in_hooks(sign_ins));
 #ifdef TALVIO_TEST_HOOKS
   shell::TestHooks hooks(**windows, shell::state_registry());
   if (const char* socket = std::getenv("TALVIO_TEST_SOCKET"); socket && *socket) {
@@ -313,6 +337,7 @@ int run(int argc, char** argv) {
   (*windows)->set_download_hooks({});
   (*windows)->set_context_menu_observer(nullptr);
   (*windows)->set_permission_handler(nullptr);
+  (*windows)->set_sign_in_hooks({});
   (*windows)->set_drop_handler(nullptr);
   gtk::set_activate_handler(nullptr);
   pool.stop();

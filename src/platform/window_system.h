@@ -243,6 +243,9 @@ using DropHandler = std::function<void(const DroppedItems&)>;
 struct FetchedImage {
   std::string content_type;  // as the server sent it, e.g. "image/png"
   std::string bytes;
+  // A redirect is not followed: its target, resolved, comes back here
+  // instead (with no bytes) for the caller to judge.
+  std::string redirected_to{};
 };
 // Called once, on the main thread: the image, or why there is none.
 using ImageFetched = std::function<void(Result<FetchedImage>)>;

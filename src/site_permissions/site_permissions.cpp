@@ -106,6 +106,7 @@ std::optional<Question> question_for(const Request& request) {
   question.origin = request.origin;
   question.profile_folder = request.profile_folder;
   question.window_label = request.window_label;
+  question.view_label = request.view_label;
   question.tool_name = tool_name_of(request);
   question.message = request.origin + " wants to " + what_is_asked(question.permissions) + ".";
   question.detail = question.tool_name ? "Asked in the tool window \u201c" + *question.tool_name + "\u201d."
@@ -159,7 +160,8 @@ Status RememberedAnswers::remember(const std::string& origin, const std::vector<
   return write_atomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
 }
 
-PermissionBroker::PermissionBroker(Ask ask) : ask_(std::move(ask)) {}
+PermissionBroker::PermissionBroker(Ask ask, Embargo::Clock clock)
+    : ask_(std::move(ask)), embargo_(std::move(clock)) {}
 
 void PermissionBroker::set_ask(Ask ask) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -183,11 +185,13 @@ void PermissionBroker::decide(const Request& request, std::function<void(bool)> 
   std::string kinds;
   for (Permission p : question->permissions) kinds += std::string(permission_name(p)) + " ";
   const QuestionKey key{question->profile_folder, request.view_label, question->origin, kinds};
+  const bool refused_unasked = embargoed(*question);
   std::optional<bool> known;
   Ask ask;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     known = answers_for(question->profile_folder).answer(question->origin, question->permissions);
+    if (!known && refused_unasked) known = false;
     ask = ask_;
     if (!known && ask) {
       auto& waiters = waiting_[key];
@@ -200,8 +204,29 @@ void PermissionBroker::decide(const Request& request, std::function<void(bool)> 
   if (!ask) return done(false);
   ask(*question, [this, question = *question, key](Answer answer) {
     if (answer.remember) record(question, answer);
+    count_for_embargo(question, answer);
     answer_all(key, answer.allow);
   });
+}
+
+// Embargoed for any of the kinds asked: denied without asking.
+bool PermissionBroker::embargoed(const Question& question) {
+  return std::any_of(question.permissions.begin(), question.permissions.end(), [&](Permission p) {
+    return embargo_.holds({question.profile_folder, question.origin, permission_name(p)});
+  });
+}
+
+void PermissionBroker::count_for_embargo(const Question& question, const Answer& answer) {
+  if (answer.unanswered) return;
+  const bool turned_away = !answer.allow && !answer.remember;
+  for (Permission p : question.permissions) {
+    const Embargo::Key key{question.profile_folder, question.origin, permission_name(p)};
+    if (turned_away) {
+      embargo_.dismissed(key);
+    } else {
+      embargo_.answered(key);
+    }
+  }
 }
 
 void PermissionBroker::answer_all(const QuestionKey& key, bool allow) {

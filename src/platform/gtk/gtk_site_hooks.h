@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -42,7 +43,27 @@ using SitePermissionHandler =
 // The entries of a context menu as shown ("-" for a separator), for tests.
 using ContextMenuObserver = std::function<void(const std::string& view_label, const std::vector<std::string>& entries)>;
 
-// The person's answer in the permission dialog.
-using PermissionDialogDone = std::function<void(bool allow, bool remember)>;
+// The person's answer in the permission dialog; `unanswered`: the dialog
+// went with its tab or window first.
+using PermissionDialogDone = std::function<void(bool allow, bool remember, bool unanswered)>;
+
+// A site's (or a proxy's) request for a name and password.
+struct SiteSignInRequest {
+  std::string origin;  // scheme, host and port of who asks
+  std::string profile_folder;
+  bool retry = false;  // the last name and password were not accepted
+  bool proxy = false;
+};
+struct SignInDialogText {
+  std::string message;
+  std::string detail;
+};
+// Called on the main thread. Without `ask` no dialog is shown.
+struct SignInHooks {
+  // The dialog's text, or nothing: refused without asking, the page shows the site's refusal.
+  std::function<std::optional<SignInDialogText>(const SiteSignInRequest&)> ask;
+  // The person signed in or cancelled; not called when the dialog went with its tab or window.
+  std::function<void(const SiteSignInRequest&, bool signed_in)> answered;
+};
 
 }  // namespace talvio::platform::gtk

@@ -118,6 +118,7 @@ struct GtkWindowSystem::State {
   std::vector<WebKitURISchemeRequest*> held_local_requests;
   DownloadHooks download_hooks;
   SitePermissionHandler permission_handler;
+  SignInHooks sign_in_hooks;
   ContextMenuObserver context_menu_observer;
   bool sandbox = false;
   bool hardware_acceleration = true;
@@ -164,6 +165,14 @@ void raise_notice(WindowRecord& record);
 
 // Keys and pointer gestures that may be shortcuts (gtk_keys.cpp).
 void connect_window_keys(WindowRecord& record);
+// A dialog of a site's passes the window's shortcut keys on to the window.
+void pass_window_keys(GtkWidget* dialog, GtkWindowSystem::State& state, const std::string& window_label);
+// A site's dialog owned by the view's window, closed with the view or the
+// window (gtk_site_dialogs.cpp); gone_with_tab tells such a close from the person's.
+void own_site_dialog(GtkWidget* dialog, ViewRecord& view);
+bool gone_with_tab(GtkWidget* dialog);
+// "scheme://host:port" (the port only when not the default); takes `origin`'s reference.
+std::string origin_text(WebKitSecurityOrigin* origin);
 void connect_view_gestures(ViewRecord& record);
 
 // The page's life apart from its view: process ends, activity, memory

@@ -124,8 +124,13 @@ class GtkWindowSystem : public WindowSystem {
   void set_download_hooks(DownloadHooks hooks);
   void set_permission_handler(SitePermissionHandler handler);
   void set_context_menu_observer(ContextMenuObserver observer);
-  void ask_permission(const std::string& window_label, const std::string& message, const std::string& detail,
-                      PermissionDialogDone done);
+  // The dialog goes with the asking view (and its window) and passes the
+  // window's shortcut keys on to it, as does the sign-in dialog.
+  void ask_permission(const std::string& window_label, const std::string& view_label, const std::string& message,
+                      const std::string& detail, PermissionDialogDone done);
+  void set_sign_in_hooks(SignInHooks hooks);  // gtk_http_auth.cpp
+  // For tests: the texts shown in each sign-in dialog open now.
+  std::vector<std::vector<std::string>> sign_in_dialog_texts();
 
   // For tests: every request of the local scheme is reported to `observer`
   // (on the main thread); while held, local answers wait until released.
