@@ -11,6 +11,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
+const { openLocalViews } = require("./lib/local_views");
 
 const page = (title, body = "") =>
   `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head>` +
@@ -60,13 +61,7 @@ before(async () => {
     ${draggableText("fileText", "file:///etc/hostname")} ${draggableText("webText", site.url("/typed"))}`);
   talvio = await launch();
   await talvio.waitForPage("main", "talvio://localhost/index.html");
-  assert.deepEqual(await talvio.invoke("main", "open_browser", { url: site.url("/start") }), { ok: null });
-  await talvio.waitForPage("browser-bar", "talvio://localhost/chrome_bar.html");
-  await talvio.waitForPage("browser-tab-site-1", site.url("/start"));
-  home = (await talvio.invoke("browser-bar", "chrome_tab_new", { kind: "home" })).ok;
-  await talvio.waitForPage(home, "talvio://localhost/index.html");
-  assert.deepEqual(await talvio.invoke("main", "open_panel", { kind: "notes", anchor: "top" }), { ok: null });
-  await talvio.waitForPage("panel", "talvio://localhost/panel.html");
+  home = await openLocalViews(talvio, site.url("/start"));
 });
 after(async () => {
   if (talvio) await talvio.close();

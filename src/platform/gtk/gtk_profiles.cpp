@@ -21,18 +21,17 @@ namespace {
 constexpr const char* kPagesPrefix = "/app/talvio/frontend/";
 constexpr const char* kProfileKey = "talvio-profile";
 
-void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, const std::string& content_type) {
+void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, const LocalAnswer& answer) {
   gsize size = 0;
-  const void* data = g_bytes_get_data(bytes, &size);
+  g_bytes_get_data(bytes, &size);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  (void)data;
   webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
   // Headers given here replace the engine's own, so the type goes in too.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  for (const auto& [name, value] : local_response_headers()) {
+  soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+  for (const auto& [name, value] : answer.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
@@ -41,22 +40,44 @@ void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, con
   g_object_unref(stream);
 }
 
-void answer_local_request(WebKitURISchemeRequest* request) {
+// The kind of the view of ours that asked; a view we do not know (or none)
+// is nobody's.
+std::optional<ViewKind> requester_of(GtkWindowSystem::State& state, WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (!view) return std::nullopt;
+  for (const auto& [label, record] : state.views) {
+    if (record->view == view) return record->local ? ViewKind::Local : ViewKind::Site;
+  }
+  return std::nullopt;
+}
+
+void refuse(WebKitURISchemeRequest* request) {
+  const std::string message(kLocalRequestRefused);
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, message.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void serve_local_request(GtkWindowSystem::State& state, WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<std::string> file;
-  if (uri && is_local_uri(uri) && path) file = local_file_for_path(path);
   GBytes* bytes = nullptr;
-  if (file) {
-    std::string resource = std::string(kPagesPrefix) + *file;
+  auto read = [&bytes](const std::string& file) {
+    const std::string resource = std::string(kPagesPrefix) + file;
     bytes = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-  }
-  if (bytes) {
-    finish_with(request, bytes, 200, content_type_for(*file));
-  } else {
-    static const char kNotFound[] = "Not found";
-    bytes = g_bytes_new_static(kNotFound, sizeof(kNotFound) - 1);
-    finish_with(request, bytes, 404, "text/plain; charset=utf-8");
+    return bytes != nullptr;
+  };
+  const LocalAnswer answer =
+      answer_local_request({uri ? uri : "", path ? path : "", requester_of(state, request)}, read);
+  switch (answer.kind) {
+    case LocalAnswer::Kind::Refused: return refuse(request);
+    case LocalAnswer::Kind::File: finish_with(request, bytes, 200, answer); break;
+    case LocalAnswer::Kind::NotFound: {
+      static const char kNotFound[] = "Not found";
+      bytes = g_bytes_new_static(kNotFound, sizeof(kNotFound) - 1);
+      finish_with(request, bytes, 404, answer);
+      break;
+    }
   }
   g_bytes_unref(bytes);
 }
@@ -71,7 +92,7 @@ void local_scheme_request_cb(WebKitURISchemeRequest* request, gpointer data) {
     state.held_local_requests.push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
     return;
   }
-  answer_local_request(request);
+  serve_local_request(state, request);
 }
 
 void collect_files(const std::string& folder, const std::string& relative, std::vector<std::string>& out) {
@@ -194,7 +215,7 @@ void GtkWindowSystem::hold_local_responses(bool hold) {
     state_->hold_local_responses = hold;
     if (hold) return true;
     for (WebKitURISchemeRequest* request : std::exchange(state_->held_local_requests, {})) {
-      answer_local_request(request);
+      serve_local_request(*state_, request);
       g_object_unref(request);
     }
     return true;

@@ -125,11 +125,17 @@ const char* request_uri(WebKitNavigationAction* action) {
 }
 
 // Local views never leave the local origin, whatever asks (a dropped link, a
-// form, a script); site views never reach it.
+// form, a script); site views never reach it, and are redirected only to web
+// addresses. This engine asks for a redirect only when its target is a web
+// address and refuses the others itself (the load then fails under the
+// target: gtk_load_errors shows nothing for it); the rule stands for engines
+// that do ask.
 gboolean decide_navigation(ViewRecord* record, WebKitPolicyDecision* decision) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const ViewKind kind = record->local ? ViewKind::Local : ViewKind::Site;
-  const bool allowed = may_navigate(kind, request_uri(action));
+  const NavigationCause cause =
+      action && webkit_navigation_action_is_redirect(action) ? NavigationCause::Redirect : NavigationCause::Request;
+  const bool allowed = may_navigate(kind, request_uri(action), cause);
   if (record->state->navigation_observer) record->state->navigation_observer(record->label, request_uri(action), allowed);
   if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
