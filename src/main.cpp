@@ -252,6 +252,17 @@ void add_engine_ops(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows) {
     windows.hold_local_responses(hold->get<bool>());
     return nlohmann::json(nullptr);
   });
+  hooks.add_op("notice", [&windows](const nlohmann::json& request) -> Result<nlohmann::json> {
+    auto window = request.find("window");
+    if (window == request.end() || !window->is_string()) return fail("'window' must be a string");
+    auto notice = windows.notice_info(window->get<std::string>());
+    if (!notice) return fail(notice.error());
+    return nlohmann::json{{"title", notice->title},        {"detail", notice->detail},
+                          {"visible", notice->visible},    {"aboveViews", notice->above_views},
+                          {"shown", notice->shown},        {"x", notice->bounds.x},
+                          {"y", notice->bounds.y},         {"width", notice->bounds.width},
+                          {"height", notice->bounds.height}};
+  });
 }
 
 site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {

@@ -54,25 +54,6 @@ std::optional<std::string> tool_name_of(const Request& request) {
   return request.window_title.substr(kToolTitlePrefix.size());
 }
 
-Status write_atomically(const std::filesystem::path& file, const std::string& text) {
-  auto& ops = store::posix_file_ops();
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  auto fd = ops.create_truncate(tmp);
-  if (!fd) return fail(fd.error());
-  Status status = ops.write_all(*fd, text, tmp);
-  if (status) status = ops.sync_file(*fd, tmp);
-  Status closed = ops.close_file(*fd, tmp);
-  if (status && !closed) status = closed;
-  if (status) status = ops.rename_replace(tmp, file);
-  if (!status) {
-    ops.remove_file(tmp);
-    return status;
-  }
-  (void)ops.sync_directory(file.parent_path());
-  return {};
-}
-
 bool well_formed(const json& origins) {
   if (!origins.is_object()) return false;
   for (const auto& [origin, kinds] : origins.items()) {
@@ -114,7 +95,8 @@ std::optional<Question> question_for(const Request& request) {
   return question;
 }
 
-RememberedAnswers::RememberedAnswers(std::filesystem::path file) : file_(std::move(file)) {}
+RememberedAnswers::RememberedAnswers(std::filesystem::path file, FileSteps& steps)
+    : file_(std::move(file)), steps_(steps) {}
 
 void RememberedAnswers::load() {
   origins_ = json::object();
@@ -157,7 +139,7 @@ Status RememberedAnswers::remember(const std::string& origin, const std::vector<
   std::filesystem::create_directories(file_.parent_path(), error);
   if (error) return fail("cannot create " + file_.parent_path().string() + ": " + error.message());
   json document = {{"origins", origins_}};
-  return write_atomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+  return write_file_atomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n", steps_);
 }
 
 PermissionBroker::PermissionBroker(Ask ask, Embargo::Clock clock)

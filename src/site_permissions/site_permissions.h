@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/atomic_file.h"
 #include "common/result.h"
 #include "site_permissions/embargo.h"
 
@@ -68,7 +69,7 @@ std::optional<Question> question_for(const Request& request);
 // The remembered answers of one profile: {"origins": {origin: {kind: "allow"|"deny"}}}.
 class RememberedAnswers {
  public:
-  explicit RememberedAnswers(std::filesystem::path file);
+  explicit RememberedAnswers(std::filesystem::path file, FileSteps& steps = posix_file_steps());
 
   // A file that cannot be read is moved aside, never lost or trusted.
   void load();
@@ -80,6 +81,7 @@ class RememberedAnswers {
 
  private:
   std::filesystem::path file_;
+  FileSteps& steps_;  // tests fail one step of the save
   nlohmann::json origins_ = nlohmann::json::object();
 };
 

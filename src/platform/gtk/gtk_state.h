@@ -17,6 +17,15 @@
 
 namespace talvio::platform::gtk {
 
+// The notice drawn over a window (gtk_notice.cpp), made when first shown.
+struct NoticeWidgets {
+  GtkWidget* box = nullptr;
+  GtkWidget* title = nullptr;
+  GtkWidget* detail = nullptr;
+  unsigned ticket = 0;  // tells the latest showing from earlier ones
+  unsigned shown = 0;   // how many times it was shown
+};
+
 struct WindowRecord {
   GtkWindowSystem::State* state = nullptr;
   std::string label;
@@ -34,6 +43,7 @@ struct WindowRecord {
   bool obscured = false;  // wholly covered, as far as the X server tells
   bool in_sight = false;
   std::vector<GtkWidget*> edges;  // resize bands of a frameless window
+  NoticeWidgets notice;
 };
 
 struct Evaluation;
@@ -161,6 +171,12 @@ void update_resize_edges(WindowRecord& record);  // hidden while maximised or fu
 bool resize_edges_shown(const WindowRecord& record);
 // Places a band in the overlay; false when `widget` is not one.
 bool place_resize_edge(WindowRecord& record, GtkWidget* widget, GdkRectangle* allocation);
+
+// Where a child lies in the window's overlay: a higher index is drawn above
+// (gtk_windows.cpp).
+int overlay_index(GtkWidget* overlay, GtkWidget* child);
+// The window's notice stays above every web view (gtk_notice.cpp).
+void raise_notice(WindowRecord& record);
 
 // Keys and pointer gestures that may be shortcuts (gtk_keys.cpp).
 void connect_window_keys(WindowRecord& record);

@@ -348,6 +348,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   state.views[options.label] = std::move(record);
   gtk_overlay_add_overlay(GTK_OVERLAY(window.overlay), widget);
   raise_resize_edges(window);
+  raise_notice(window);
   gtk_widget_show(widget);
   // A window opens with the keyboard in its first page, as a browser's does:
   // otherwise no key reaches any page until the person clicks or presses Tab.

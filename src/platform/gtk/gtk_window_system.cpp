@@ -204,6 +204,15 @@ Result<std::string> GtkWindowSystem::current_uri(const std::string& label) {
   });
 }
 
+Result<std::string> GtkWindowSystem::committed_uri(const std::string& label) {
+  return on_main<Result<std::string>>([&]() -> Result<std::string> {
+    ViewRecord* view = state_->find_view(label);
+    if (!view) return no_view(label);
+    if (view_away(*view)) return view->away->uri;
+    return view->committed_uri;
+  });
+}
+
 Status GtkWindowSystem::navigate(const std::string& label, const PageAddress& page) {
   return ON_VIEW(label, {
     // A view keeps its kind: local views never load websites with the bridge

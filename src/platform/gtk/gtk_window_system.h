@@ -72,6 +72,8 @@ class GtkWindowSystem : public WindowSystem {
   Status set_window_event_handler(const std::string& label, WindowEventHandler handler) override;
   Status set_key_handler(const std::string& label, KeyHandler handler) override;
   Status set_fullscreen(const std::string& label, bool fullscreen) override;
+  Status show_notice(const std::string& label, const WindowNotice& notice) override;  // gtk_notice.cpp
+  Status hide_notice(const std::string& label) override;
 
   Status add_web_view(const std::string& window_label, const WebViewOptions& options) override;
   bool web_view_exists(const std::string& label) override;
@@ -83,6 +85,7 @@ class GtkWindowSystem : public WindowSystem {
   Status set_web_view_bounds(const std::string& label, Rect bounds) override;
   Status destroy_web_view(const std::string& label) override;
   Result<std::string> current_uri(const std::string& label) override;
+  Result<std::string> committed_uri(const std::string& label) override;
   Status navigate(const std::string& label, const PageAddress& page) override;
   Status go_back(const std::string& label) override;
   Status go_forward(const std::string& label) override;
@@ -141,6 +144,17 @@ class GtkWindowSystem : public WindowSystem {
   // For tests: every navigation a page asks for, and whether it may go.
   void set_navigation_observer(std::function<void(const std::string& view, const std::string& uri, bool allowed)> observer);
   void hold_local_responses(bool hold);
+  // For tests: the window's notice as drawn, and whether it lies above every
+  // web view and stand-in of the window.
+  struct NoticeInfo {
+    std::string title;
+    std::string detail;
+    bool visible = false;  // shown, and drawn in a shown window
+    Rect bounds;           // logical, inside the window
+    bool above_views = false;
+    unsigned shown = 0;    // how many times it was shown
+  };
+  Result<NoticeInfo> notice_info(const std::string& window_label);
 
   struct State;  // main-thread state, defined in gtk_state.h
 
