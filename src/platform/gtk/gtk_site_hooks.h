@@ -66,4 +66,29 @@ struct SignInHooks {
   std::function<void(const SiteSignInRequest&, bool signed_in)> answered;
 };
 
+// A request to print a view's page: the page's print() or the person's print.
+struct PrintRequest {
+  std::string view_label;
+  std::string page_uri;    // the address the view last committed to
+  bool by_person = false;  // the person's print (Ctrl+P), not the page's script
+  // The person's last click or key press in the view: how long ago, and its
+  // number in the view's count of presses; none before the first.
+  std::optional<int64_t> input_age_ms;
+  uint64_t input_serial = 0;
+};
+enum class PrintDialogEnd { Printed, Cancelled, Gone };
+// Called on the main thread. Without `may_show` only the person's prints show.
+struct PrintHooks {
+  std::function<bool(const PrintRequest& request)> may_show;
+  std::function<void(const std::string& view_label, PrintDialogEnd end)> ended;
+};
+// A print dialog as it was shown, for tests.
+struct PrintDialogInfo {
+  std::string view_label;
+  std::string window_label;  // the window it belongs to
+  bool by_person = false;
+  bool open = false;
+  bool modal = false;
+};
+
 }  // namespace talvio::platform::gtk

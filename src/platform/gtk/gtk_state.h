@@ -81,6 +81,11 @@ struct ViewRecord {
   // Views whose pages share one web process; 0 is the local pages' process.
   unsigned process_group = 0;
   bool closing = false;  // on its way out: nothing of its page is reported any more
+  // The person's last click or key press in the view, and its number among
+  // the presses in every view (gtk_print.cpp).
+  gint64 last_input_us = 0;
+  guint32 last_input_event_time = 0;
+  uint64_t input_serial = 0;
   // Hidden while its page was in full screen: shown, but gone for the person,
   // until the engine has finished (gtk_view_hide.cpp). The ticket tells the
   // latest such hiding from earlier ones.
@@ -98,6 +103,14 @@ struct ViewRecord {
   };
   std::unique_ptr<Away> away;
   ~ViewRecord();
+};
+
+// A print dialog shown for a view (gtk_print.cpp); `dialog` is null once it ended.
+struct PrintDialogRecord {
+  GtkWindowSystem::State* state = nullptr;
+  PrintDialogInfo info;
+  GtkWidget* dialog = nullptr;
+  WebKitWebView* view = nullptr;  // held while the dialog is open
 };
 
 struct GtkWindowSystem::State {
@@ -120,6 +133,8 @@ struct GtkWindowSystem::State {
   SitePermissionHandler permission_handler;
   SignInHooks sign_in_hooks;
   ContextMenuObserver context_menu_observer;
+  PrintHooks print_hooks;
+  std::deque<std::unique_ptr<PrintDialogRecord>> print_dialogs;  // oldest first
   bool sandbox = false;
   bool hardware_acceleration = true;
   bool loop_running = false;
@@ -216,6 +231,12 @@ void apply_site_features(GtkWindowSystem::State& state, WebKitSettings* settings
 void connect_load_errors(ViewRecord& record);
 // A site asking for HTTP authentication gets a native dialog (gtk_http_auth.cpp).
 void connect_http_auth(ViewRecord& record);
+// Print dialogs of our own, one per view at most, which hold no other
+// window back (gtk_print.cpp). The engine's own is modal to the whole program.
+void connect_print(ViewRecord& record);
+// The view's dialog, when it has one, goes as if cancelled with the view.
+void close_print_dialog(ViewRecord& record);
+
 // A page's window.open answered with a view of ours, related to its opener
 // (gtk_popups.cpp); null when the handler refuses.
 GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action);

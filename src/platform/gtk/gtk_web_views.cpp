@@ -314,6 +314,7 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   connect_permission_requests(record);
   connect_view_gestures(record);
   connect_page_tools(record);
+  connect_print(record);
   connect_page_life(record);
   connect_context_menu(record);
   if (record.local) {

@@ -131,6 +131,12 @@ class GtkWindowSystem : public WindowSystem {
   void set_sign_in_hooks(SignInHooks hooks);  // gtk_http_auth.cpp
   // For tests: the texts shown in each sign-in dialog open now.
   std::vector<std::vector<std::string>> sign_in_dialog_texts();
+  // Who may show a print dialog, and what became of each (gtk_print.cpp).
+  void set_print_hooks(PrintHooks hooks);
+  // For tests: the print dialogs shown so far, oldest first, and Cancel
+  // pressed in the oldest open one (of view `view_label` when not empty).
+  std::vector<PrintDialogInfo> print_dialogs();
+  Status cancel_print_dialog(const std::string& view_label);
 
   // For tests: every request of the local scheme is reported to `observer`
   // (on the main thread); while held, local answers wait until released.
