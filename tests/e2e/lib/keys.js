@@ -22,11 +22,30 @@ async function focusWindow(talvio, label) {
   }, { what: `${label} to have the focus`, interval: 100 });
 }
 
-// Clicks at a point of a web view (logical pixels inside it).
+// Whether the page has seen the pointer move since `reset`; the listener is
+// put in again on a page that has replaced it.
+const pointerSeen = (reset) => `
+  if (!("__talvioPointerSeen" in window)) {
+    addEventListener("mousemove", () => { window.__talvioPointerSeen = true; }, { capture: true });
+  }
+  if (${reset}) window.__talvioPointerSeen = false;
+  return window.__talvioPointerSeen === true;`;
+
+// Clicks at a point of a web view (logical pixels inside it) as a person does:
+// only once the pointer is over the page. A view just brought to the front is
+// placed in its window at the next frame, and a click before that lands on
+// the window beneath it; so the pointer goes to the point until the page has
+// seen it there.
 async function clickIn(talvio, windowLabel, viewLabel, x, y, button = 1) {
-  const w = await talvio.window(windowLabel);
-  const view = (await talvio.views(windowLabel)).find((v) => v.label === viewLabel);
-  xdotool("mousemove", w.x + view.x + x, w.y + view.y + y);
+  await talvio.eval(viewLabel, pointerSeen(true));
+  await waitFor(async () => {
+    const w = await talvio.window(windowLabel);
+    const view = (await talvio.views(windowLabel)).find((v) => v.label === viewLabel);
+    // Two moves, so that the pointer moves even when it is at the point already.
+    xdotool("mousemove", w.x + view.x + x + 1, w.y + view.y + y);
+    xdotool("mousemove", w.x + view.x + x, w.y + view.y + y);
+    return talvio.eval(viewLabel, pointerSeen(false));
+  }, { what: `the pointer over ${viewLabel}`, interval: 100 });
   xdotool("click", button);
 }
 
