@@ -3,5 +3,6 @@
 
 // store_write's refusal when the state file changed since the page read it.
 export const STATE_CHANGED_REFUSAL = "store_write refused: the state file changed since it was read";
+
 // chrome_tab_new's refusal when the window holds all the tabs it may.
 export const TOO_MANY_TABS = "Too many tabs open in this window.";
