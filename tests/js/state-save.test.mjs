@@ -1,6 +1,7 @@
 // The pages' one save path, as the dashboard and as the panel use it, against a fake bridge.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { describe, test } from 'node:test';
 
 import { DASHBOARD_PAGE } from '../../frontend/dashboard/persistence.js';
@@ -450,10 +451,11 @@ describe('panel save protocol', () => {
     assert.deepStrictEqual(store.json().notes, [{ id: 'kept' }]);
   });
 
-  test('the pages and the fake store know the native refusal text', () => {
+  test('the pages and the fake stores know the native refusal text', () => {
     const header = readFileSync(new URL('../../src/store/state_store.h', import.meta.url), 'utf8');
     const native = /kChangedRefusal =\s*"([^"]+)";/.exec(header)[1];
     assert.equal(STATE_CHANGED_REFUSAL, native);
     assert.equal(CHANGED, native);
+    assert.equal(createRequire(import.meta.url)('../ui/lib/fake-store.js').STATE_CHANGED_REFUSAL, native);
   });
 });

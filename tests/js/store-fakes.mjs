@@ -4,6 +4,8 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
+import { STATE_CHANGED_REFUSAL } from '../../frontend/native-texts.js';
+
 const MERGE_SCRIPT = fileURLToPath(new URL('../../frontend/store-merge.js', import.meta.url));
 
 // Runs store-merge.js as a classic script in this realm, as a page does.
@@ -14,7 +16,7 @@ export function loadStoreMerge() {
   return globalThis.TalvioStoreMerge;
 }
 
-export const CHANGED = 'store_write refused: the state file changed since it was read';
+export const CHANGED = STATE_CHANGED_REFUSAL;
 const NOT_APP_STATE = 'store_write refused: contents do not look like app state (missing/invalid "favorites")';
 
 const isPlain = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
