@@ -23,7 +23,9 @@ std::vector<std::string> kinds_of(WebKitPermissionRequest* request) {
   return {""};
 }
 
-std::string origin_of(const std::string& uri) {
+}  // namespace
+
+std::string origin_of_uri(const std::string& uri) {
   if (uri.empty()) return {};
   WebKitSecurityOrigin* origin = webkit_security_origin_new_for_uri(uri.c_str());
   if (!origin) return {};
@@ -33,6 +35,8 @@ std::string origin_of(const std::string& uri) {
   webkit_security_origin_unref(origin);
   return out;
 }
+
+namespace {
 
 struct PendingDecision {
   WebKitPermissionRequest* request;
@@ -62,7 +66,7 @@ gboolean permission_request_cb(WebKitWebView*, WebKitPermissionRequest* request,
   info.kinds = kinds_of(request);
   // The page that asks is the one last committed, even when the engine's
   // address already names the next one.
-  info.origin = origin_of(record->committed_uri);
+  info.origin = origin_of_uri(record->committed_uri);
   info.view_label = record->label;
   info.page_leaving = record->navigation_pending;
   info.profile_folder = record->options.profile_folder.value_or(state.options.default_profile_folder);
@@ -117,14 +121,15 @@ void GtkWindowSystem::set_permission_handler(SitePermissionHandler handler) {
 }
 
 void GtkWindowSystem::ask_permission(const std::string& window_label, const std::string& message,
-                                     const std::string& detail, PermissionDialogDone done) {
-  post_to_main([this, window_label, message, detail, done = std::move(done)]() mutable {
+                                     const std::string& detail, PermissionDialogDone done,
+                                     const std::string& deny_label, bool offer_remember) {
+  post_to_main([this, window_label, message, detail, deny_label, offer_remember, done = std::move(done)]() mutable {
     WindowRecord* window = state_->find_window(window_label);
     GtkWidget* dialog = gtk_message_dialog_new(window ? window->window : nullptr, GTK_DIALOG_DESTROY_WITH_PARENT,
                                                GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", message.c_str());
     gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), state_->options.application_name.c_str());
-    gtk_dialog_add_button(GTK_DIALOG(dialog), "Deny", GTK_RESPONSE_REJECT);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), deny_label.c_str(), GTK_RESPONSE_REJECT);
     gtk_dialog_add_button(GTK_DIALOG(dialog), "Allow", GTK_RESPONSE_ACCEPT);
     gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
     auto* dialog_state = new DialogState{std::move(done)};
@@ -132,6 +137,8 @@ void GtkWindowSystem::ask_permission(const std::string& window_label, const std:
     GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
     gtk_box_pack_start(GTK_BOX(area), dialog_state->remember, FALSE, FALSE, 0);
     g_signal_connect(dialog, "response", G_CALLBACK(dialog_response_cb), dialog_state);
+    // A question answered once for good has no choice to offer.
+    if (!offer_remember) gtk_widget_set_no_show_all(dialog_state->remember, TRUE);
     g_signal_connect(dialog, "destroy", G_CALLBACK(dialog_destroyed_cb), dialog_state);
     gtk_widget_show_all(dialog);
   });

@@ -119,10 +119,14 @@ class GtkWindowSystem : public WindowSystem {
   // Downloads and site permission requests of every web view, and the
   // dialog that asks the person about one (gtk_downloads.cpp, gtk_permissions.cpp).
   void set_download_hooks(DownloadHooks hooks);
+  // On quitting: every download still running is cancelled (its hooks are told).
+  void cancel_downloads();
   void set_permission_handler(SitePermissionHandler handler);
+  // Notices site pages show (gtk_notices.cpp); without a handler none is shown.
+  void set_site_notice_handler(SiteNoticeHandler handler);
   void set_context_menu_observer(ContextMenuObserver observer);
   void ask_permission(const std::string& window_label, const std::string& message, const std::string& detail,
-                      PermissionDialogDone done);
+                      PermissionDialogDone done, const std::string& deny_label = "Deny", bool offer_remember = true);
 
   // For tests: every request of the local scheme is reported to `observer`
   // (on the main thread); while held, local answers wait until released.
