@@ -126,7 +126,12 @@ test("the notice's button turns the site's notices off: nothing more arrives, an
   assert.equal(arrived.find((n) => n.summary === "other 0"), undefined);
 
   // A new page of the site is not even allowed to ask.
-  await talvio.eval(SPAM_TAB, "location.reload(); return null");
-  await talvio.waitForPage(SPAM_TAB, spammer.url("/"));
+  await talvio.eval(SPAM_TAB, "window.before = true; location.reload(); return null");
+  // The page afresh: the old one's mark is gone.
+  await waitFor(async () => {
+    try {
+      return await talvio.eval(SPAM_TAB, "return !window.before && document.readyState === 'complete'");
+    } catch { return false; }  // the page changed under the script
+  }, { what: "the page loaded afresh" });
   assert.equal(await talvio.eval(SPAM_TAB, "return await Notification.requestPermission()"), "denied");
 });
