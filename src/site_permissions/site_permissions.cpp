@@ -55,25 +55,6 @@ std::optional<std::string> tool_name_of(const Request& request) {
   return request.window_title.substr(kToolTitlePrefix.size());
 }
 
-Status write_atomically(const std::filesystem::path& file, const std::string& text) {
-  auto& ops = store::posix_file_ops();
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  auto fd = ops.create_truncate(tmp);
-  if (!fd) return fail(fd.error());
-  Status status = ops.write_all(*fd, text, tmp);
-  if (status) status = ops.sync_file(*fd, tmp);
-  Status closed = ops.close_file(*fd, tmp);
-  if (status && !closed) status = closed;
-  if (status) status = ops.rename_replace(tmp, file);
-  if (!status) {
-    ops.remove_file(tmp);
-    return status;
-  }
-  (void)ops.sync_directory(file.parent_path());
-  return {};
-}
-
 bool well_formed(const json& origins) {
   if (!origins.is_object()) return false;
   for (const auto& [origin, kinds] : origins.items()) {
@@ -107,6 +88,7 @@ std::optional<Question> question_for(const Request& request) {
   question.origin = request.origin;
   question.profile_folder = request.profile_folder;
   question.window_label = request.window_label;
+  question.view_label = request.view_label;
   question.tool_name = tool_name_of(request);
   question.message = request.origin + " wants to " + what_is_asked(question.permissions) + ".";
   question.detail = question.tool_name ? "Asked in the tool window \u201c" + *question.tool_name + "\u201d."
@@ -121,7 +103,8 @@ std::optional<Question> question_for(const Request& request) {
   return question;
 }
 
-RememberedAnswers::RememberedAnswers(std::filesystem::path file) : file_(std::move(file)) {}
+RememberedAnswers::RememberedAnswers(std::filesystem::path file, FileSteps& steps)
+    : file_(std::move(file)), steps_(steps) {}
 
 void RememberedAnswers::load() {
   origins_ = json::object();
@@ -164,10 +147,11 @@ Status RememberedAnswers::remember(const std::string& origin, const std::vector<
   std::filesystem::create_directories(file_.parent_path(), error);
   if (error) return fail("cannot create " + file_.parent_path().string() + ": " + error.message());
   json document = {{"origins", origins_}};
-  return write_atomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+  return write_file_atomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n", steps_);
 }
 
-PermissionBroker::PermissionBroker(Ask ask) : ask_(std::move(ask)) {}
+PermissionBroker::PermissionBroker(Ask ask, Embargo::Clock clock)
+    : ask_(std::move(ask)), embargo_(std::move(clock)) {}
 
 void PermissionBroker::set_ask(Ask ask) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -191,11 +175,13 @@ void PermissionBroker::decide(const Request& request, std::function<void(bool)> 
   std::string kinds;
   for (Permission p : question->permissions) kinds += std::string(permission_name(p)) + " ";
   const QuestionKey key{question->profile_folder, request.view_label, question->origin, kinds};
+  const bool refused_unasked = embargoed(*question);
   std::optional<bool> known;
   Ask ask;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     known = answers_for(question->profile_folder).answer(question->origin, question->permissions);
+    if (!known && refused_unasked) known = false;
     ask = ask_;
     if (!known && ask) {
       auto& waiters = waiting_[key];
@@ -207,9 +193,30 @@ void PermissionBroker::decide(const Request& request, std::function<void(bool)> 
   if (known) return done(*known);
   if (!ask) return done(false);
   ask(*question, [this, question = *question, key](Answer answer) {
-    if (answer.remember || !question.offer_remember) record(question, answer);
+    if (answer.remember || (!question.offer_remember && !answer.unanswered)) record(question, answer);
+    count_for_embargo(question, answer);
     answer_all(key, answer.allow);
   });
+}
+
+// Embargoed for any of the kinds asked: denied without asking.
+bool PermissionBroker::embargoed(const Question& question) {
+  return std::any_of(question.permissions.begin(), question.permissions.end(), [&](Permission p) {
+    return embargo_.holds({question.profile_folder, question.origin, permission_name(p)});
+  });
+}
+
+void PermissionBroker::count_for_embargo(const Question& question, const Answer& answer) {
+  if (answer.unanswered) return;
+  const bool turned_away = !answer.allow && !answer.remember;
+  for (Permission p : question.permissions) {
+    const Embargo::Key key{question.profile_folder, question.origin, permission_name(p)};
+    if (turned_away) {
+      embargo_.dismissed(key);
+    } else {
+      embargo_.answered(key);
+    }
+  }
 }
 
 void PermissionBroker::answer_all(const QuestionKey& key, bool allow) {
