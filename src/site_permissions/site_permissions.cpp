@@ -23,6 +23,7 @@ constexpr Kind kKinds[] = {
     {Permission::Notifications, "notifications", "show notifications"},
     {Permission::Location, "location", "know your location"},
     {Permission::ClipboardRead, "clipboard-read", "read your clipboard"},
+    {Permission::AutomaticDownloads, "automatic-downloads", "download several files"},
 };
 
 const Kind& kind_of(Permission permission) {
@@ -52,25 +53,6 @@ std::optional<std::string> tool_name_of(const Request& request) {
   if (request.window_label.rfind("tool-", 0) != 0) return std::nullopt;
   if (request.window_title.rfind(kToolTitlePrefix, 0) != 0) return std::nullopt;
   return request.window_title.substr(kToolTitlePrefix.size());
-}
-
-Status write_atomically(const std::filesystem::path& file, const std::string& text) {
-  auto& ops = store::posix_file_ops();
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  auto fd = ops.create_truncate(tmp);
-  if (!fd) return fail(fd.error());
-  Status status = ops.write_all(*fd, text, tmp);
-  if (status) status = ops.sync_file(*fd, tmp);
-  Status closed = ops.close_file(*fd, tmp);
-  if (status && !closed) status = closed;
-  if (status) status = ops.rename_replace(tmp, file);
-  if (!status) {
-    ops.remove_file(tmp);
-    return status;
-  }
-  (void)ops.sync_directory(file.parent_path());
-  return {};
 }
 
 bool well_formed(const json& origins) {
@@ -111,10 +93,18 @@ std::optional<Question> question_for(const Request& request) {
   question.message = request.origin + " wants to " + what_is_asked(question.permissions) + ".";
   question.detail = question.tool_name ? "Asked in the tool window \u201c" + *question.tool_name + "\u201d."
                                        : "Asked in a browser tab.";
+  // Asked once per site, like a browser's: the answer is always kept.
+  if (question.permissions == std::vector<Permission>{Permission::AutomaticDownloads}) {
+    question.message = "This site wants to download several files";
+    question.detail = request.origin + "\n" + question.detail;
+    question.deny_label = "Block";
+    question.offer_remember = false;
+  }
   return question;
 }
 
-RememberedAnswers::RememberedAnswers(std::filesystem::path file) : file_(std::move(file)) {}
+RememberedAnswers::RememberedAnswers(std::filesystem::path file, FileSteps& steps)
+    : file_(std::move(file)), steps_(steps) {}
 
 void RememberedAnswers::load() {
   origins_ = json::object();
@@ -157,7 +147,7 @@ Status RememberedAnswers::remember(const std::string& origin, const std::vector<
   std::filesystem::create_directories(file_.parent_path(), error);
   if (error) return fail("cannot create " + file_.parent_path().string() + ": " + error.message());
   json document = {{"origins", origins_}};
-  return write_atomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+  return write_file_atomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n", steps_);
 }
 
 PermissionBroker::PermissionBroker(Ask ask, Embargo::Clock clock)
@@ -203,7 +193,7 @@ void PermissionBroker::decide(const Request& request, std::function<void(bool)> 
   if (known) return done(*known);
   if (!ask) return done(false);
   ask(*question, [this, question = *question, key](Answer answer) {
-    if (answer.remember) record(question, answer);
+    if (answer.remember || (!question.offer_remember && !answer.unanswered)) record(question, answer);
     count_for_embargo(question, answer);
     answer_all(key, answer.allow);
   });
@@ -245,6 +235,18 @@ void PermissionBroker::record(const Question& question, const Answer& answer) {
   std::lock_guard<std::mutex> lock(mutex_);
   Status status = answers_for(question.profile_folder).remember(question.origin, question.permissions, answer.allow);
   if (!status) std::fprintf(stderr, "talvio: cannot remember a site permission: %s\n", status.error().c_str());
+}
+
+std::optional<bool> PermissionBroker::remembered(const std::string& profile_folder, const std::string& origin,
+                                                 Permission permission) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answers_for(profile_folder).answer(origin, {permission});
+}
+
+Status PermissionBroker::remember(const std::string& profile_folder, const std::string& origin, Permission permission,
+                                  bool allow) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answers_for(profile_folder).remember(origin, {permission}, allow);
 }
 
 }  // namespace talvio::site_permissions

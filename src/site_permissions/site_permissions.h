@@ -1,6 +1,7 @@
 // What a website may use (microphone, camera, screen, notifications,
-// location, clipboard reading): the question put to the person, and the
-// answers remembered per web profile and origin.
+// location, clipboard reading, several downloads without a click): the
+// question put to the person, and the answers remembered per web profile and
+// origin.
 #pragma once
 
 #include <filesystem>
@@ -15,14 +16,16 @@
 
 #include <nlohmann/json.hpp>
 
+#include "common/atomic_file.h"
 #include "common/result.h"
 #include "site_permissions/embargo.h"
 
 namespace talvio::site_permissions {
 
-enum class Permission { Microphone, Camera, Screen, Notifications, Location, ClipboardRead };
+enum class Permission { Microphone, Camera, Screen, Notifications, Location, ClipboardRead, AutomaticDownloads };
 
-// "microphone", "camera", "screen", "notifications", "location", "clipboard-read".
+// "microphone", "camera", "screen", "notifications", "location", "clipboard-read",
+// "automatic-downloads".
 const char* permission_name(Permission permission);
 std::optional<Permission> permission_from_name(const std::string& name);
 
@@ -51,6 +54,8 @@ struct Question {
   std::optional<std::string> tool_name;  // set in a tool window
   std::string message;                   // "<origin> wants to use your microphone."
   std::string detail;                    // where it was asked
+  std::string deny_label = "Deny";       // the refusing button
+  bool offer_remember = true;            // false: the answer is always remembered
 };
 
 struct Answer {
@@ -68,7 +73,7 @@ std::optional<Question> question_for(const Request& request);
 // The remembered answers of one profile: {"origins": {origin: {kind: "allow"|"deny"}}}.
 class RememberedAnswers {
  public:
-  explicit RememberedAnswers(std::filesystem::path file);
+  explicit RememberedAnswers(std::filesystem::path file, FileSteps& steps = posix_file_steps());
 
   // A file that cannot be read is moved aside, never lost or trusted.
   void load();
@@ -80,6 +85,7 @@ class RememberedAnswers {
 
  private:
   std::filesystem::path file_;
+  FileSteps& steps_;  // tests fail one step of the save
   nlohmann::json origins_ = nlohmann::json::object();
 };
 
@@ -98,6 +104,11 @@ class PermissionBroker {
 
   // `done(allow)` is called exactly once, possibly from another thread.
   void decide(const Request& request, std::function<void(bool allow)> done);
+
+  // The remembered answer of one kind, asked nothing.
+  std::optional<bool> remembered(const std::string& profile_folder, const std::string& origin, Permission permission);
+  // Sets the remembered answer as if the person had given it.
+  Status remember(const std::string& profile_folder, const std::string& origin, Permission permission, bool allow);
 
  private:
   // Profile folder, view, origin and the kinds asked, in order.

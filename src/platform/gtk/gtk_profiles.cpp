@@ -124,20 +124,35 @@ void enable_spell_checking(GtkWindowSystem::State& state, WebKitWebContext* cont
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
+// False, said on stderr, when the folder cannot be made.
+bool make_profile_folder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error) return true;
+  std::fprintf(stderr, "talvio: could not create the profile folder %s: %s; its logins and site data will not be kept\n",
+               folder.c_str(), error.message().c_str());
+  return false;
+}
+
 WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  // Without its folder a profile keeps nothing on disk: the engine's sandbox
+  // cannot mount a folder that is not there, and its web process would not start.
+  const bool on_disk = make_profile_folder(folder);
   const std::string cache = (std::filesystem::path(folder) / "cache").string();
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      on_disk ? webkit_website_data_manager_new("base-data-directory", folder.c_str(), "base-cache-directory",
+                                                cache.c_str(), nullptr)
+              : webkit_website_data_manager_new_ephemeral();
   WebKitMemoryPressureSettings* memory = memory_pressure_settings(state.options);
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
                                                   "memory-pressure-settings", memory, nullptr));
   if (memory) webkit_memory_pressure_settings_free(memory);
   // Cookies stay in memory unless a persistent store is named.
-  const std::string cookies = (std::filesystem::path(folder) / "cookies.sqlite").string();
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
-                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  if (on_disk) {
+    const std::string cookies = (std::filesystem::path(folder) / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
   g_object_unref(data);
   g_object_set_data_full(G_OBJECT(context), kProfileKey, g_strdup(folder.c_str()), g_free);
   if (state.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
