@@ -31,6 +31,10 @@ void ChromeState::wait_for_threads() { threads_.wait(); }
 // come from a person's clicks and drops, so a thread each is fine.
 bool ChromeState::run_later(std::function<void()> task) { return threads_.start(std::move(task)); }
 
+bool ChromeState::run_in_order(const std::string& window_label, std::function<void()> task) {
+  return window_queues_.post(window_label, std::move(task));
+}
+
 void ChromeState::set_default_profile_folder(std::filesystem::path folder) {
   std::lock_guard<std::mutex> lock(folder_mutex_);
   default_profile_folder_ = std::move(folder);

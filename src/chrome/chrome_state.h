@@ -18,6 +18,7 @@
 #include "chrome/sleep_rules.h"
 #include "chrome/zoom_levels.h"
 #include "common/guarded.h"
+#include "common/serial_queues.h"
 #include "common/thread_tracker.h"
 #include "common/turns.h"
 #include "platform/window_system.h"
@@ -123,6 +124,10 @@ class ChromeState {
   // The tracker of those threads (the program closes it and waits at exit).
   ThreadTracker& threads() { return threads_; }
 
+  // Runs `task` on window w's own queue, after every task queued there
+  // before it, on a tracked thread. False, and dropped, when the run is ending.
+  bool run_in_order(const std::string& window_label, std::function<void()> task);
+
   // Runs `task` soon on a tracked thread (tabs that drops and links ask for
   // from the main loop are opened there). False, and dropped, when the run is
   // ending.
@@ -134,6 +139,7 @@ class ChromeState {
   Guarded<WindowEntries> entries_{"chrome state"};
   Turns constructions_;
   ThreadTracker threads_;
+  SerialQueues window_queues_{threads_};
   ZoomLevels zoom_levels_;
   std::mutex folder_mutex_;
   std::optional<std::filesystem::path> default_profile_folder_;

@@ -41,41 +41,6 @@ TEST(LockAcrossCallsDeathTest, AGuardHeldAcrossACallThatWaitsOnTheMainLoopAborts
   EXPECT_EQ(held_guards::count, 0);
 }
 
-// Holds the first call of `operation` on `label` inside the fake (a page that
-// does not answer) until released.
-class HeldCall {
- public:
-  HeldCall(platform::FakeWindowSystem& fake, std::string operation, std::string label) : fake_(fake) {
-    fake_.set_call_hook([this, operation, label](const std::string& op, const std::string& on) {
-      if (op != operation || on != label) return;
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (inside_) return;
-      inside_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return released_; });
-    });
-  }
-  ~HeldCall() {
-    release();
-    fake_.set_call_hook(nullptr);
-  }
-  void wait_inside() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return inside_; });
-  }
-  void release() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
-  }
-
- private:
-  platform::FakeWindowSystem& fake_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool inside_ = false, released_ = false;
-};
-
 // Long enough for any machine; only a call that waits for the held one takes it.
 constexpr auto kAnswered = 10s;
 
