@@ -48,10 +48,11 @@ TEST_F(ChromeTest, ASearchThatGetsNoAnswerHoldsUpNoOtherWindowsSearch) {
   open_with_tabs("tool-a", 1);
   open_with_tabs("tool-b", 1);
   fake.set_find_matches("tool-b-tab-site-1", "needle", 2);
+  std::future<Result<FindResult>> stuck, other;  // given back after the held call is released
   HeldCall held(fake, "find", "tool-a-tab-site-1");
-  auto stuck = std::async(std::launch::async, [&] { return chrome_find(chrome, "tool-a", "find", "needle", false); });
+  stuck = std::async(std::launch::async, [&] { return chrome_find(chrome, "tool-a", "find", "needle", false); });
   held.wait_inside();
-  auto other = std::async(std::launch::async, [&] { return chrome_find(chrome, "tool-b", "find", "needle", false); });
+  other = std::async(std::launch::async, [&] { return chrome_find(chrome, "tool-b", "find", "needle", false); });
   ASSERT_EQ(other.wait_for(kAnswered), std::future_status::ready) << "the other window's search waited";
   auto found = other.get();
   ASSERT_TRUE(found) << found.error();
@@ -64,11 +65,13 @@ TEST_F(ChromeTest, AnOlderSearchAnsweringLastLeavesTheNewerOneStored) {
   open_with_tabs("browser", 1);
   fake.set_find_matches("browser-tab-site-1", "old", 5);
   fake.set_find_matches("browser-tab-site-1", "new", 2);
+  std::future<Result<FindResult>> older, newer;
   HeldCall held(fake, "find", "browser-tab-site-1");
-  auto older = std::async(std::launch::async, [&] { return chrome_find(chrome, "browser", "find", "old", false); });
+  older = std::async(std::launch::async, [&] { return chrome_find(chrome, "browser", "find", "old", false); });
   held.wait_inside();
-  auto newer = chrome_find(chrome, "browser", "find", "new", false);
-  ASSERT_TRUE(newer) << newer.error();
+  newer = std::async(std::launch::async, [&] { return chrome_find(chrome, "browser", "find", "new", false); });
+  ASSERT_EQ(newer.wait_for(kAnswered), std::future_status::ready) << "the newer search waited for the older";
+  ASSERT_TRUE(newer.get());
   held.release();
   auto answer = older.get();
   ASSERT_TRUE(answer) << answer.error();
@@ -90,13 +93,15 @@ TEST_F(ChromeTest, ATabShownWhileItsProcessIsEndedWakesOnceThatIsDoneWithoutWait
   }());
   fake.clear_calls();
   std::future_status woken = std::future_status::timeout;
+  std::future<void> wake;  // a wake that waited ends once the sleep is over
   fake.set_call_hook([&](const std::string& op, const std::string&) {
     if (op != "end_web_process") return;
     fake.set_call_hook(nullptr);
-    auto wake = std::async(std::launch::async, [&] { wake_tab(chrome, "tool-x", "tool-x-tab-site-1"); });
+    wake = std::async(std::launch::async, [&] { wake_tab(chrome, "tool-x", "tool-x-tab-site-1"); });
     woken = wake.wait_for(kAnswered);
   });
   sleep_due_windows(chrome, SleepClock::now() + 1h);
+  wake.wait();
   state.wait_for_threads();
   EXPECT_EQ(woken, std::future_status::ready) << "the wake waited for the sleep";
   EXPECT_FALSE(tab_asleep(state, "tool-x", "tool-x-tab-site-1"));

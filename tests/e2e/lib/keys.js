@@ -30,4 +30,17 @@ async function clickIn(talvio, windowLabel, viewLabel, x, y, button = 1) {
   xdotool("click", button);
 }
 
-module.exports = { xdotool, press, typeText, focusWindow, clickIn };
+// Puts the keyboard in page `viewLabel` of window `windowLabel`, as a click
+// there does; under load the first click can come before the window is
+// raised, so it clicks again until the page has the focus.
+async function focusPage(talvio, windowLabel, viewLabel) {
+  await focusWindow(talvio, windowLabel);
+  await clickIn(talvio, windowLabel, viewLabel, 600, 300);
+  await waitFor(async () => {
+    if (await talvio.eval(viewLabel, "return document.hasFocus()")) return true;
+    await clickIn(talvio, windowLabel, viewLabel, 600, 300);
+    return false;
+  }, { what: `${viewLabel} to have the focus`, interval: 200 });
+}
+
+module.exports = { xdotool, press, typeText, focusWindow, clickIn, focusPage };
