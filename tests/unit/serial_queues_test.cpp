@@ -59,12 +59,16 @@ TEST(SerialQueues, ATaskQueuedWhileTheQueueDrainsRunsAfterTheOthersAndTheThreadE
   ThreadTracker threads;
   SerialQueues queues(threads);
   std::vector<std::string> ran;
+  std::promise<void> second_queued;
+  auto queued = second_queued.get_future();
   ASSERT_TRUE(queues.post("browser", [&] {
     ran.push_back("first");
+    queued.wait();
     // Queued from inside a task, as a shortcut that leads to another would.
     EXPECT_TRUE(queues.post("browser", [&] { ran.push_back("third"); }));
   }));
   ASSERT_TRUE(queues.post("browser", [&] { ran.push_back("second"); }));
+  second_queued.set_value();
   threads.wait();
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
   EXPECT_EQ(threads.running(), 0);
