@@ -107,7 +107,7 @@ FakeWindowSystem::View* FakeWindowSystem::find_view(const std::string& label) {
 
 void FakeWindowSystem::set_page_uri(const std::string& view_label, const std::string& uri) {
   Lock lock(mutex_);
-  if (View* v = find_view(view_label)) v->uri = uri;
+  if (View* v = find_view(view_label)) v->uri = v->committed_uri = uri;
 }
 
 void FakeWindowSystem::set_monitor(std::optional<Rect> monitor) {
@@ -185,7 +185,7 @@ void FakeWindowSystem::fire_load_committed(const std::string& view_label, const 
     Lock lock(mutex_);
     View* v = find_view(view_label);
     if (!v) return;
-    v->uri = uri;
+    v->uri = v->committed_uri = uri;
     handler = v->options.on_load_committed;
   }
   if (handler) handler(uri);
@@ -496,6 +496,19 @@ Status FakeWindowSystem::set_fullscreen(const std::string& label, bool fullscree
   return {};
 }
 
+Status FakeWindowSystem::show_notice(const std::string& label, const WindowNotice& notice) {
+  FAKE_WINDOW("show_notice", label);
+  w->notice = notice;
+  ++w->notices_shown;
+  return {};
+}
+
+Status FakeWindowSystem::hide_notice(const std::string& label) {
+  FAKE_WINDOW("hide_notice", label);
+  w->notice.reset();
+  return {};
+}
+
 bool FakeWindowSystem::press_key(const std::string& window_label, const KeyInput& input) {
   KeyHandler handler;
   {
@@ -582,6 +595,15 @@ Result<std::string> FakeWindowSystem::current_uri(const std::string& label) {
   View* v = find_view(label);
   if (!v) return talvio::fail("no web view labelled '" + label + "'");
   return v->uri;
+}
+
+Result<std::string> FakeWindowSystem::committed_uri(const std::string& label) {
+  notify_call("committed_uri", label);
+  Lock lock(mutex_);
+  if (auto status = enter("committed_uri", label); !status) return talvio::fail(status.error());
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return v->committed_uri;
 }
 
 Status FakeWindowSystem::navigate(const std::string& label, const PageAddress& page) {

@@ -190,7 +190,10 @@ Status GtkWindowSystem::set_web_view_bounds(const std::string& label, Rect bound
 }
 
 Status GtkWindowSystem::destroy_web_view(const std::string& label) {
-  return ON_VIEW(label, close_engine_view(*view));
+  return ON_VIEW(label, {
+    close_print_dialog(*view);
+    close_engine_view(*view);
+  });
 }
 
 Result<std::string> GtkWindowSystem::current_uri(const std::string& label) {
@@ -200,6 +203,15 @@ Result<std::string> GtkWindowSystem::current_uri(const std::string& label) {
     if (view_away(*view)) return view->away->uri;
     const char* uri = webkit_web_view_get_uri(view->view);
     return std::string(uri ? uri : "");
+  });
+}
+
+Result<std::string> GtkWindowSystem::committed_uri(const std::string& label) {
+  return on_main<Result<std::string>>([&]() -> Result<std::string> {
+    ViewRecord* view = state_->find_view(label);
+    if (!view) return no_view(label);
+    if (view_away(*view)) return view->away->uri;
+    return view->committed_uri;
   });
 }
 

@@ -43,4 +43,13 @@ async function focusPage(talvio, windowLabel, viewLabel) {
   }, { what: `${viewLabel} to have the focus`, interval: 200 });
 }
 
-module.exports = { xdotool, press, typeText, focusWindow, clickIn, focusPage };
+// The X windows of the program shown now whose title matches `name` (a regular expression).
+function visibleWindows(talvio, name) {
+  try {
+    return xdotool("search", "--all", "--onlyvisible", "--pid", talvio.child.pid, "--name", name).trim().split("\n");
+  } catch {
+    return [];  // xdotool fails when nothing matches
+  }
+}
+
+module.exports = { xdotool, press, typeText, focusWindow, clickIn, focusPage, visibleWindows };
