@@ -12,6 +12,7 @@
 #include "chrome/print_requests.h"
 #include "chrome/sleep_scheduler.h"
 #include "chrome/tab_commands.h"
+#include "common/guarded.h"
 #include "common/startup_trace.h"
 #include "downloads/download_service.h"
 #include "platform/gtk/gtk_app.h"
@@ -383,6 +384,9 @@ int run(int argc, char** argv) {
   chrome::process_chrome_state().set_default_profile_folder(options.default_profile_folder);
   options.web_memory_limit_mb = shell::web_memory_limit_mb(shell::physical_memory_mb());
 #ifdef TALVIO_TEST_HOOKS
+  // A lock held across a call that waits on the main loop ends the run at
+  // once, where it happened, instead of hanging it some day.
+  held_guards::check_across_platform_calls(true);
   options.mock_capture_devices = true;
   // A small ceiling, looked at every second, lets a test run into it.
   if (const char* limit = std::getenv("TALVIO_TEST_WEB_MEMORY_LIMIT_MB"); limit && std::atoi(limit) > 0) {

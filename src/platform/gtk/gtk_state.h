@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk/gtk_window_system.h"
+#include "common/guarded.h"
 #include "platform/recovery.h"
 
 namespace talvio::platform::gtk {
@@ -293,8 +294,9 @@ void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const
                   std::function<void(Result<nlohmann::json>)> done);
 
 template <typename T>
-T GtkWindowSystem::on_main(std::function<T()> fn) {
+T GtkWindowSystem::on_main(std::function<T()> fn, const char* call) {
   if (on_main_thread()) return fn();
+  held_guards::expect_none(call);
   auto answer = std::make_shared<std::promise<T>>();
   auto future = answer->get_future();
   post_to_main([answer, fn = std::move(fn)] { answer->set_value(fn()); });

@@ -167,9 +167,10 @@ class GtkWindowSystem : public WindowSystem {
   explicit GtkWindowSystem(std::unique_ptr<State> state);
 
   // Runs `fn` on the main thread and returns its answer: at once on the main
-  // thread, else posted to the main loop and waited for.
+  // thread, else posted to the main loop and waited for (`call` names the
+  // operation when a guard held across it aborts a build with the test hooks).
   template <typename T>
-  T on_main(std::function<T()> fn);
+  T on_main(std::function<T()> fn, const char* call = __builtin_FUNCTION());
 
   std::unique_ptr<State> state_;
 };
