@@ -12,6 +12,7 @@
 #include "chrome/print_requests.h"
 #include "chrome/sleep_scheduler.h"
 #include "chrome/tab_commands.h"
+#include "common/guarded.h"
 #include "common/startup_trace.h"
 #include "downloads/download_service.h"
 #include "platform/gtk/gtk_app.h"
@@ -23,6 +24,7 @@
 #include "shell/sleep_setup.h"
 #include "shell/dropped_links.h"
 #include "shell/worker_pool.h"
+#include "site_notices/site_notices.h"
 #include "site_permissions/sign_in.h"
 #include "site_permissions/site_permissions.h"
 #include "store/state_preread.h"
@@ -117,10 +119,13 @@ bool open_main_window(platform::WindowSystem& windows, platform::WindowOptions w
 
 gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
   gtk::DownloadHooks hooks;
-  hooks.begin = [&service](const std::string& suggested) -> Result<gtk::DownloadStart> {
-    auto reservation = service.begin(suggested);
-    if (!reservation) return fail(reservation.error());
-    return gtk::DownloadStart{reservation->id, reservation->partial.string()};
+  hooks.begin = [&service](const gtk::DownloadBegun& begun, std::function<void(Result<gtk::DownloadStart>)> answer) {
+    service.request({begun.suggested_name, begun.origin, begun.profile_folder, begun.view_label, begun.window_label,
+                     begun.window_title, begun.user_gesture},
+                    [answer = std::move(answer)](Result<downloads::Reservation> reservation) {
+                      if (!reservation) return answer(fail(reservation.error()));
+                      answer(gtk::DownloadStart{reservation->id, reservation->partial.string()});
+                    });
   };
   hooks.finished = [&service](uint64_t id) {
     if (auto saved = service.finished(id); !saved) std::fprintf(stderr, "talvio: %s\n", saved.error().c_str());
@@ -129,13 +134,50 @@ gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
   return hooks;
 }
 
+// A page's second download without a click asks the site permission.
+downloads::DownloadService::Setup download_setup(const std::filesystem::path& app_data_dir,
+                                                 site_permissions::PermissionBroker& permissions,
+                                                 downloads::DownloadService::Notify notify) {
+  const auto download_dir = gtk::user_download_dir();
+  downloads::DownloadService::Setup setup;
+  setup.folder = downloads::downloads_folder(download_dir ? download_dir->c_str() : nullptr, gtk::home_dir());
+  setup.journal = app_data_dir / "downloads-running";
+  setup.notify = std::move(notify);
+  setup.remembered = [&permissions](const std::string& profile, const std::string& origin) {
+    return permissions.remembered(profile, origin, site_permissions::Permission::AutomaticDownloads);
+  };
+  setup.ask = [&permissions](const downloads::DownloadRequest& request, std::function<void(bool)> done) {
+    permissions.decide({{site_permissions::permission_name(site_permissions::Permission::AutomaticDownloads)},
+                        request.origin, request.profile_folder, request.window_label, request.window_title,
+                        request.view_label},
+                       std::move(done));
+  };
+  return setup;
+}
+
+// A site's notices go to the desktop through the permission it was given,
+// and the person's "turn off" denies it.
+site_notices::SiteNotices make_site_notices(site_permissions::PermissionBroker& permissions,
+                                            site_notices::SiteNotices::Send send) {
+  using site_permissions::Permission;
+  return site_notices::SiteNotices(
+      std::move(send),
+      [&permissions](const std::string& profile, const std::string& origin) {
+        return permissions.remembered(profile, origin, Permission::Notifications) == false;
+      },
+      [&permissions](const std::string& profile, const std::string& origin) {
+        return permissions.remember(profile, origin, Permission::Notifications, false);
+      },
+      nullptr);
+}
+
 site_permissions::PermissionBroker::Ask dialog_ask(gtk::GtkWindowSystem& windows) {
   return [windows = &windows](const site_permissions::Question& question,
                               std::function<void(site_permissions::Answer)> reply) {
-    windows->ask_permission(question.window_label, question.view_label, question.message, question.detail,
-                            [reply](bool allow, bool remember, bool unanswered) {
-                              reply({allow, remember, unanswered});
-                            });
+    windows->ask_permission(
+        question.window_label, question.view_label, question.message, question.detail,
+        [reply](bool allow, bool remember, bool unanswered) { reply({allow, remember, unanswered}); },
+        question.deny_label, question.offer_remember);
   };
 }
 
@@ -265,6 +307,32 @@ void add_engine_ops(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows) {
   });
 }
 
+// The download list, and holding the notices' clock still so a test knows
+// which of a burst are due.
+void add_download_and_notice_ops(shell::TestHooks& hooks, downloads::DownloadService& downloads,
+                                 site_notices::SiteNotices& notices) {
+  hooks.add_op("downloads", [&downloads](const nlohmann::json&) -> Result<nlohmann::json> {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& entry : downloads.list()) {
+      out.push_back({{"number", entry.number}, {"name", entry.name}, {"origin", entry.origin},
+                     {"state", downloads::state_name(entry.state)}, {"path", entry.path.string()},
+                     {"reason", entry.reason}});
+    }
+    return out;
+  });
+  hooks.add_op("notice_clock", [&notices](const nlohmann::json& request) -> Result<nlohmann::json> {
+    auto ms = request.find("ms");
+    if (ms == request.end() || !(ms->is_number_integer() || ms->is_null())) return fail("'ms' must be an integer or null");
+    if (ms->is_null()) {
+      notices.set_clock(nullptr);
+    } else {
+      const std::chrono::steady_clock::time_point fixed{std::chrono::milliseconds(ms->get<long long>())};
+      notices.set_clock([fixed] { return fixed; });
+    }
+    return nlohmann::json(nullptr);
+  });
+}
+
 site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {
   return [&hooks](const site_permissions::Question& question, std::function<void(site_permissions::Answer)> reply) {
     nlohmann::json kinds = nlohmann::json::array();
@@ -272,7 +340,8 @@ site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {
     nlohmann::json asked = {{"message", question.message}, {"detail", question.detail},
                             {"origin", question.origin},   {"kinds", kinds},
                             {"profile", question.profile_folder}, {"window", question.window_label},
-                            {"tool", question.tool_name ? nlohmann::json(*question.tool_name) : nullptr}};
+                            {"tool", question.tool_name ? nlohmann::json(*question.tool_name) : nullptr},
+                            {"deny", question.deny_label}, {"offersRemember", question.offer_remember}};
     hooks.ask_permission(std::move(asked), [reply](bool allow, bool remember) { reply({allow, remember}); });
   };
 }
@@ -334,15 +403,32 @@ gtk::GtkOptions toolkit_options(const shell::Config& config) {
   return options;
 }
 
-// What sites' requests reach beyond their pages: desktop notices of
-// downloads, permission and sign-in questions, print requests.
+// What sites' requests reach beyond their pages: downloads, desktop notices,
+// permission and sign-in questions, print requests. The downloads and the
+// notices send through `notify` and `send_notice`, which the test hooks wrap.
 struct SiteServices {
-  explicit SiteServices(gtk::GtkWindowSystem& windows) : permissions(dialog_ask(windows)) {}
+  SiteServices(gtk::GtkWindowSystem& windows, const std::filesystem::path& app_data_dir)
+      : permissions(dialog_ask(windows)),
+        download_service(download_setup(app_data_dir, permissions,
+                                        [this](const downloads::Notice& n) { notify(n); })),
+        notices(make_site_notices(permissions, [this](const site_notices::DesktopNotice& n) { send_notice(n); })) {
+    if (size_t removed = download_service.remove_left_behind()) {
+      std::fprintf(stderr, "talvio: removed %zu partial downloads an earlier run left behind\n", removed);
+    }
+  }
+  SiteServices(const SiteServices&) = delete;
+  SiteServices& operator=(const SiteServices&) = delete;
 
   downloads::DownloadService::Notify notify = [](const downloads::Notice& notice) {
     gtk::send_notification(notice.title, notice.body);
   };
+  site_notices::SiteNotices::Send send_notice = [](const site_notices::DesktopNotice& notice) {
+    gtk::send_notification(notice.title, notice.body,
+                           gtk::TurnOffButton{notice.turn_off, notice.profile_folder, notice.origin});
+  };
   site_permissions::PermissionBroker permissions;
+  downloads::DownloadService download_service;
+  site_notices::SiteNotices notices;
   chrome::PrintRequests print_requests;
   PrintObserver print_observer;
   site_permissions::SignInQuestions sign_ins;
@@ -355,6 +441,7 @@ Status start_test_hooks(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows, 
   const char* socket = std::getenv("TALVIO_TEST_SOCKET");
   if (!socket || !*socket) return {};
   add_engine_ops(hooks, windows);
+  add_download_and_notice_ops(hooks, services.download_service, services.notices);
   services.print_observer = add_print_ops(hooks, windows, services.print_requests);
   if (auto status = hooks.start(socket); !status) return status;
   windows.set_context_menu_observer([&hooks](const std::string& view, const std::vector<std::string>& entries) {
@@ -363,6 +450,10 @@ Status start_test_hooks(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows, 
   services.notify = [notify = services.notify, &hooks](const downloads::Notice& notice) {
     hooks.record_notification(notice.title, notice.body);
     notify(notice);
+  };
+  services.send_notice = [send_notice = services.send_notice, &hooks](const site_notices::DesktopNotice& notice) {
+    hooks.record_notification(notice.title, notice.body);
+    send_notice(notice);
   };
   // Tests of the dialogs themselves keep them; all others answer through the hooks.
   if (const char* real = std::getenv("TALVIO_TEST_REAL_DIALOGS"); !real || std::strcmp(real, "1") != 0) {
@@ -375,9 +466,15 @@ Status start_test_hooks(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows, 
 }
 #endif
 
-void connect_site_services(gtk::GtkWindowSystem& windows, SiteServices& services,
-                           downloads::DownloadService& download_service) {
-  windows.set_download_hooks(download_hooks(download_service));
+void connect_site_services(gtk::GtkWindowSystem& windows, SiteServices& services) {
+  windows.set_sign_in_hooks(sign_in_hooks(services.sign_ins));
+  windows.set_download_hooks(download_hooks(services.download_service));
+  windows.set_site_notice_handler([&notices = services.notices](const gtk::SiteNoticeShown& notice) {
+    notices.show({notice.origin, notice.profile_folder, notice.title, notice.body});
+  });
+  gtk::set_turn_off_handler([&notices = services.notices](const std::string& profile, const std::string& origin) {
+    notices.turn_off(profile, origin);
+  });
   windows.set_print_hooks(print_hooks(services.print_requests, services.print_observer));
   windows.set_permission_handler([&permissions = services.permissions](const gtk::SitePermissionRequest& request,
                                                                        std::function<void(bool)> decide) {
@@ -400,6 +497,8 @@ bool finish_background_work(gtk::GtkWindowSystem& windows, shell::WorkerPool& po
 
 void disconnect_handlers(gtk::GtkWindowSystem& windows) {
   windows.set_download_hooks({});
+  windows.set_site_notice_handler(nullptr);
+  gtk::set_turn_off_handler(nullptr);
   windows.set_print_hooks({});
   windows.set_context_menu_observer(nullptr);
   windows.set_permission_handler(nullptr);
@@ -418,6 +517,11 @@ int run(int argc, char** argv) {
 
   const gtk::GtkOptions options = toolkit_options(config);
   chrome::process_chrome_state().set_default_profile_folder(options.default_profile_folder);
+#ifdef TALVIO_TEST_HOOKS
+  // A lock held across a call that waits on the main loop ends the run at
+  // once, where it happened, instead of hanging it some day.
+  held_guards::check_across_platform_calls(true);
+#endif
   auto created = gtk::GtkWindowSystem::create(&argc, &argv, options);
   if (!created) return stop("error while running Talvio");
   gtk::GtkWindowSystem& windows = **created;
@@ -432,8 +536,7 @@ int run(int argc, char** argv) {
   // command runs before the loop does, so nothing below is missed.
   if (!open_main_window(windows, config.main_window)) return stop("error while running Talvio");
 
-  SiteServices services(windows);
-  windows.set_sign_in_hooks(sign_in_hooks(services.sign_ins));
+  SiteServices services(windows, config.app_data_dir);
 #ifdef TALVIO_TEST_HOOKS
   shell::TestHooks hooks(windows, shell::state_registry());
   if (auto status = start_test_hooks(hooks, windows, app, services); !status) return stop(status.error());
@@ -441,16 +544,16 @@ int run(int argc, char** argv) {
 #else
   const std::function<bool()> hooks_idle = [] { return true; };
 #endif
-  const auto download_dir = gtk::user_download_dir();
-  downloads::DownloadService download_service(
-      downloads::downloads_folder(download_dir ? download_dir->c_str() : nullptr, gtk::home_dir()), services.notify);
-  connect_site_services(windows, services, download_service);
+  connect_site_services(windows, services);
   gtk::set_activate_handler([&] { (void)pool.submit([&] { bring_main_window_forward(windows); }); });
   chrome::SleepScheduler sleep_scheduler({windows, chrome::process_chrome_state()},
                                          shell::sleep_settings(config.app_data_dir,
                                                                std::getenv(shell::kSleepDelayVariable)));
   windows.set_drop_handler(shell::drop_handler({windows, chrome::process_chrome_state()}));
   windows.run();
+  // Downloads cut off by quitting leave no partial file behind.
+  windows.cancel_downloads();
+  services.download_service.abandon_all();
 
   if (!finish_background_work(windows, pool, sleep_scheduler, hooks_idle)) {
     std::fflush(nullptr);

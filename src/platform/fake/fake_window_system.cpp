@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/guarded.h"
 #include "platform/local_scheme.h"
 #include "platform/page_api.h"
 
@@ -9,7 +10,11 @@ namespace talvio::platform {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-FakeWindowSystem::FakeWindowSystem() : main_thread_(std::this_thread::get_id()) {}
+// As in a build with the test hooks, a call that would wait on the main loop
+// aborts when its thread holds a guard.
+FakeWindowSystem::FakeWindowSystem() : main_thread_(std::this_thread::get_id()) {
+  held_guards::check_across_platform_calls(true);
+}
 
 void FakeWindowSystem::fail_operation(const std::string& operation, const std::string& message) {
   Lock lock(mutex_);
@@ -28,6 +33,7 @@ void FakeWindowSystem::set_call_hook(std::function<void(const std::string&, cons
 }
 
 void FakeWindowSystem::notify_call(const std::string& operation, const std::string& label) {
+  if (!on_main_thread()) held_guards::expect_none(operation.c_str());
   std::function<void(const std::string&, const std::string&)> hook;
   {
     Lock lock(mutex_);

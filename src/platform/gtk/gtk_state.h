@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk/gtk_window_system.h"
+#include "common/guarded.h"
 #include "platform/recovery.h"
 
 namespace talvio::platform::gtk {
@@ -130,7 +131,9 @@ struct GtkWindowSystem::State {
   bool hold_local_responses = false;
   std::vector<WebKitURISchemeRequest*> held_local_requests;
   DownloadHooks download_hooks;
+  std::vector<WebKitDownload*> running_downloads;  // not referenced: each leaves the list as it ends
   SitePermissionHandler permission_handler;
+  SiteNoticeHandler notice_handler;
   SignInHooks sign_in_hooks;
   ContextMenuObserver context_menu_observer;
   PrintHooks print_hooks;
@@ -162,7 +165,13 @@ void register_local_resources();
 
 // Downloads and site permission requests (gtk_downloads.cpp, gtk_permissions.cpp).
 void connect_downloads(GtkWindowSystem::State& state, WebKitWebContext* context);
+// Each navigation a site page asks for, so a download can tell whether a click led to it.
+void note_navigation_for_downloads(ViewRecord& record, WebKitNavigationAction* action);
 void connect_permission_requests(ViewRecord& record);
+// The origin of an address as the engine serialises it ("" when it has none).
+std::string origin_of_uri(const std::string& uri);
+// Notices a site's page shows (gtk_notices.cpp).
+void connect_site_notices(ViewRecord& record);
 
 // Resize bands of frameless windows (gtk_resize_edges.cpp).
 void add_resize_edges(WindowRecord& record);
@@ -285,8 +294,9 @@ void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const
                   std::function<void(Result<nlohmann::json>)> done);
 
 template <typename T>
-T GtkWindowSystem::on_main(std::function<T()> fn) {
+T GtkWindowSystem::on_main(std::function<T()> fn, const char* call) {
   if (on_main_thread()) return fn();
+  held_guards::expect_none(call);
   auto answer = std::make_shared<std::promise<T>>();
   auto future = answer->get_future();
   post_to_main([answer, fn = std::move(fn)] { answer->set_value(fn()); });

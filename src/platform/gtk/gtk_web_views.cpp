@@ -137,6 +137,7 @@ gboolean decide_navigation(ViewRecord* record, WebKitPolicyDecision* decision) {
       action && webkit_navigation_action_is_redirect(action) ? NavigationCause::Redirect : NavigationCause::Request;
   const bool allowed = may_navigate(kind, request_uri(action), cause);
   if (record->state->navigation_observer) record->state->navigation_observer(record->label, request_uri(action), allowed);
+  if (allowed) note_navigation_for_downloads(*record, action);
   if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -313,6 +314,7 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   if (options.on_close) g_signal_connect(widget, "close", G_CALLBACK(close_cb), &record);
   connect_permission_requests(record);
   connect_view_gestures(record);
+  connect_site_notices(record);
   connect_page_tools(record);
   connect_print(record);
   connect_page_life(record);

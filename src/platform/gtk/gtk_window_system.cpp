@@ -89,6 +89,8 @@ bool GtkWindowSystem::pump_until(const std::function<bool()>& done, int timeout_
 }
 
 void GtkWindowSystem::post_to_main(std::function<void()> task) {
+  // Whoever posts from a worker usually waits for the answer next.
+  if (!on_main_thread()) held_guards::expect_none("post_to_main");
   g_idle_add_full(G_PRIORITY_DEFAULT, run_task_cb, new std::function<void()>(std::move(task)), delete_task);
 }
 

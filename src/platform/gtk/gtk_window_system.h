@@ -122,12 +122,17 @@ class GtkWindowSystem : public WindowSystem {
   // Downloads and site permission requests of every web view, and the
   // dialog that asks the person about one (gtk_downloads.cpp, gtk_permissions.cpp).
   void set_download_hooks(DownloadHooks hooks);
+  // On quitting: every download still running is cancelled (its hooks are told).
+  void cancel_downloads();
   void set_permission_handler(SitePermissionHandler handler);
+  // Notices site pages show (gtk_notices.cpp); without a handler none is shown.
+  void set_site_notice_handler(SiteNoticeHandler handler);
   void set_context_menu_observer(ContextMenuObserver observer);
   // The dialog goes with the asking view (and its window) and passes the
   // window's shortcut keys on to it, as does the sign-in dialog.
   void ask_permission(const std::string& window_label, const std::string& view_label, const std::string& message,
-                      const std::string& detail, PermissionDialogDone done);
+                      const std::string& detail, PermissionDialogDone done, const std::string& deny_label = "Deny",
+                      bool offer_remember = true);
   void set_sign_in_hooks(SignInHooks hooks);  // gtk_http_auth.cpp
   // For tests: the texts shown in each sign-in dialog open now.
   std::vector<std::vector<std::string>> sign_in_dialog_texts();
@@ -162,9 +167,10 @@ class GtkWindowSystem : public WindowSystem {
   explicit GtkWindowSystem(std::unique_ptr<State> state);
 
   // Runs `fn` on the main thread and returns its answer: at once on the main
-  // thread, else posted to the main loop and waited for.
+  // thread, else posted to the main loop and waited for (`call` names the
+  // operation when a guard held across it aborts a build with the test hooks).
   template <typename T>
-  T on_main(std::function<T()> fn);
+  T on_main(std::function<T()> fn, const char* call = __builtin_FUNCTION());
 
   std::unique_ptr<State> state_;
 };
