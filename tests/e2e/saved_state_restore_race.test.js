@@ -11,6 +11,7 @@ const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const path = require("node:path");
+const { saveState } = require("./lib/state");
 const { launch, waitFor } = require("./lib/talvio");
 
 let talvio;
@@ -28,27 +29,12 @@ const stateFile = () => path.join(talvio.dataHome, "app.talvio.Talvio", "store",
 const readState = () => JSON.parse(fs.readFileSync(stateFile(), "utf8"));
 const noteIds = (doc) => (doc.notes ?? []).map((n) => n.id).sort();
 
-// A save as a page makes one: read, change, write with the text read.
-async function saveNotes(notes) {
-  const result = await talvio.eval("main", `
-    const invoke = window.__TALVIO__.core.invoke;
-    for (let tries = 0; tries < 10; tries++) {
-      const text = await invoke('store_read');
-      const doc = JSON.parse(text);
-      doc.notes = ${JSON.stringify(notes)};
-      doc.deletedNotes = {};
-      // A large state makes each save pass long, so one is nearly always in flight.
-      doc.e2eFiller = 'x'.repeat(2000000);
-      try {
-        await invoke('store_write', { contents: JSON.stringify(doc), expected: text });
-        return true;
-      } catch (e) {
-        if (!String(e).includes('changed since it was read')) return String(e);
-      }
-    }
-    return 'kept being refused';`);
-  assert.equal(result, true);
-}
+// The notes as the only change; a large state makes each save pass long, so one is nearly always in flight.
+const saveNotes = (notes) => saveState(talvio, `(doc) => {
+  doc.notes = ${JSON.stringify(notes)};
+  doc.deletedNotes = {};
+  doc.e2eFiller = 'x'.repeat(2000000);
+}`);
 
 const shownNotes = (view) => talvio.eval(view, `
   if (document.getElementById('notesListView').hidden) return null;
