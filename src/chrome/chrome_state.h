@@ -34,6 +34,10 @@ struct TabRecord {
   platform::HistoryPosition history;  // how far back and forward its history went
   bool restore_scroll = false;       // woken: scroll back once its page has loaded
   std::optional<SleepClock::time_point> ended_unasked;  // its process last ended without being asked to
+  // A tab asleep after using too much memory shows our page saying so until
+  // a page of its own commits (its Reload): loading ours, then shown.
+  enum class MemoryPage { None, Loading, Shown };
+  MemoryPage memory_page = MemoryPage::None;
   bool operator==(const TabRecord&) const = default;
 };
 

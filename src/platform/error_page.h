@@ -26,6 +26,14 @@ std::string_view load_failure_sentence(LoadFailure failure);
 std::string error_page_html(LoadFailure failure, std::string_view address, std::string_view detail,
                             std::string_view nonce);
 
+// The page of a site tab whose page was ended for using too much memory,
+// under its address, with a button that loads the address again. It has no
+// title of its own, so the tab keeps the page's.
+std::string memory_page_html(std::string_view address, std::string_view nonce);
+
+// A fresh value per page: markup that slipped onto a page could not name it.
+std::string page_nonce();
+
 // Text safe inside an element or a quoted attribute.
 std::string escape_html(std::string_view text);
 

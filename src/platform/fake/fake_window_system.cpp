@@ -101,7 +101,12 @@ FakeWindowSystem::View* FakeWindowSystem::find_view(const std::string& label) {
 
 void FakeWindowSystem::set_page_uri(const std::string& view_label, const std::string& uri) {
   Lock lock(mutex_);
-  if (View* v = find_view(view_label)) v->uri = uri;
+  if (View* v = find_view(view_label)) v->uri = v->committed_uri = uri;
+}
+
+void FakeWindowSystem::set_back_history(const std::string& view_label, std::vector<HistoryEntry> entries) {
+  Lock lock(mutex_);
+  if (View* v = find_view(view_label)) v->back_history = std::move(entries);
 }
 
 void FakeWindowSystem::set_monitor(std::optional<Rect> monitor) {
@@ -179,7 +184,7 @@ void FakeWindowSystem::fire_load_committed(const std::string& view_label, const 
     Lock lock(mutex_);
     View* v = find_view(view_label);
     if (!v) return;
-    v->uri = uri;
+    v->uri = v->committed_uri = uri;
     handler = v->options.on_load_committed;
   }
   if (handler) handler(uri);
@@ -508,6 +513,7 @@ Status FakeWindowSystem::add_web_view(const std::string& window_label, const Web
   v.window_label = window_label;
   v.uri = options.page.kind == PageAddress::Kind::Local ? local_page_uri(options.page.value)
                                                         : options.page.value;
+  v.committed_uri = v.uri;  // a view's first page commits at once here; navigate() leaves a load pending
   views_[options.label] = std::move(v);
   view_order_.push_back(options.label);
   return {};
@@ -578,6 +584,15 @@ Result<std::string> FakeWindowSystem::current_uri(const std::string& label) {
   return v->uri;
 }
 
+Result<std::string> FakeWindowSystem::committed_uri(const std::string& label) {
+  notify_call("committed_uri", label);
+  Lock lock(mutex_);
+  if (auto status = enter("committed_uri", label); !status) return talvio::fail(status.error());
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return v->committed_uri;
+}
+
 Status FakeWindowSystem::navigate(const std::string& label, const PageAddress& page) {
   FAKE_VIEW("navigate", label);
   v->uri = page.kind == PageAddress::Kind::Local ? local_page_uri(page.value) : page.value;
@@ -593,6 +608,22 @@ Status FakeWindowSystem::go_back(const std::string& label) {
 
 Status FakeWindowSystem::go_forward(const std::string& label) {
   FAKE_VIEW("go_forward", label);
+  v->process_ended = false;
+  return {};
+}
+
+Result<std::vector<HistoryEntry>> FakeWindowSystem::back_history(const std::string& label) {
+  notify_call("back_history", label);
+  Lock lock(mutex_);
+  if (auto status = enter("back_history", label); !status) return talvio::fail(status.error());
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return v->back_history;
+}
+
+Status FakeWindowSystem::go_back_steps(const std::string& label, unsigned steps) {
+  FAKE_VIEW("go_back_steps", label);
+  v->back_steps.push_back(steps);
   v->process_ended = false;
   return {};
 }
@@ -739,6 +770,13 @@ Result<HistoryPosition> FakeWindowSystem::history_position(const std::string& la
   View* v = find_view(label);
   if (!v) return talvio::fail("no web view labelled '" + label + "'");
   return v->history;
+}
+
+Status FakeWindowSystem::show_memory_page(const std::string& label, const std::string& address) {
+  FAKE_VIEW("show_memory_page", label);
+  v->memory_pages.push_back(address);
+  v->process_ended = false;  // our page loads in a new process
+  return {};
 }
 
 void FakeWindowSystem::scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) {

@@ -208,6 +208,7 @@ Status GtkWindowSystem::navigate(const std::string& label, const PageAddress& pa
     if ((page.kind == PageAddress::Kind::Local) != view->local) return fail("cannot change a web view's kind");
     std::string uri = page.kind == PageAddress::Kind::Local ? local_page_uri(page.value) : page.value;
     bring_view_back(*view, ComeBackTo::Nothing);
+    view->program_load = true;
     webkit_web_view_load_uri(view->view, uri.c_str());
   });
 }

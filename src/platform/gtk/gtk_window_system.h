@@ -83,9 +83,12 @@ class GtkWindowSystem : public WindowSystem {
   Status set_web_view_bounds(const std::string& label, Rect bounds) override;
   Status destroy_web_view(const std::string& label) override;
   Result<std::string> current_uri(const std::string& label) override;
+  Result<std::string> committed_uri(const std::string& label) override;
   Status navigate(const std::string& label, const PageAddress& page) override;
   Status go_back(const std::string& label) override;
   Status go_forward(const std::string& label) override;
+  Result<std::vector<HistoryEntry>> back_history(const std::string& label) override;
+  Status go_back_steps(const std::string& label, unsigned steps) override;
   Status reload(const std::string& label) override;
   Status reload_bypass_cache(const std::string& label) override;
   Status set_zoom(const std::string& label, double level) override;
@@ -104,6 +107,7 @@ class GtkWindowSystem : public WindowSystem {
   Result<PageActivity> page_activity(const std::string& label) override;
   Status end_web_process(const std::string& label) override;
   Result<HistoryPosition> history_position(const std::string& label) override;
+  Status show_memory_page(const std::string& label, const std::string& address) override;
   void scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) override;
   Status scroll_to(const std::string& label, ScrollPosition position) override;
   void set_bridge_handler(BridgeHandler handler) override;
