@@ -17,6 +17,9 @@ Status go_back_as_meant(platform::WindowSystem& windows, const std::string& view
   if (!history) return windows.go_back(view);
   const unsigned steps = back_steps(*history);
   if (steps <= 1) return windows.go_back(view);
+  const platform::HistoryEntry& target = (*history)[steps];
+  // Gone from the engine's history: loaded again by its address.
+  if (target.dropped) return windows.navigate(view, platform::PageAddress::web(target.uri));
   return windows.go_back_steps(view, steps);
 }
 

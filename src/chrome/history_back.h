@@ -19,8 +19,8 @@ namespace talvio::chrome {
 // page-made, to the first. Zero when there is nothing behind.
 unsigned back_steps(const std::vector<platform::HistoryEntry>& entries);
 
-// Goes back in `view`'s history by back_steps; a view that cannot tell its
-// history goes back one entry.
+// Goes back in `view`'s history by back_steps (to a dropped entry by loading
+// its address); a view that cannot tell its history goes back one entry.
 Status go_back_as_meant(platform::WindowSystem& windows, const std::string& view);
 
 }  // namespace talvio::chrome

@@ -173,6 +173,7 @@ std::vector<std::string> put_other_tabs_to_sleep(Chrome& chrome, const std::stri
 
 void wake_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label, WakeBy by) {
   auto life = chrome.state.serialise_tab_life(tab_label);
+  bool on_memory_page = false;
   {
     auto entries = chrome.state.entries().lock();
     if (!entries) return;
@@ -181,12 +182,18 @@ void wake_tab(Chrome& chrome, const std::string& window_label, const std::string
     TabRecord* tab = find_tab(it->second, tab_label);
     if (!tab || !tab->asleep) return;
     tab->asleep = false;
+    on_memory_page = tab->memory_page == TabRecord::MemoryPage::Shown;
     tab->memory_page = TabRecord::MemoryPage::None;
     tab->restore_scroll = by == WakeBy::Reload && tab->scroll != platform::ScrollPosition{};
   }
   // The view kept its address and history: loading again starts a new web
-  // process on the current history entry, in the view's own profile.
-  if (by == WakeBy::Reload) (void)chrome.windows.reload(tab_label);
+  // process on the current history entry, in the view's own profile. Our
+  // memory page is an entry after the page's.
+  if (by == WakeBy::Reload && on_memory_page) {
+    (void)chrome.windows.go_back(tab_label);
+  } else if (by == WakeBy::Reload) {
+    (void)chrome.windows.reload(tab_label);
+  }
   notify_bar(chrome, window_label, "chrome-tabs");
 }
 

@@ -40,6 +40,7 @@ struct PageText {
   std::string_view sentence;  // what happened
   std::string_view detail;
   std::string_view button;
+  std::string_view action;  // the button's script
 };
 
 std::string page_html(const PageText& text, std::string_view address, std::string_view nonce) {
@@ -61,9 +62,8 @@ std::string page_html(const PageText& text, std::string_view address, std::strin
   html += "<p id=\"address\">" + escape_html(address) + "</p>";
   html += "<p id=\"detail\">" + escape_html(text.detail) + "</p>";
   html += "<button id=\"retry\" type=\"button\" autofocus>" + escape_html(text.button) + "</button>";
-  // Reloading a page of ours loads the address it stands in for, not this page.
-  html += "<script nonce=\"" + safe_nonce +
-          "\">document.getElementById(\"retry\").addEventListener(\"click\", () => location.reload());</script>";
+  html += "<script nonce=\"" + safe_nonce + "\">document.getElementById(\"retry\").addEventListener(\"click\", () => " +
+          std::string(text.action) + ");</script>";
   html += "</body></html>";
   return html;
 }
@@ -72,12 +72,16 @@ std::string page_html(const PageText& text, std::string_view address, std::strin
 
 std::string error_page_html(LoadFailure failure, std::string_view address, std::string_view detail,
                             std::string_view nonce) {
-  return page_html({"Page not opened", load_failure_sentence(failure), detail, "Try again"}, address, nonce);
+  // Reloading an error page loads the address that failed, not this page.
+  return page_html({"Page not opened", load_failure_sentence(failure), detail, "Try again", "location.reload()"},
+                   address, nonce);
 }
 
 std::string memory_page_html(std::string_view address, std::string_view nonce) {
   return page_html({"", "This page used too much memory",
-                    "Talvio ended it to keep the rest of the computer running.", "Reload"},
+                    "Talvio ended it to keep the rest of the computer running.", "Reload",
+                    // This page is an entry of its own, after the page's: back to that one.
+                    "history.back()"},
                    address, nonce);
 }
 

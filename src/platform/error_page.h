@@ -27,8 +27,9 @@ std::string error_page_html(LoadFailure failure, std::string_view address, std::
                             std::string_view nonce);
 
 // The page of a site tab whose page was ended for using too much memory,
-// under its address, with a button that loads the address again. It has no
-// title of its own, so the tab keeps the page's.
+// under its address, loaded as a history entry after the page's; its button
+// goes back to the page's entry, which loads it again. It has no title of
+// its own, so the tab keeps the page's.
 std::string memory_page_html(std::string_view address, std::string_view nonce);
 
 // A fresh value per page: markup that slipped onto a page could not name it.

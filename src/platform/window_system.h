@@ -143,6 +143,10 @@ struct HistoryEntry {
   // click, no key) since the entry before appeared, and the program did not
   // load it.
   bool page_made = false;
+  // The engine keeps a hundred entries and drops the oldest: those it
+  // dropped come after the rest, the latest first, by their addresses.
+  bool dropped = false;
+  std::string uri;  // of a dropped entry
   bool operator==(const HistoryEntry&) const = default;
 };
 
@@ -373,7 +377,8 @@ class WindowSystem {
   virtual Status end_web_process(const std::string& label) = 0;
   virtual Result<HistoryPosition> history_position(const std::string& label) = 0;
   // In a view whose page was ended for its memory: our page that says so,
-  // under `address`, with a button that loads the address again.
+  // under `address`, as a history entry after the page's, with a button that
+  // goes back to the page (go_back does the same).
   virtual Status show_memory_page(const std::string& label, const std::string& address) = 0;
   // The page's scroll position, read where the page's scripts cannot
   // interfere; `done` is called on the main thread.

@@ -9,18 +9,43 @@ namespace {
 // Kept on the engine's own history item, which its list holds while the
 // entry exists.
 constexpr const char* kPageMade = "talvio-page-made";
+// As many as the engine keeps itself.
+constexpr std::size_t kDroppedKept = 100;
 
 bool page_made(WebKitBackForwardListItem* item) { return g_object_get_data(G_OBJECT(item), kPageMade) != nullptr; }
 
+WebKitBackForwardListItem* oldest_item(WebKitBackForwardList* list) {
+  GList* back = webkit_back_forward_list_get_back_list(list);
+  WebKitBackForwardListItem* oldest =
+      back ? static_cast<WebKitBackForwardListItem*>(g_list_last(back)->data) : webkit_back_forward_list_get_current_item(list);
+  g_list_free(back);
+  return oldest;
+}
+
+// A full history loses its oldest entry to each new one: Back may still need
+// to know it, by its address.
+void note_dropped_entry(ViewRecord& record, WebKitBackForwardList* list, GList* removed) {
+  for (GList* it = removed; it; it = it->next) {
+    auto* item = static_cast<WebKitBackForwardListItem*>(it->data);
+    if (item != record.oldest_entry) continue;
+    const char* uri = webkit_back_forward_list_item_get_uri(item);
+    record.dropped.push_front({page_made(item), true, uri ? uri : ""});
+    if (record.dropped.size() > kDroppedKept) record.dropped.pop_back();
+  }
+  record.oldest_entry = oldest_item(list);
+}
+
 // A new entry is the person's when they clicked or typed on the page since
 // the entry before appeared, or when the program loaded it.
-void history_changed_cb(WebKitBackForwardList*, WebKitBackForwardListItem* added, gpointer, gpointer data) {
+void history_changed_cb(WebKitBackForwardList* list, WebKitBackForwardListItem* added, gpointer removed,
+                        gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   if (added && !record->person_acted && !record->program_load) {
     g_object_set_data(G_OBJECT(added), kPageMade, GINT_TO_POINTER(1));
   }
   if (added) record->program_load = false;
   record->person_acted = false;
+  note_dropped_entry(*record, list, static_cast<GList*>(removed));
 }
 
 gboolean person_acted_cb(GtkWidget*, GdkEvent*, gpointer data) {
@@ -74,6 +99,7 @@ Result<std::vector<HistoryEntry>> GtkWindowSystem::back_history(const std::strin
       if (!item) break;
       entries.push_back({page_made(item)});
     }
+    entries.insert(entries.end(), view->dropped.begin(), view->dropped.end());
     return entries;
   });
 }

@@ -65,6 +65,10 @@ struct ViewRecord {
   // program asked for.
   bool person_acted = false;
   bool program_load = false;
+  // The oldest history entry, and the entries the engine dropped from the
+  // front of a full history, the latest first (gtk_history.cpp).
+  WebKitBackForwardListItem* oldest_entry = nullptr;  // compared, never used
+  std::deque<HistoryEntry> dropped;
   // Scripts sent to the page and not yet answered (gtk_web_views.cpp).
   std::vector<Evaluation*> evaluations;
   // What an outside drag over a local view offers, as the engine receives it.
