@@ -88,8 +88,8 @@ before(async () => {
       res.end();
     },
     "/flood": flood(100),
-    "/before-flood": LINK("/small-flood"),
-    "/small-flood": flood(30),
+    "/before-flood": LINK("/flood-after-click"),
+    "/flood-after-click": flood(100),
     // Runs away with memory twice, then behaves (a fix the site shipped).
     "/hog": (req, res) => {
       hogLoads += 1;
@@ -204,11 +204,13 @@ test("through a redirect to a server that never answers, the bar shows the page 
 test("Back goes past the entries a page pushed without a click, to the page before them", async (t) => {
   const rows = [
     // The engine keeps a hundred entries: the page before is gone from its
-    // history by then, and comes back by its address.
+    // history by then, and comes back by its address. (With fewer, the
+    // engine's own Back already skips entries made without a click.)
     { name: "a hundred entries after a typed address, Back on the bar", open: site.url("/"), flood: site.url("/flood"),
       to: () => talvio.invoke(BAR, "chrome_site_nav", { action: "go", url: site.url("/flood") }),
       back: () => clickBarButton("backBtn"), lands: site.url("/") },
-    { name: "thirty entries after a click, Alt+Left", open: site.url("/before-flood"), flood: site.url("/small-flood"),
+    { name: "a hundred entries after a click, Alt+Left", open: site.url("/before-flood"),
+      flood: site.url("/flood-after-click"),
       to: async () => { await focusWindow(talvio, "browser"); await clickIn(talvio, "browser", label, 100, 40); },
       back: async () => { await focusWindow(talvio, "browser"); press("alt+Left"); }, lands: site.url("/before-flood") },
   ];
