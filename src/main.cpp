@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "chrome/chrome.h"
+#include "chrome/print_requests.h"
 #include "chrome/sleep_scheduler.h"
 #include "chrome/tab_commands.h"
 #include "common/startup_trace.h"
@@ -22,6 +23,8 @@
 #include "shell/sleep_setup.h"
 #include "shell/dropped_links.h"
 #include "shell/worker_pool.h"
+#include "site_notices/site_notices.h"
+#include "site_permissions/sign_in.h"
 #include "site_permissions/site_permissions.h"
 #include "store/state_preread.h"
 #include "windows/game_window.h"
@@ -115,10 +118,13 @@ bool open_main_window(platform::WindowSystem& windows, platform::WindowOptions w
 
 gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
   gtk::DownloadHooks hooks;
-  hooks.begin = [&service](const std::string& suggested) -> Result<gtk::DownloadStart> {
-    auto reservation = service.begin(suggested);
-    if (!reservation) return fail(reservation.error());
-    return gtk::DownloadStart{reservation->id, reservation->partial.string()};
+  hooks.begin = [&service](const gtk::DownloadBegun& begun, std::function<void(Result<gtk::DownloadStart>)> answer) {
+    service.request({begun.suggested_name, begun.origin, begun.profile_folder, begun.view_label, begun.window_label,
+                     begun.window_title, begun.user_gesture},
+                    [answer = std::move(answer)](Result<downloads::Reservation> reservation) {
+                      if (!reservation) return answer(fail(reservation.error()));
+                      answer(gtk::DownloadStart{reservation->id, reservation->partial.string()});
+                    });
   };
   hooks.finished = [&service](uint64_t id) {
     if (auto saved = service.finished(id); !saved) std::fprintf(stderr, "talvio: %s\n", saved.error().c_str());
@@ -127,15 +133,133 @@ gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
   return hooks;
 }
 
+// A page's second download without a click asks the site permission.
+downloads::DownloadService::Setup download_setup(const std::filesystem::path& app_data_dir,
+                                                 site_permissions::PermissionBroker& permissions,
+                                                 downloads::DownloadService::Notify notify) {
+  const auto download_dir = gtk::user_download_dir();
+  downloads::DownloadService::Setup setup;
+  setup.folder = downloads::downloads_folder(download_dir ? download_dir->c_str() : nullptr, gtk::home_dir());
+  setup.journal = app_data_dir / "downloads-running";
+  setup.notify = std::move(notify);
+  setup.remembered = [&permissions](const std::string& profile, const std::string& origin) {
+    return permissions.remembered(profile, origin, site_permissions::Permission::AutomaticDownloads);
+  };
+  setup.ask = [&permissions](const downloads::DownloadRequest& request, std::function<void(bool)> done) {
+    permissions.decide({{site_permissions::permission_name(site_permissions::Permission::AutomaticDownloads)},
+                        request.origin, request.profile_folder, request.window_label, request.window_title,
+                        request.view_label},
+                       std::move(done));
+  };
+  return setup;
+}
+
+// A site's notices go to the desktop through the permission it was given,
+// and the person's "turn off" denies it.
+site_notices::SiteNotices make_site_notices(site_permissions::PermissionBroker& permissions,
+                                            site_notices::SiteNotices::Send send) {
+  using site_permissions::Permission;
+  return site_notices::SiteNotices(
+      std::move(send),
+      [&permissions](const std::string& profile, const std::string& origin) {
+        return permissions.remembered(profile, origin, Permission::Notifications) == false;
+      },
+      [&permissions](const std::string& profile, const std::string& origin) {
+        return permissions.remember(profile, origin, Permission::Notifications, false);
+      },
+      nullptr);
+}
+
 site_permissions::PermissionBroker::Ask dialog_ask(gtk::GtkWindowSystem& windows) {
   return [windows = &windows](const site_permissions::Question& question,
                               std::function<void(site_permissions::Answer)> reply) {
-    windows->ask_permission(question.window_label, question.message, question.detail,
-                           [reply](bool allow, bool remember) { reply({allow, remember}); });
+    windows->ask_permission(
+        question.window_label, question.view_label, question.message, question.detail,
+        [reply](bool allow, bool remember, bool unanswered) { reply({allow, remember, unanswered}); },
+        question.deny_label, question.offer_remember);
   };
 }
 
+// Each verdict on a print request, for tests.
+using PrintObserver = std::function<void(const std::string& view_label, chrome::PrintVerdict verdict)>;
+
+gtk::PrintHooks print_hooks(chrome::PrintRequests& requests, PrintObserver observe) {
+  gtk::PrintHooks hooks;
+  hooks.may_show = [&requests, observe](const gtk::PrintRequest& request) {
+    std::optional<std::chrono::milliseconds> age;
+    if (request.input_age_ms) age = std::chrono::milliseconds(*request.input_age_ms);
+    auto verdict = requests.decide({request.view_label, request.page_uri, request.by_person, age, request.input_serial});
+    if (observe) observe(request.view_label, verdict);
+    return verdict == chrome::PrintVerdict::Show;
+  };
+  hooks.ended = [&requests](const std::string& view_label, gtk::PrintDialogEnd end) {
+    requests.ended(view_label, end == gtk::PrintDialogEnd::Printed     ? chrome::PrintEnd::Printed
+                               : end == gtk::PrintDialogEnd::Cancelled ? chrome::PrintEnd::Cancelled
+                                                                       : chrome::PrintEnd::Gone);
+  };
+  return hooks;
+}
+
+gtk::SignInHooks sign_in_hooks(site_permissions::SignInQuestions& questions) {
+  auto plain = [](const gtk::SiteSignInRequest& asked) {
+    return site_permissions::SignInRequest{asked.origin, asked.profile_folder, asked.retry, asked.proxy};
+  };
+  gtk::SignInHooks hooks;
+  hooks.ask = [&questions, plain](const gtk::SiteSignInRequest& asked) -> std::optional<gtk::SignInDialogText> {
+    auto text = questions.ask(plain(asked));
+    if (!text) return std::nullopt;
+    return gtk::SignInDialogText{text->message, text->detail};
+  };
+  hooks.answered = [&questions, plain](const gtk::SiteSignInRequest& asked, bool signed_in) {
+    questions.answered(plain(asked), signed_in);
+  };
+  return hooks;
+}
+
 #ifdef TALVIO_TEST_HOOKS
+// The print dialogs shown, Cancel in one, how often each view's print
+// requests got each verdict, and the time the quiet times are counted by.
+PrintObserver add_print_ops(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows, chrome::PrintRequests& requests) {
+  hooks.add_op("print_dialogs", [&windows](const nlohmann::json&) -> Result<nlohmann::json> {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& d : windows.print_dialogs()) {
+      out.push_back({{"view", d.view_label}, {"window", d.window_label}, {"byPerson", d.by_person},
+                     {"open", d.open}, {"modal", d.modal}});
+    }
+    return out;
+  });
+  hooks.add_op("print_dialog_cancel", [&windows](const nlohmann::json& request) -> Result<nlohmann::json> {
+    auto view = request.find("view");
+    if (view != request.end() && !view->is_string()) return fail("'view' must be a string");
+    if (auto status = windows.cancel_print_dialog(view == request.end() ? "" : view->get<std::string>()); !status) {
+      return fail(status.error());
+    }
+    return nlohmann::json(nullptr);
+  });
+  hooks.add_op("print_clock", [&requests](const nlohmann::json& request) -> Result<nlohmann::json> {
+    auto ms = request.find("ms");
+    if (ms == request.end() || !(ms->is_number_integer() || ms->is_null())) return fail("'ms' must be an integer or null");
+    if (ms->is_null()) {
+      requests.set_clock([] { return chrome::PrintRequests::Clock::now(); });
+    } else {
+      const auto fixed = chrome::PrintRequests::Clock::time_point{} + std::chrono::milliseconds(ms->get<long long>());
+      requests.set_clock([fixed] { return fixed; });
+    }
+    return nlohmann::json(nullptr);
+  });
+  auto verdicts = std::make_shared<std::pair<std::mutex, nlohmann::json>>();
+  verdicts->second = nlohmann::json::object();
+  hooks.add_op("print_requests", [verdicts](const nlohmann::json&) -> Result<nlohmann::json> {
+    std::lock_guard<std::mutex> lock(verdicts->first);
+    return verdicts->second;
+  });
+  return [verdicts](const std::string& view_label, chrome::PrintVerdict verdict) {
+    std::lock_guard<std::mutex> lock(verdicts->first);
+    auto& count = verdicts->second[view_label][chrome::verdict_name(verdict)];
+    count = count.is_number() ? count.get<int>() + 1 : 1;
+  };
+}
+
 // What only the real engine can tell or do, for the end-to-end tests: the
 // local scheme's requests, the navigations pages asked for and how they were
 // decided, and holding local answers back so a load stays between its start
@@ -160,10 +284,50 @@ void add_engine_ops(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows) {
     std::lock_guard<std::mutex> lock(navigations->first);
     return navigations->second;
   });
+  hooks.add_op("sign_in_dialogs", [&windows](const nlohmann::json&) -> Result<nlohmann::json> {
+    return nlohmann::json(windows.sign_in_dialog_texts());
+  });
   hooks.add_op("hold_local_responses", [&windows](const nlohmann::json& request) -> Result<nlohmann::json> {
     auto hold = request.find("hold");
     if (hold == request.end() || !hold->is_boolean()) return fail("'hold' must be a boolean");
     windows.hold_local_responses(hold->get<bool>());
+    return nlohmann::json(nullptr);
+  });
+  hooks.add_op("notice", [&windows](const nlohmann::json& request) -> Result<nlohmann::json> {
+    auto window = request.find("window");
+    if (window == request.end() || !window->is_string()) return fail("'window' must be a string");
+    auto notice = windows.notice_info(window->get<std::string>());
+    if (!notice) return fail(notice.error());
+    return nlohmann::json{{"title", notice->title},        {"detail", notice->detail},
+                          {"visible", notice->visible},    {"aboveViews", notice->above_views},
+                          {"shown", notice->shown},        {"x", notice->bounds.x},
+                          {"y", notice->bounds.y},         {"width", notice->bounds.width},
+                          {"height", notice->bounds.height}};
+  });
+}
+
+// The download list, and holding the notices' clock still so a test knows
+// which of a burst are due.
+void add_download_and_notice_ops(shell::TestHooks& hooks, downloads::DownloadService& downloads,
+                                 site_notices::SiteNotices& notices) {
+  hooks.add_op("downloads", [&downloads](const nlohmann::json&) -> Result<nlohmann::json> {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& entry : downloads.list()) {
+      out.push_back({{"number", entry.number}, {"name", entry.name}, {"origin", entry.origin},
+                     {"state", downloads::state_name(entry.state)}, {"path", entry.path.string()},
+                     {"reason", entry.reason}});
+    }
+    return out;
+  });
+  hooks.add_op("notice_clock", [&notices](const nlohmann::json& request) -> Result<nlohmann::json> {
+    auto ms = request.find("ms");
+    if (ms == request.end() || !(ms->is_number_integer() || ms->is_null())) return fail("'ms' must be an integer or null");
+    if (ms->is_null()) {
+      notices.set_clock(nullptr);
+    } else {
+      const std::chrono::steady_clock::time_point fixed{std::chrono::milliseconds(ms->get<long long>())};
+      notices.set_clock([fixed] { return fixed; });
+    }
     return nlohmann::json(nullptr);
   });
 }
@@ -175,7 +339,8 @@ site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {
     nlohmann::json asked = {{"message", question.message}, {"detail", question.detail},
                             {"origin", question.origin},   {"kinds", kinds},
                             {"profile", question.profile_folder}, {"window", question.window_label},
-                            {"tool", question.tool_name ? nlohmann::json(*question.tool_name) : nullptr}};
+                            {"tool", question.tool_name ? nlohmann::json(*question.tool_name) : nullptr},
+                            {"deny", question.deny_label}, {"offersRemember", question.offer_remember}};
     hooks.ask_permission(std::move(asked), [reply](bool allow, bool remember) { reply({allow, remember}); });
   };
 }
@@ -241,11 +406,29 @@ int run(int argc, char** argv) {
   downloads::DownloadService::Notify notify = [](const downloads::Notice& notice) {
     gtk::send_notification(notice.title, notice.body);
   };
+  site_notices::SiteNotices::Send send_notice = [](const site_notices::DesktopNotice& notice) {
+    gtk::send_notification(notice.title, notice.body,
+                           gtk::TurnOffButton{notice.turn_off, notice.profile_folder, notice.origin});
+  };
   site_permissions::PermissionBroker permissions(dialog_ask(**windows));
+  // Both send through the variables, which the test hooks wrap below.
+  downloads::DownloadService download_service(
+      download_setup(config->app_data_dir, permissions, [&notify](const downloads::Notice& n) { notify(n); }));
+  if (size_t removed = download_service.remove_left_behind()) {
+    std::fprintf(stderr, "talvio: removed %zu partial downloads an earlier run left behind\n", removed);
+  }
+  site_notices::SiteNotices notices =
+      make_site_notices(permissions, [&send_notice](const site_notices::DesktopNotice& n) { send_notice(n); });
+  chrome::PrintRequests print_requests;
+  PrintObserver print_observer;
+  site_permissions::SignInQuestions sign_ins;
+  (*windows)->set_sign_in_hooks(sign_in_hooks(sign_ins));
 #ifdef TALVIO_TEST_HOOKS
   shell::TestHooks hooks(**windows, shell::state_registry());
   if (const char* socket = std::getenv("TALVIO_TEST_SOCKET"); socket && *socket) {
     add_engine_ops(hooks, **windows);
+    add_download_and_notice_ops(hooks, download_service, notices);
+    print_observer = add_print_ops(hooks, **windows, print_requests);
     if (auto status = hooks.start(socket); !status) return stop(status.error());
     (*windows)->set_context_menu_observer([&hooks](const std::string& view, const std::vector<std::string>& entries) {
       hooks.record_context_menu(view, entries);
@@ -253,6 +436,10 @@ int run(int argc, char** argv) {
     notify = [notify, &hooks](const downloads::Notice& notice) {
       hooks.record_notification(notice.title, notice.body);
       notify(notice);
+    };
+    send_notice = [send_notice, &hooks](const site_notices::DesktopNotice& notice) {
+      hooks.record_notification(notice.title, notice.body);
+      send_notice(notice);
     };
     // Tests of the dialogs themselves keep them; all others answer through the hooks.
     if (const char* real = std::getenv("TALVIO_TEST_REAL_DIALOGS"); !real || std::strcmp(real, "1") != 0) {
@@ -263,10 +450,14 @@ int run(int argc, char** argv) {
     }
   }
 #endif
-  const auto download_dir = gtk::user_download_dir();
-  downloads::DownloadService download_service(
-      downloads::downloads_folder(download_dir ? download_dir->c_str() : nullptr, gtk::home_dir()), notify);
   (*windows)->set_download_hooks(download_hooks(download_service));
+  (*windows)->set_site_notice_handler([&notices](const gtk::SiteNoticeShown& notice) {
+    notices.show({notice.origin, notice.profile_folder, notice.title, notice.body});
+  });
+  gtk::set_turn_off_handler([&notices](const std::string& profile, const std::string& origin) {
+    notices.turn_off(profile, origin);
+  });
+  (*windows)->set_print_hooks(print_hooks(print_requests, print_observer));
   (*windows)->set_permission_handler([&permissions](const gtk::SitePermissionRequest& request,
                                                     std::function<void(bool)> decide) {
     permissions.decide({request.kinds, request.origin, request.profile_folder, request.window_label,
@@ -279,6 +470,9 @@ int run(int argc, char** argv) {
                                                                std::getenv(shell::kSleepDelayVariable)));
   (*windows)->set_drop_handler(shell::drop_handler({**windows, chrome::process_chrome_state()}));
   (*windows)->run();
+  // Downloads cut off by quitting leave no partial file behind.
+  (*windows)->cancel_downloads();
+  download_service.abandon_all();
 
   // Let calls, new-window threads, focus watchers and the sleep scheduler in
   // progress finish: their window operations need the loop, and the window
@@ -300,8 +494,12 @@ int run(int argc, char** argv) {
     std::_Exit(0);  // a task still waits on the loop; nothing more to save
   }
   (*windows)->set_download_hooks({});
+  (*windows)->set_site_notice_handler(nullptr);
+  gtk::set_turn_off_handler(nullptr);
+  (*windows)->set_print_hooks({});
   (*windows)->set_context_menu_observer(nullptr);
   (*windows)->set_permission_handler(nullptr);
+  (*windows)->set_sign_in_hooks({});
   (*windows)->set_drop_handler(nullptr);
   gtk::set_activate_handler(nullptr);
   pool.stop();

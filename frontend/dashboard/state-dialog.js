@@ -25,9 +25,14 @@ function element(tag, className, text) {
   return el;
 }
 
+// The dialog shown now: one taking its place closes it first, so that its
+// Escape handler goes with it.
+let closeShown = null;
+
 // The one dialog: a title, a line of text, an optional list to pick from, an
 // error line and the buttons. Escape and Cancel close it.
 function openDialog(title) {
+  closeShown?.();
   byId('stateDialog')?.remove();
   const root = element('div', 'state-modal');
   root.id = 'stateDialog';
@@ -53,6 +58,7 @@ function openDialog(title) {
   const close = () => {
     root.remove();
     document.removeEventListener('keydown', onKey, true);
+    if (closeShown === close) closeShown = null;
   };
   function onKey(event) {
     if (event.key !== 'Escape') return;
@@ -61,6 +67,7 @@ function openDialog(title) {
     close();
   }
   document.addEventListener('keydown', onKey, true);
+  closeShown = close;
 
   return {
     close,

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "chrome/chrome.h"
+#include "chrome/full_screen_notice.h"
 #include "chrome/window_tools.h"
 
 namespace talvio::chrome {
@@ -84,6 +85,7 @@ void full_screen_tab_behind(Chrome& chrome, const std::string& window_label, con
   if (!tab) return;
   // The bar comes back at once; the page's report of its end changes nothing.
   if (chrome.windows.web_view_exists(*tab)) (void)chrome.windows.leave_page_full_screen(*tab);
+  hide_full_screen_notice(chrome, window_label);
   relayout(chrome, window_label);
   unfullscreen_unless_engine_does(chrome, window_label);
 }
@@ -92,12 +94,15 @@ void page_full_screen_changed(Chrome& chrome, const std::string& window_label, c
                               bool entered) {
   if (entered) {
     if (!record(chrome.state, window_label, FullScreen::Page, tab_label)) return;
+    // Every entry says whose page it is, a page that enters again at once too.
+    show_full_screen_notice(chrome, window_label, tab_label);
     // The engine fills the screen with the window; the tab takes all of it.
     relayout(chrome, window_label);
     return;
   }
   if (full_screen_of(chrome.state, window_label) != FullScreen::Page) return;
   record(chrome.state, window_label, FullScreen::None);
+  hide_full_screen_notice(chrome, window_label);
   relayout(chrome, window_label);
 }
 
@@ -107,6 +112,7 @@ void full_screen_tab_closed(Chrome& chrome, const std::string& window_label, con
     return;
   }
   (void)chrome.windows.set_fullscreen(window_label, false);
+  hide_full_screen_notice(chrome, window_label);
   relayout(chrome, window_label);
 }
 

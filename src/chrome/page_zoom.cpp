@@ -1,6 +1,7 @@
 // Page zoom of custom-chrome windows: a tool window zooms as one, the
 // browser and game windows per site; levels are kept in the profile folder.
 #include <cmath>
+#include <cstdio>
 
 #include "chrome/chrome.h"
 #include "chrome/window_tools.h"
@@ -76,7 +77,12 @@ Result<std::optional<double>> chrome_zoom(Chrome& chrome, const std::string& win
   if (action == "get") return std::optional<double>{*current};
   const double level = zoom_step(*current, direction);
   const std::string key = zoom_key(window_label, uri_of(chrome, scope->active));
-  if (!key.empty()) (void)chrome.state.zoom_levels().remember(scope->folder, key, level);
+  if (!key.empty() && scope->folder) {
+    // The level still holds for this run; only keeping it failed.
+    if (Status kept = chrome.state.zoom_levels().remember(scope->folder, key, level); !kept) {
+      std::fprintf(stderr, "talvio: could not keep the zoom level: %s\n", kept.error().c_str());
+    }
+  }
   // Every tab showing the same tool or site follows.
   for (const auto& tab : scope->site_tabs) {
     if (tab == scope->active || zoom_key(window_label, uri_of(chrome, tab)) == key) {

@@ -1,7 +1,5 @@
 #include "chrome/zoom_levels.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -10,6 +8,8 @@
 #include <sstream>
 
 #include <nlohmann/json.hpp>
+
+#include "common/atomic_file.h"
 
 namespace talvio::chrome {
 namespace {
@@ -40,19 +40,12 @@ std::optional<std::map<std::string, double>> read_levels(const std::filesystem::
   return parse_levels(text.str());
 }
 
-bool write_levels(const std::filesystem::path& folder, const std::map<std::string, double>& levels) {
+Status write_levels(FileSteps& steps, const std::filesystem::path& folder, const std::map<std::string, double>& levels) {
   std::error_code error;
   std::filesystem::create_directories(folder, error);
+  if (error) return fail("could not create folder " + folder.string() + ": " + error.message());
   nlohmann::json json = {{"version", 1}, {"levels", levels}};
-  const auto file = folder / kZoomFile;
-  const auto temporary = folder / (std::string(kZoomFile) + ".tmp-" + std::to_string(::getpid()));
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out << json.dump(2) << '\n';
-    if (!out.flush()) return false;
-  }
-  std::filesystem::rename(temporary, file, error);
-  return !error;
+  return write_file_atomically(folder / kZoomFile, json.dump(2) + "\n", steps);
 }
 
 }  // namespace
@@ -94,16 +87,42 @@ double ZoomLevels::level(const std::optional<std::filesystem::path>& folder, con
   return it == levels.end() ? 1.0 : it->second;
 }
 
-bool ZoomLevels::remember(const std::optional<std::filesystem::path>& folder, const std::string& key, double level) {
-  if (!folder || !usable(level)) return false;
-  std::lock_guard<std::mutex> lock(mutex_);
-  auto& levels = levels_of(*folder);
-  if (std::fabs(level - 1.0) < kSame) {
-    levels.erase(key);
-  } else {
-    levels[key] = level;
+ZoomLevels::ZoomLevels(FileSteps& steps) : steps_(steps) {}
+
+Status ZoomLevels::remember(const std::optional<std::filesystem::path>& folder, const std::string& key,
+                            double level) {
+  if (!folder) return fail("no profile folder to keep the zoom level in");
+  if (!usable(level)) return fail("not a zoom level: " + std::to_string(level));
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto& levels = levels_of(*folder);
+    if (std::fabs(level - 1.0) < kSame) {
+      levels.erase(key);
+    } else {
+      levels[key] = level;
+    }
+    ++changes_[*folder];
   }
-  return write_levels(*folder, levels);
+  return write_latest(*folder);
+}
+
+// Off the levels' lock, which the main thread takes at every load commit:
+// the levels are copied under it and written after. One write at a time, and
+// always of the newest levels, so a slow write never puts older ones back.
+Status ZoomLevels::write_latest(const std::filesystem::path& folder) {
+  std::lock_guard<std::mutex> writing(write_mutex_);
+  std::map<std::string, double> levels;
+  unsigned long long change = 0;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    change = changes_[folder];
+    if (written_[folder] == change) return {};  // a write since took this change along
+    levels = folders_.at(folder);
+  }
+  if (Status written = write_levels(steps_, folder, levels); !written) return written;
+  std::lock_guard<std::mutex> lock(mutex_);
+  written_[folder] = change;
+  return {};
 }
 
 }  // namespace talvio::chrome

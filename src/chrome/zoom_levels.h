@@ -8,6 +8,9 @@
 #include <optional>
 #include <string>
 
+#include "common/atomic_file.h"
+#include "common/result.h"
+
 namespace talvio::chrome {
 
 inline constexpr const char* kZoomFile = "zoom-levels.json";
@@ -23,17 +26,25 @@ double zoom_step(double level, int direction);
 // afresh. Every change is written at once (through a temporary file).
 class ZoomLevels {
  public:
+  explicit ZoomLevels(FileSteps& steps = posix_file_steps());
+
   // The level remembered for `key`, 1 when none. Without a folder: 1.
   double level(const std::optional<std::filesystem::path>& folder, const std::string& key);
   // Remembers `level` for `key` (100 % forgets it). Without a folder nothing
-  // is kept. Gives false when the file could not be written.
-  bool remember(const std::optional<std::filesystem::path>& folder, const std::string& key, double level);
+  // is kept. Fails, saying why, when the file could not be written; the
+  // level still holds for this run.
+  Status remember(const std::optional<std::filesystem::path>& folder, const std::string& key, double level);
 
  private:
   std::map<std::string, double>& levels_of(const std::filesystem::path& folder);
+  Status write_latest(const std::filesystem::path& folder);
 
+  FileSteps& steps_;
   std::mutex mutex_;
   std::map<std::filesystem::path, std::map<std::string, double>> folders_;
+  // Per folder, guarded by mutex_: changes made, and the change last written.
+  std::map<std::filesystem::path, unsigned long long> changes_, written_;
+  std::mutex write_mutex_;  // one file write at a time; never taken under mutex_
 };
 
 }  // namespace talvio::chrome

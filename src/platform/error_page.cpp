@@ -2,6 +2,8 @@
 
 #include <random>
 
+#include "platform/containment.h"
+
 namespace talvio::platform {
 
 std::string_view load_failure_sentence(LoadFailure failure) {
@@ -14,6 +16,11 @@ std::string_view load_failure_sentence(LoadFailure failure) {
     case LoadFailure::Other: break;
   }
   return "The page could not be loaded.";
+}
+
+std::optional<std::string> error_page_address(std::string_view failed_uri) {
+  if (!is_web_address(failed_uri)) return std::nullopt;
+  return std::string(failed_uri);
 }
 
 std::string escape_html(std::string_view text) {

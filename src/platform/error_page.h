@@ -3,6 +3,7 @@
 // address and the engine's words are shown as text, never read as markup.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,14 @@ std::string_view load_failure_sentence(LoadFailure failure);
 // on the page could run even if it got there.
 std::string error_page_html(LoadFailure failure, std::string_view address, std::string_view detail,
                             std::string_view nonce);
+
+// The address the error page of a load that failed at `failed_uri` is shown
+// under, or nothing: then no error page is shown and the view keeps the page
+// it has. The engine takes a page's address as its origin, so only a web
+// address will do: under javascript: the address would run as a script in the
+// page the person is on, under file: or our own scheme it would carry their
+// rights, and any other address would hide which site failed.
+std::optional<std::string> error_page_address(std::string_view failed_uri);
 
 // The page of a site tab whose page was ended for using too much memory,
 // under its address, loaded as a history entry after the page's; its button

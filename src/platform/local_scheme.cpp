@@ -104,8 +104,36 @@ std::string content_type_for(std::string_view file) {
   return "application/octet-stream";
 }
 
-std::vector<std::pair<std::string, std::string>> local_response_headers() {
-  return {{"Content-Security-Policy", "frame-src 'none'; frame-ancestors 'none'"}};
+Headers local_response_headers(std::string_view file) {
+  // The top bar's script is still inline in its page.
+  static constexpr std::string_view kPagesWithInlineScript[] = {"chrome_bar.html"};
+  std::string policy = "frame-src 'none'; frame-ancestors 'none'";
+  if (std::find(std::begin(kPagesWithInlineScript), std::end(kPagesWithInlineScript), file) ==
+      std::end(kPagesWithInlineScript)) {
+    policy += "; script-src 'self'";
+  }
+  return {{"Content-Security-Policy", policy}};
+}
+
+LocalAnswer answer_local_request(const LocalRequest& request, const std::function<bool(const std::string& file)>& read) {
+  LocalAnswer answer;
+  if (request.requester != ViewKind::Local) {
+    answer.kind = LocalAnswer::Kind::Refused;
+    return answer;
+  }
+  std::optional<std::string> file;
+  if (is_local_uri(request.uri)) file = local_file_for_path(request.path);
+  if (file && read(*file)) {
+    answer.kind = LocalAnswer::Kind::File;
+    answer.content_type = content_type_for(*file);
+    answer.headers = local_response_headers(*file);
+    answer.file = std::move(*file);
+  } else {
+    answer.kind = LocalAnswer::Kind::NotFound;
+    answer.content_type = "text/plain; charset=utf-8";
+    answer.headers = local_response_headers("");
+  }
+  return answer;
 }
 
 }  // namespace talvio::platform

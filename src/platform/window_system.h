@@ -7,6 +7,7 @@
 // once. Sizes and positions are logical pixels unless a name says physical.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -255,9 +256,20 @@ using DropHandler = std::function<void(const DroppedItems&)>;
 struct FetchedImage {
   std::string content_type;  // as the server sent it, e.g. "image/png"
   std::string bytes;
+  // A redirect is not followed: its target, resolved, comes back here
+  // instead (with no bytes) for the caller to judge.
+  std::string redirected_to{};
 };
 // Called once, on the main thread: the image, or why there is none.
 using ImageFetched = std::function<void(Result<FetchedImage>)>;
+
+// A short notice the program draws over a window, above every web view, where
+// no page can draw: centred at the top, gone by itself after `shown_for`.
+struct WindowNotice {
+  std::string title;   // first line, stronger
+  std::string detail;  // second line
+  std::chrono::milliseconds shown_for{0};
+};
 
 struct WindowInfo {
   std::string label;
@@ -320,6 +332,10 @@ class WindowSystem {
   virtual Status set_window_event_handler(const std::string& label, WindowEventHandler handler) = 0;
   virtual Status set_key_handler(const std::string& label, KeyHandler handler) = 0;
   virtual Status set_fullscreen(const std::string& label, bool fullscreen) = 0;
+  // Shows `notice` over window w in place of any shown, its time counted
+  // afresh; hide_notice takes it away before its time.
+  virtual Status show_notice(const std::string& label, const WindowNotice& notice) = 0;
+  virtual Status hide_notice(const std::string& label) = 0;
 
   // Web views (children of a window).
   virtual Status add_web_view(const std::string& window_label, const WebViewOptions& options) = 0;

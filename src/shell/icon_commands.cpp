@@ -74,7 +74,76 @@ bool is_site_favicon(const url::Url& address) {
   return address.path == "/favicon.ico" && !address.query;
 }
 
+bool ipv4_public(std::uint32_t a) {
+  struct Range {
+    std::uint32_t base;
+    int bits;
+  };
+  // This network, private, shared (carrier NAT), loopback, link-local,
+  // IETF protocol, benchmarking, and multicast with everything above it.
+  static constexpr Range kNotPublic[] = {
+      {0x00000000, 8},  {0x0a000000, 8},  {0x64400000, 10}, {0x7f000000, 8},  {0xa9fe0000, 16},
+      {0xac100000, 12}, {0xc0000000, 24}, {0xc0a80000, 16}, {0xc6120000, 15}, {0xe0000000, 3},
+  };
+  return std::none_of(std::begin(kNotPublic), std::end(kNotPublic), [a](const Range& r) {
+    return (a >> (32 - r.bits)) == (r.base >> (32 - r.bits));
+  });
+}
+
+bool ipv6_public(const url::Ipv6Address& address) {
+  const auto& p = address.pieces;
+  const bool upper_zero = p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0 && p[4] == 0;
+  if (upper_zero && (p[5] == 0 || p[5] == 0xffff)) {  // unspecified, loopback, IPv4-compatible and -mapped
+    return p[5] == 0xffff && ipv4_public((std::uint32_t{p[6]} << 16) | p[7]);
+  }
+  if ((p[0] & 0xfe00) == 0xfc00) return false;  // unique local
+  if ((p[0] & 0xffc0) == 0xfe80) return false;  // link-local
+  if ((p[0] & 0xff00) == 0xff00) return false;  // multicast
+  return true;
+}
+
+bool ends_with(std::string_view text, std::string_view suffix) {
+  return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// A name of the public web: dotted, and none of the names kept for one
+// computer or one network.
+bool domain_public(std::string_view name) {
+  if (!name.empty() && name.back() == '.') name.remove_suffix(1);
+  if (name.find('.') == std::string_view::npos) return false;  // "localhost", "printer", "intranet"
+  for (std::string_view local : {".localhost", ".local", ".localdomain", ".internal", ".lan", ".home.arpa", ".home",
+                                 ".corp", ".intranet", ".private"}) {
+    if (ends_with(name, local)) return false;
+  }
+  return true;
+}
+
+bool host_public(const url::Host& host) {
+  if (const auto* domain = std::get_if<url::Domain>(&host)) return domain_public(domain->ascii);
+  if (const auto* v4 = std::get_if<url::Ipv4Address>(&host)) return ipv4_public(v4->value);
+  if (const auto* v6 = std::get_if<url::Ipv6Address>(&host)) return ipv6_public(*v6);
+  return false;
+}
+
+// The same host, moved from http to https on its default port.
+bool https_upgrade(const url::Url& from, const url::Url& to) {
+  return from.scheme == "http" && to.scheme == "https" && !to.port && from.host == to.host;
+}
+
 }  // namespace
+
+Result<std::string> icon_redirect(std::string_view link, std::string_view target) {
+  auto from = url::validate_web_url(link);
+  if (!from) return fail(from.error());
+  auto to = url::validate_web_url(target);
+  if (!to) return fail("redirected off the web");
+  if (to->includes_credentials()) return fail("redirected to an address with a name or password");
+  const bool same_site = url::api::origin(*from) == url::api::origin(*to) || https_upgrade(*from, *to);
+  if (!same_site && !(to->host && host_public(*to->host))) {
+    return fail("redirected to another site of this computer or network (" + url::api::host(*to) + ")");
+  }
+  return url::serialise(*to, true);
+}
 
 Result<std::string> icon_address(std::string_view text) {
   auto checked = url::validate_web_url(text);
@@ -100,17 +169,35 @@ Result<std::string> image_data_url(const platform::FetchedImage& image) {
   return "data:" + std::string(type) + ";base64," + base64(image.bytes);
 }
 
+namespace {
+
+// Fetches `address` for the icon of `link`, following the redirects that
+// icon_redirect allows, each judged before it is asked for.
+void fetch_following(platform::WindowSystem& windows, std::string link, const std::string& address,
+                     int redirects_left, Done done) {
+  windows.fetch_image(address, kMaxIconBytes,
+                      [&windows, link = std::move(link), redirects_left, done](Result<platform::FetchedImage> image) {
+    if (!image) return done(fail("fetch_icon: " + image.error()));
+    if (!image->redirected_to.empty()) {
+      if (redirects_left == 0) return done(fail("fetch_icon: too many redirects"));
+      auto next = icon_redirect(link, image->redirected_to);
+      if (!next) return done(fail("fetch_icon: " + next.error()));
+      return fetch_following(windows, link, *next, redirects_left - 1, done);
+    }
+    auto data = image_data_url(*image);
+    if (!data) return done(fail("fetch_icon: " + data.error()));
+    done(OrderedJson(std::move(data).value()));
+  });
+}
+
+}  // namespace
+
 std::vector<Command> icon_commands() {
   Command fetch_icon{"fetch_icon", {{"url", ArgType::String, true, {}}}};
   fetch_icon.async_handler = [](const CommandContext& context, const Args& args, Done done) {
     auto address = icon_address(args.string("url"));
     if (!address) return done(fail("fetch_icon: " + address.error()));
-    context.app.windows.fetch_image(*address, kMaxIconBytes, [done](Result<platform::FetchedImage> image) {
-      if (!image) return done(fail("fetch_icon: " + image.error()));
-      auto data = image_data_url(*image);
-      if (!data) return done(fail("fetch_icon: " + data.error()));
-      done(OrderedJson(std::move(data).value()));
-    });
+    fetch_following(context.app.windows, *address, *address, kMaxIconRedirects, std::move(done));
   };
   return {std::move(fetch_icon)};
 }

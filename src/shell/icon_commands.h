@@ -22,6 +22,20 @@ inline constexpr std::size_t kMaxIconBytes = 64 * 1024;
 // refused, so the command cannot be made to fetch an arbitrary page.
 Result<std::string> icon_address(std::string_view text);
 
+// An icon's fetch follows at most this many redirects.
+inline constexpr int kMaxIconRedirects = 5;
+
+// Where an icon fetch for `link` (an icon_address) may be redirected: the
+// normalised target, or why not. Only to http or https without credentials,
+// and then either within the link's own origin (or its https upgrade on the
+// same host), or to another origin named by a public domain name or a public
+// IP address: a site may not point the program at another port of the
+// person's computer or at an address of their network, where a request of
+// ours would reach what the site itself cannot. (A public name that resolves
+// to a private address is not caught here; that would take the address
+// actually connected to.)
+Result<std::string> icon_redirect(std::string_view link, std::string_view target);
+
 // "data:<type>;base64,<bytes>" for an answer that is an image: the server
 // must have called it image/*, and the bytes must be one of the image
 // formats a tile shows (PNG, ICO, GIF, JPEG, WebP, BMP; SVG only when served

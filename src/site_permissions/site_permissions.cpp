@@ -23,6 +23,7 @@ constexpr Kind kKinds[] = {
     {Permission::Notifications, "notifications", "show notifications"},
     {Permission::Location, "location", "know your location"},
     {Permission::ClipboardRead, "clipboard-read", "read your clipboard"},
+    {Permission::AutomaticDownloads, "automatic-downloads", "download several files"},
 };
 
 const Kind& kind_of(Permission permission) {
@@ -52,25 +53,6 @@ std::optional<std::string> tool_name_of(const Request& request) {
   if (request.window_label.rfind("tool-", 0) != 0) return std::nullopt;
   if (request.window_title.rfind(kToolTitlePrefix, 0) != 0) return std::nullopt;
   return request.window_title.substr(kToolTitlePrefix.size());
-}
-
-Status write_atomically(const std::filesystem::path& file, const std::string& text) {
-  auto& ops = store::posix_file_ops();
-  std::filesystem::path tmp = file;
-  tmp += ".tmp";
-  auto fd = ops.create_truncate(tmp);
-  if (!fd) return fail(fd.error());
-  Status status = ops.write_all(*fd, text, tmp);
-  if (status) status = ops.sync_file(*fd, tmp);
-  Status closed = ops.close_file(*fd, tmp);
-  if (status && !closed) status = closed;
-  if (status) status = ops.rename_replace(tmp, file);
-  if (!status) {
-    ops.remove_file(tmp);
-    return status;
-  }
-  (void)ops.sync_directory(file.parent_path());
-  return {};
 }
 
 bool well_formed(const json& origins) {
@@ -106,14 +88,23 @@ std::optional<Question> question_for(const Request& request) {
   question.origin = request.origin;
   question.profile_folder = request.profile_folder;
   question.window_label = request.window_label;
+  question.view_label = request.view_label;
   question.tool_name = tool_name_of(request);
   question.message = request.origin + " wants to " + what_is_asked(question.permissions) + ".";
   question.detail = question.tool_name ? "Asked in the tool window \u201c" + *question.tool_name + "\u201d."
                                        : "Asked in a browser tab.";
+  // Asked once per site, like a browser's: the answer is always kept.
+  if (question.permissions == std::vector<Permission>{Permission::AutomaticDownloads}) {
+    question.message = "This site wants to download several files";
+    question.detail = request.origin + "\n" + question.detail;
+    question.deny_label = "Block";
+    question.offer_remember = false;
+  }
   return question;
 }
 
-RememberedAnswers::RememberedAnswers(std::filesystem::path file) : file_(std::move(file)) {}
+RememberedAnswers::RememberedAnswers(std::filesystem::path file, FileSteps& steps)
+    : file_(std::move(file)), steps_(steps) {}
 
 void RememberedAnswers::load() {
   origins_ = json::object();
@@ -156,10 +147,11 @@ Status RememberedAnswers::remember(const std::string& origin, const std::vector<
   std::filesystem::create_directories(file_.parent_path(), error);
   if (error) return fail("cannot create " + file_.parent_path().string() + ": " + error.message());
   json document = {{"origins", origins_}};
-  return write_atomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n");
+  return write_file_atomically(file_, document.dump(2, ' ', false, json::error_handler_t::replace) + "\n", steps_);
 }
 
-PermissionBroker::PermissionBroker(Ask ask) : ask_(std::move(ask)) {}
+PermissionBroker::PermissionBroker(Ask ask, Embargo::Clock clock)
+    : ask_(std::move(ask)), embargo_(std::move(clock)) {}
 
 void PermissionBroker::set_ask(Ask ask) {
   std::lock_guard<std::mutex> lock(mutex_);
@@ -183,11 +175,13 @@ void PermissionBroker::decide(const Request& request, std::function<void(bool)> 
   std::string kinds;
   for (Permission p : question->permissions) kinds += std::string(permission_name(p)) + " ";
   const QuestionKey key{question->profile_folder, request.view_label, question->origin, kinds};
+  const bool refused_unasked = embargoed(*question);
   std::optional<bool> known;
   Ask ask;
   {
     std::lock_guard<std::mutex> lock(mutex_);
     known = answers_for(question->profile_folder).answer(question->origin, question->permissions);
+    if (!known && refused_unasked) known = false;
     ask = ask_;
     if (!known && ask) {
       auto& waiters = waiting_[key];
@@ -199,9 +193,30 @@ void PermissionBroker::decide(const Request& request, std::function<void(bool)> 
   if (known) return done(*known);
   if (!ask) return done(false);
   ask(*question, [this, question = *question, key](Answer answer) {
-    if (answer.remember) record(question, answer);
+    if (answer.remember || (!question.offer_remember && !answer.unanswered)) record(question, answer);
+    count_for_embargo(question, answer);
     answer_all(key, answer.allow);
   });
+}
+
+// Embargoed for any of the kinds asked: denied without asking.
+bool PermissionBroker::embargoed(const Question& question) {
+  return std::any_of(question.permissions.begin(), question.permissions.end(), [&](Permission p) {
+    return embargo_.holds({question.profile_folder, question.origin, permission_name(p)});
+  });
+}
+
+void PermissionBroker::count_for_embargo(const Question& question, const Answer& answer) {
+  if (answer.unanswered) return;
+  const bool turned_away = !answer.allow && !answer.remember;
+  for (Permission p : question.permissions) {
+    const Embargo::Key key{question.profile_folder, question.origin, permission_name(p)};
+    if (turned_away) {
+      embargo_.dismissed(key);
+    } else {
+      embargo_.answered(key);
+    }
+  }
 }
 
 void PermissionBroker::answer_all(const QuestionKey& key, bool allow) {
@@ -220,6 +235,18 @@ void PermissionBroker::record(const Question& question, const Answer& answer) {
   std::lock_guard<std::mutex> lock(mutex_);
   Status status = answers_for(question.profile_folder).remember(question.origin, question.permissions, answer.allow);
   if (!status) std::fprintf(stderr, "talvio: cannot remember a site permission: %s\n", status.error().c_str());
+}
+
+std::optional<bool> PermissionBroker::remembered(const std::string& profile_folder, const std::string& origin,
+                                                 Permission permission) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answers_for(profile_folder).answer(origin, {permission});
+}
+
+Status PermissionBroker::remember(const std::string& profile_folder, const std::string& origin, Permission permission,
+                                  bool allow) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answers_for(profile_folder).remember(origin, {permission}, allow);
 }
 
 }  // namespace talvio::site_permissions

@@ -71,6 +71,18 @@ Result<std::string> keep_under_new_name(FileOps& ops, const fs::path& store_dir,
   return fail("could not find a free name in " + dir.string());
 }
 
+// Whether the newest backup already holds the state file's bytes: a write
+// that failed, or was cut short, after keeping it leaves the file as it was.
+bool newest_holds_state(const fs::path& store_dir, const std::vector<KeptCopy>& newest_first) {
+  if (newest_first.empty()) return false;
+  const fs::path state = store_dir / kStateFileName;
+  std::error_code ec;
+  if (fs::file_size(state, ec) != newest_first.front().size || ec) return false;
+  auto newest = read_whole_file(store_dir / kBackupFolderName / newest_first.front().name);
+  auto current = read_whole_file(state);
+  return newest && current && newest->has_value() && current->has_value() && **newest == **current;
+}
+
 }  // namespace
 
 std::string backup_name(TimePoint time) { return std::string(kBackupPrefix) + utc_stamp(time) + ".json"; }
@@ -92,6 +104,8 @@ Result<std::string> keep_backup(FileOps& ops, const fs::path& store_dir, TimePoi
   if (Status made = ops.make_folder(dir); !made) return fail(made.error());
   auto existing = list_backups(store_dir);
   if (!existing) return fail(existing.error());
+  // Never two identical versions in a row.
+  if (newest_holds_state(store_dir, *existing)) return existing->front().name;
   auto kept = keep_under_new_name(ops, store_dir, dir, next_time(now, *existing, dir), backup_name);
   if (!kept) return kept;
 

@@ -39,7 +39,8 @@ Result<std::vector<KeptCopy>> list_backups(const std::filesystem::path& store_di
 std::vector<KeptCopy> list_broken(const std::filesystem::path& store_dir);
 
 // Keeps the current state file as the newest backup and thins the folder by
-// `rules`. Returns the backup's name.
+// `rules`. Returns the backup's name: the newest one's when it already holds
+// the same bytes.
 Result<std::string> keep_backup(FileOps& ops, const std::filesystem::path& store_dir, TimePoint now,
                                 const BackupRules& rules = {});
 // Keeps the current state file aside under a broken name; only the newest

@@ -18,24 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Closes the descriptor on every path out, also when a step throws.
-class OpenFile {
- public:
-  OpenFile(FileOps& ops, int fd, const fs::path& path) : ops_(ops), fd_(fd), path_(path) {}
-  ~OpenFile() {
-    if (fd_ >= 0) (void)ops_.close_file(fd_, path_);
-  }
-  OpenFile(const OpenFile&) = delete;
-  OpenFile& operator=(const OpenFile&) = delete;
-  int fd() const { return fd_; }
-  Status close() { return ops_.close_file(std::exchange(fd_, -1), path_); }
-
- private:
-  FileOps& ops_;
-  int fd_;
-  const fs::path& path_;
-};
-
 // nullopt when the file does not exist; errno is then ENOENT.
 std::optional<FileIdentity> identity_of(const fs::path& path) {
   struct stat info {};
@@ -117,18 +99,39 @@ Result<WriteReport> StateStore::write_locked(const fs::path& store_dir, const st
     if (current->value_or(std::string()) != *expected) return fail(kChangedRefusal);
     current_text = std::move(*current);
   }
+  // A save of exactly what the file holds (a page that loaded and saved
+  // unchanged) writes nothing: no flush, and no backup that would push an
+  // earlier, different version out of the newest kept.
+  if (holds_already(state, contents, current_text)) return WriteReport{};
   auto current = inspect_current(state, std::move(current_text));
   if (!current) return fail(current.error());
-  if (Status written = write_temp_file(store_dir, contents); !written) return fail(written.error());
+  auto pending = PendingFile::write(ops_, state, contents, store_dir / kTempFileName);
+  if (!pending) return fail(pending.error());
   // Kept only once the new version is safely written, so that failing writes
   // (a full disk) do not crowd older versions out of the backups.
   WriteReport report;
-  if (Status kept = keep_current(store_dir, *current, report); !kept) {
-    ops_.remove_file(store_dir / kTempFileName);
-    return fail(kept.error());
-  }
-  if (Status replaced = rename_into_place(store_dir); !replaced) return fail(replaced.error());
+  if (Status kept = keep_current(store_dir, *current, report); !kept) return fail(kept.error());
+  std::string folder_problem;
+  if (Status replaced = pending->commit(&folder_problem); !replaced) return fail(replaced.error());
+  known_good_ = identity_of(state);
+  // The new file is in place and is what every reader now sees; only whether
+  // its name survives a power cut is unknown. Calling that a failed save
+  // would make pages report, and retry, a save that landed.
+  if (!folder_problem.empty()) std::fprintf(stderr, "talvio: the state file was saved, but %s\n", folder_problem.c_str());
   return report;
+}
+
+// Whether the state file holds exactly `contents`, byte for byte. Read only
+// when the sizes match; what is read is left in `text` for the write to use.
+bool StateStore::holds_already(const fs::path& state, const std::string& contents, std::optional<std::string>& text) {
+  if (!text) {
+    auto identity = identity_of(state);
+    if (!identity || identity->size != contents.size()) return false;
+    auto read = read_whole_file(state);
+    if (!read || !read->has_value()) return false;
+    text = std::move(**read);
+  }
+  return *text == contents;
 }
 
 Result<std::string> StateStore::set_aside_unusable(const fs::path& store_dir, const std::string& text,
@@ -209,34 +212,6 @@ Status StateStore::keep_current(const fs::path& store_dir, const Current& curren
   if (!backup) {
     std::fprintf(stderr, "talvio: no backup of the state file: %s\n", backup.error().c_str());
     report.backup_problem = backup.error();
-  }
-  return {};
-}
-
-Status StateStore::write_temp_file(const fs::path& store_dir, const std::string& contents) {
-  const fs::path temp = store_dir / kTempFileName;
-  auto fd = ops_.create_truncate(temp);
-  if (!fd) return fail(fd.error());
-  OpenFile file(ops_, *fd, temp);
-  Status written = ops_.write_all(file.fd(), contents, temp);
-  if (written) written = ops_.sync_file(file.fd(), temp);
-  if (!written) return written;  // the temporary file stays; the next write truncates it
-  return file.close();
-}
-
-Status StateStore::rename_into_place(const fs::path& store_dir) {
-  const fs::path temp = store_dir / kTempFileName;
-  const fs::path state = store_dir / kStateFileName;
-  if (Status renamed = ops_.rename_replace(temp, state); !renamed) {
-    ops_.remove_file(temp);
-    return renamed;
-  }
-  known_good_ = identity_of(state);
-  // The new file is in place and is what every reader now sees; only whether
-  // its name survives a power cut is unknown. Calling that a failed save
-  // would make pages report, and retry, a save that landed.
-  if (Status synced = ops_.sync_directory(store_dir); !synced) {
-    std::fprintf(stderr, "talvio: the state file was saved, but %s\n", synced.error().c_str());
   }
   return {};
 }

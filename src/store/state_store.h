@@ -15,6 +15,8 @@
 //                text (a missing file counts as ""), so a page whose merge is
 //                stale re-reads and merges again instead of undoing another
 //                window's save. Without it, the file is replaced unconditionally.
+//                Contents that are byte for byte what the file holds are
+//                answered alike, but nothing is written and no backup made.
 // Both take the store folder (<app data>/store) from the caller; a read never
 // creates it, a write creates it only once the contents are accepted.
 #pragma once
@@ -87,8 +89,8 @@ class StateStore {
                                    const std::optional<std::string>& expected);
   Result<Current> inspect_current(const std::filesystem::path& state, std::optional<std::string> text);
   Status keep_current(const std::filesystem::path& store_dir, const Current& current, WriteReport& report);
-  Status write_temp_file(const std::filesystem::path& store_dir, const std::string& contents);
-  Status rename_into_place(const std::filesystem::path& store_dir);
+  bool holds_already(const std::filesystem::path& state, const std::string& contents,
+                     std::optional<std::string>& text);
   TimePoint now();
 
   FileOps& ops_;

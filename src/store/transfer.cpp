@@ -107,27 +107,9 @@ Result<std::string> read_for_export(const fs::path& store_dir) {
   return std::move(**text);
 }
 
-Status write_export(const fs::path& path, const std::string& text) {
-  const fs::path temp = path.string() + ".talvio-part";
-  const auto failed = [&](const std::string& what, int err) {
-    return fail("Talvio could not save " + quoted(path) + " (" + what + "): " + os_text(err) + ".");
-  };
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return failed("creating it", errno);
-  PosixFileOps ops;
-  Status written = ops.write_all(fd, text, temp);
-  if (written) written = ops.sync_file(fd, temp);
-  ::close(fd);
-  if (!written) {
-    ::unlink(temp.c_str());
-    return fail("Talvio could not save " + quoted(path) + ": " + written.error() + ".");
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int err = errno;
-    ::unlink(temp.c_str());
-    return failed("putting it in place", err);
-  }
-  (void)ops.sync_directory(path.parent_path());
+Status write_export(const fs::path& path, const std::string& text, FileSteps& steps) {
+  Status written = write_file_atomically(path, text, steps, fs::path(path.string() + ".talvio-part"));
+  if (!written) return fail("Talvio could not save " + quoted(path) + ": " + written.error() + ".");
   return {};
 }
 

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 
+#include "common/atomic_file.h"
 #include "common/result.h"
 
 namespace talvio::store {
@@ -28,6 +29,7 @@ Result<std::string> read_for_export(const std::filesystem::path& store_dir);
 
 // Writes `text` to `path` in one step (a temporary file beside it, then a
 // rename), owner-only, since it holds notes.
-Status write_export(const std::filesystem::path& path, const std::string& text);
+Status write_export(const std::filesystem::path& path, const std::string& text,
+                    FileSteps& steps = posix_file_steps());
 
 }  // namespace talvio::store

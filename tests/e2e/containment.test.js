@@ -11,6 +11,8 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
+const { openLocalViews } = require("./lib/local_views");
+const { storedOnDisk } = require("./lib/disk");
 
 const page = (title, body = "") =>
   `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head>` +
@@ -60,13 +62,7 @@ before(async () => {
     ${draggableText("fileText", "file:///etc/hostname")} ${draggableText("webText", site.url("/typed"))}`);
   talvio = await launch();
   await talvio.waitForPage("main", "talvio://localhost/index.html");
-  assert.deepEqual(await talvio.invoke("main", "open_browser", { url: site.url("/start") }), { ok: null });
-  await talvio.waitForPage("browser-bar", "talvio://localhost/chrome_bar.html");
-  await talvio.waitForPage("browser-tab-site-1", site.url("/start"));
-  home = (await talvio.invoke("browser-bar", "chrome_tab_new", { kind: "home" })).ok;
-  await talvio.waitForPage(home, "talvio://localhost/index.html");
-  assert.deepEqual(await talvio.invoke("main", "open_panel", { kind: "notes", anchor: "top" }), { ok: null });
-  await talvio.waitForPage("panel", "talvio://localhost/panel.html");
+  home = await openLocalViews(talvio, site.url("/start"));
 });
 after(async () => {
   if (talvio) await talvio.close();
@@ -174,11 +170,17 @@ test("a link or an address dropped on a top bar opens as a new site tab of that 
 
 test("calls made between the start of a load and its commit are refused and change nothing", async () => {
   const store = path.join(talvio.dataHome, "app.talvio.Talvio", "store");
-  // Every file below the store folder, with its contents.
-  const snapshot = () => (fs.existsSync(store) ? fs.readdirSync(store, { recursive: true }).sort()
-    .filter((f) => fs.statSync(path.join(store, f)).isFile())
-    .map((f) => [f, fs.readFileSync(path.join(store, f), "utf8")]) : []);
-  const before = snapshot();
+  // What the refused write could have changed: the state file's text. The
+  // next page saves on its own as it starts, which may add a backup of the
+  // same document; that is not the attack's doing.
+  const stateText = () => {
+    try {
+      return fs.readFileSync(path.join(store, "app_state.json"), "utf8");
+    } catch {
+      return null;
+    }
+  };
+  const before = await waitFor(stateText, { what: "the dashboard's first save" });
   const next = "talvio://localhost/index.html?next";
   await talvio.request({ op: "hold_local_responses", hold: true });
   try {
@@ -202,7 +204,8 @@ test("calls made between the start of a load and its commit are refused and chan
     await talvio.request({ op: "hold_local_responses", hold: false });
   }
   await talvio.waitForPage("main", next);
-  assert.deepEqual(snapshot(), before, "the state file is unchanged");
+  assert.equal(stateText(), before, "the state file is unchanged");
+  assert.equal(storedOnDisk(store, '"hacked"'), false, "nothing under the store folder holds the refused document");
   // Committed again: the new page's calls are answered.
   assert.equal(typeof (await talvio.invoke("main", "store_read")).ok, "string");
 });

@@ -4,8 +4,8 @@
 // asked for its icon with no Cookie and no Referer, the tile shows the icon,
 // and after a restart the icon comes from local storage without asking the
 // site again; an icon answer with scripts runs nothing, and one that redirects
-// off the web is not followed. Screenshots of the dashboard go to
-// TALVIO_SCREENSHOT_DIR when set.
+// off the web, or to another port of the computer, is not followed.
+// Screenshots of the dashboard go to TALVIO_SCREENSHOT_DIR when set.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const fs = require("node:fs");
@@ -249,5 +249,33 @@ test("an icon that redirects off the web is not followed: no built-in page, no l
     fs.rmSync(folder, { recursive: true, force: true });
     await toLocal.close();
     await toFile.close();
+  }
+});
+
+test("an icon redirected to another port of this computer is not followed; one within its own site is", async () => {
+  const png = (req, res) => {
+    res.writeHead(200, { "content-type": "image/png" });
+    res.end(ICON);
+  };
+  const redirect = (location) => (req, res) => {
+    res.writeHead(302, { location });
+    res.end();
+  };
+  // A service of the person's on another port, that a site must not reach through the program.
+  const otherPort = await startSite({ "/favicon.ico": png });
+  const toOtherPort = await startSite({ "/favicon.ico": redirect(otherPort.url("/favicon.ico")) });
+  const withinSite = await startSite({ "/favicon.ico": redirect("/icons/site.png"), "/icons/site.png": png });
+  const app = await launchWithLinks([["Port redirect", toOtherPort.url("/")], ["Within site", withinSite.url("/")]]);
+  try {
+    assert.deepEqual(await settledTiles(app, 2), ["letter P", "data:image/png;base64,iVBO shown"]);
+    assert.deepEqual(otherPort.requests, [], "the other port was asked nothing");
+    assert.ok(toOtherPort.requests.includes("/favicon.ico"));
+    assert.deepEqual(withinSite.requests.filter((r) => r !== "/favicon.ico"), ["/icons/site.png"]);
+  } finally {
+    await app.close();
+    fs.rmSync(app.dataFolder, { recursive: true, force: true });
+    await otherPort.close();
+    await toOtherPort.close();
+    await withinSite.close();
   }
 });

@@ -57,3 +57,20 @@ test("closing five tool windows ends their web and network processes; reopening 
   const reopened = started(before, engineProcesses(talvio.child.pid));
   assert.equal(reopened.network.length, 1, "one network process for the reopened tool");
 });
+
+test("a tool whose profile folder cannot be made still opens, and the program says its logins will not be kept", async () => {
+  const fs = require("node:fs");
+  const path = require("node:path");
+  const folder = path.join(talvio.dataHome, "app.talvio.Talvio", "profiles", "walled");
+  fs.mkdirSync(path.dirname(folder), { recursive: true });
+  fs.writeFileSync(folder, "a file where the folder should be");
+  try {
+    await openTool("walled");
+    assert.match(talvio.stderr, new RegExp(`could not create the profile folder ${folder}: .+; ` +
+      "its logins and site data will not be kept"));
+    assert.equal(fs.readFileSync(folder, "utf8"), "a file where the folder should be", "the file is left alone");
+    await talvio.act("tool-walled", "close");
+  } finally {
+    fs.rmSync(folder, { force: true });
+  }
+});

@@ -120,6 +120,25 @@ test("backups appear as saves happen and thin out by the rule", async () => {
   }
 });
 
+test("reloading the dashboard keeps no new backup: its start-up save of the same document writes nothing", async () => {
+  const stateBefore = fs.readFileSync(stateFile(talvio), "utf8");
+  const backupsBefore = backupFiles(talvio);
+  for (let i = 0; i < 4; i++) {
+    await markPage(talvio, "main");
+    await talvio.eval("main", "location.reload(); return null");
+    await waitFor(() => pageStartedAgain(talvio, "main"), { what: `the dashboard to start again (${i + 1})` });
+    await waitFor(async () => (await drawnRows(talvio)).length > 0, { what: `the rows drawn again (${i + 1})` });
+  }
+  // A change of the person's own, saved after the start-up save of the last
+  // page (one pass at a time): once it lands, that page's saves are done.
+  const accent = readState(talvio).accent === "amber-light" ? "navy-light" : "amber-light";
+  assert.equal(await click(talvio, "main", `.accent-swatch[data-swatch="${accent}"]`), true);
+  await waitFor(() => readState(talvio).accent === accent, { what: "the change to land" });
+  const added = backupFiles(talvio).filter((n) => !backupsBefore.includes(n));
+  assert.equal(added.length, 1, `backups added: ${added.join(", ")}`);
+  assert.equal(backupText(talvio, added[0]), stateBefore, "the one backup is the version the change replaced");
+});
+
 // Makes `folder` one the program cannot add to: its mode, and for root (whom modes
 // do not stop) the immutable flag. Tells whether that worked, by trying.
 function makeUnwritable(folder) {

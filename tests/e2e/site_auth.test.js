@@ -6,7 +6,7 @@ const assert = require("node:assert/strict");
 const { execFileSync } = require("node:child_process");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
-const { focusWindow } = require("./lib/keys");
+const { focusWindow, visibleWindows } = require("./lib/keys");
 
 const TAB = "browser-tab-site-1";
 const GOOD = "Basic " + Buffer.from("ada:open sesame").toString("base64");
@@ -51,14 +51,7 @@ after(async () => {
 });
 
 const x = (...args) => execFileSync(args[0], args.slice(1), { encoding: "utf8" }).trim();
-const dialogs = () => {
-  try {
-    return x("xdotool", "search", "--all", "--onlyvisible", "--pid", String(talvio.child.pid), "--name", "^Sign in$")
-      .split("\n");
-  } catch {
-    return [];  // xdotool fails when nothing matches
-  }
-};
+const dialogs = () => visibleWindows(talvio, "^Sign in$");
 const oneDialog = (what) => waitFor(() => dialogs().length === 1 && dialogs()[0], { what, timeout: 30000 });
 const inDialog = (dialog, ...keys) => x("xdotool", "windowactivate", "--sync", dialog, ...keys);
 const go = (path) => talvio.invoke("browser-bar", "chrome_site_nav", { action: "go", url: site.url(path) });

@@ -196,3 +196,23 @@ test('a Return as the question appears replaces nothing; Tab reaches Cancel firs
     assert.equal(await dash.page.evaluate(() => document.activeElement?.id), 'stateDialogCancel', entry);
   }
 });
+
+test('a dialog that takes another one\'s place leaves no Escape handler behind', async (t) => {
+  const dash = await openDashboard(t, { store: FakeStore.holding(stateWith([], [])) });
+  withVersions(dash);
+  dash.bridge.script('store_import_read', { value: { file: 'mine.json', contents: VERSIONS[0].text } });
+  await openEntry(dash, 'restoreItem');
+  await waitFor(async () => (await dialog(dash))?.versions.length === 3, { what: 'the list' });
+  // The side bar's entry behind the open dialog: the import's question replaces the list.
+  await dash.act((page) => page.$eval('#importItem', (item) => item.click()));
+  await waitFor(async () => (await dialog(dash))?.title === 'Import', { what: 'the import question' });
+  await dash.act((page) => page.click('#stateDialogCancel'));
+  assert.equal(await dialog(dash), null);
+
+  // The next Escape reaches the page: it closes the category list.
+  const listShown = () => dash.page.evaluate(() => document.getElementById('toolSearchDropdown').classList.contains('show'));
+  await dash.act((page) => page.focus('#toolSearch'));
+  await waitFor(listShown, { what: 'the category list' });
+  await dash.act((page) => page.keyboard.press('Escape'));
+  assert.equal(await listShown(), false, 'Escape closed the list');
+});

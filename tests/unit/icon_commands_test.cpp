@@ -142,6 +142,106 @@ TEST_F(FetchIcon, AFailedFetchOrAnAnswerThatIsNoImageIsAnError) {
   }
 }
 
+TEST(IconRedirect, OnlyWithinTheLinksSiteOrToThePublicWeb) {
+  struct Case {
+    const char* name;
+    const char* link;
+    const char* target;
+    const char* followed;  // the address asked for next; nullptr: refused
+  };
+  const Case cases[] = {
+      {"same site, another path", "http://127.0.0.1:8080/favicon.ico", "http://127.0.0.1:8080/img/icon.png?v=2",
+       "http://127.0.0.1:8080/img/icon.png?v=2"},
+      {"another port of the same computer", "http://127.0.0.1:8080/favicon.ico", "http://127.0.0.1:8081/favicon.ico",
+       nullptr},
+      {"the same port over https", "http://127.0.0.1:8080/favicon.ico", "https://127.0.0.1:8080/favicon.ico", nullptr},
+      {"localhost", "http://127.0.0.1:8080/favicon.ico", "http://localhost:8080/favicon.ico", nullptr},
+      {"a name under localhost", "https://a.example/favicon.ico", "http://admin.localhost/", nullptr},
+      {"loopback from a public site", "https://a.example/favicon.ico", "http://127.0.0.1/", nullptr},
+      {"loopback elsewhere in 127/8", "https://a.example/favicon.ico", "http://127.1.2.3/", nullptr},
+      {"loopback as a number", "https://a.example/favicon.ico", "http://2130706433/", nullptr},
+      {"the router", "https://a.example/favicon.ico", "http://192.168.1.1/admin", nullptr},
+      {"a 10/8 address", "https://a.example/favicon.ico", "http://10.0.0.5/", nullptr},
+      {"a 172.16/12 address", "https://a.example/favicon.ico", "http://172.31.255.1/", nullptr},
+      {"just past 172.16/12", "https://a.example/favicon.ico", "http://172.32.0.1/x.png", "http://172.32.0.1/x.png"},
+      {"link-local (cloud metadata)", "https://a.example/favicon.ico", "http://169.254.169.254/latest/", nullptr},
+      {"carrier NAT", "https://a.example/favicon.ico", "http://100.64.0.1/", nullptr},
+      {"this network", "https://a.example/favicon.ico", "http://0.0.0.0:8080/", nullptr},
+      {"IPv6 loopback", "https://a.example/favicon.ico", "http://[::1]:8080/", nullptr},
+      {"IPv6 unique local", "https://a.example/favicon.ico", "http://[fd12:3456::1]/", nullptr},
+      {"IPv6 link-local", "https://a.example/favicon.ico", "http://[fe80::1]/", nullptr},
+      {"IPv4-mapped loopback", "https://a.example/favicon.ico", "http://[::ffff:127.0.0.1]/", nullptr},
+      {"IPv4-mapped public", "https://a.example/favicon.ico", "http://[::ffff:8.8.8.8]/i.png",
+       "http://[::ffff:808:808]/i.png"},
+      {"a public IPv6 address", "https://a.example/favicon.ico", "https://[2001:db8::1]/i.png",
+       "https://[2001:db8::1]/i.png"},
+      {"a single-label name", "https://a.example/favicon.ico", "http://printer/", nullptr},
+      {"a .local name", "https://a.example/favicon.ico", "http://nas.local/icon.png", nullptr},
+      {"a .home.arpa name", "https://a.example/favicon.ico", "http://router.home.arpa/", nullptr},
+      {"a public CDN", "https://a.example/favicon.ico", "https://cdn.example.net/a/icon.png",
+       "https://cdn.example.net/a/icon.png"},
+      {"the favicon service's own redirect", "https://www.google.com/s2/favicons?domain=a.example&sz=64",
+       "https://t1.gstatic.com/faviconV2?url=http://a.example&size=64",
+       "https://t1.gstatic.com/faviconV2?url=http://a.example&size=64"},
+      {"a relative target (the fetch resolves it first)", "http://192.168.1.5/favicon.ico", "/static/icon.png",
+       nullptr},
+      {"a LAN link to its own other path", "http://192.168.1.5/favicon.ico", "http://192.168.1.5/static/icon.png",
+       "http://192.168.1.5/static/icon.png"},
+      {"a LAN link upgraded to https", "http://192.168.1.5/favicon.ico", "https://192.168.1.5/favicon.ico",
+       "https://192.168.1.5/favicon.ico"},
+      {"a LAN link to another LAN host", "http://192.168.1.5/favicon.ico", "http://192.168.1.6/favicon.ico", nullptr},
+      {"off the web", "https://a.example/favicon.ico", "file:///etc/passwd", nullptr},
+      {"to the local scheme", "https://a.example/favicon.ico", "talvio://localhost/index.html", nullptr},
+      {"with a name and password", "https://a.example/favicon.ico", "https://u:p@a.example/favicon.ico", nullptr},
+      {"a fragment is dropped", "https://a.example/favicon.ico", "https://a.example/i.png#x",
+       "https://a.example/i.png"},
+  };
+  for (const Case& c : cases) {
+    auto next = icon_redirect(c.link, c.target);
+    if (c.followed) {
+      ASSERT_TRUE(next.ok()) << c.name << ": " << next.error();
+      EXPECT_EQ(*next, c.followed) << c.name;
+    } else {
+      EXPECT_FALSE(next.ok()) << c.name << " followed to " << (next.ok() ? *next : "");
+    }
+  }
+  EXPECT_EQ(icon_redirect("http://127.0.0.1:8080/favicon.ico", "http://127.0.0.1:8081/favicon.ico").error(),
+            "redirected to another site of this computer or network (127.0.0.1:8081)");
+}
+
+TEST_F(FetchIcon, FollowsOnlyTheRedirectsItMayAndNotForEver) {
+  auto redirect = [](std::string to) { return platform::FetchedImage{"", "", std::move(to)}; };
+  // Along the site's own redirect to its image.
+  auto answer = start_call("fetch_icon", {{"url", "http://127.0.0.1:8080/favicon.ico"}});
+  ASSERT_EQ(fetches_asked(windows_).size(), 1u);
+  ASSERT_TRUE(windows_.answer_image_fetch(redirect("http://127.0.0.1:8080/icons/site.png")));
+  auto asked = fetches_asked(windows_);
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].url, "http://127.0.0.1:8080/icons/site.png");
+  ASSERT_TRUE(windows_.answer_image_fetch(platform::FetchedImage{"image/png", "\x89PNG\r\n\x1a\n"s}));
+  auto outcome = answer.get();
+  ASSERT_TRUE(outcome.ok) << outcome.error;
+  EXPECT_EQ(outcome.value, "data:image/png;base64,iVBORw0KGgo=");
+
+  // To another port of this computer: refused before anything is asked there.
+  answer = start_call("fetch_icon", {{"url", "http://127.0.0.1:8080/favicon.ico"}});
+  ASSERT_EQ(fetches_asked(windows_).size(), 1u);
+  ASSERT_TRUE(windows_.answer_image_fetch(redirect("http://127.0.0.1:9090/favicon.ico")));
+  outcome = answer.get();
+  EXPECT_EQ(outcome.error, "fetch_icon: redirected to another site of this computer or network (127.0.0.1:9090)");
+  EXPECT_TRUE(windows_.image_fetches().empty());
+
+  // Round and round within the site: given up after the last redirect allowed.
+  answer = start_call("fetch_icon", {{"url", "https://a.example/favicon.ico"}});
+  for (int hop = 0; hop <= kMaxIconRedirects; ++hop) {
+    ASSERT_EQ(fetches_asked(windows_).size(), 1u) << hop;
+    ASSERT_TRUE(windows_.answer_image_fetch(redirect("https://a.example/favicon.ico?" + std::to_string(hop))));
+  }
+  outcome = answer.get();
+  EXPECT_EQ(outcome.error, "fetch_icon: too many redirects");
+  EXPECT_TRUE(windows_.image_fetches().empty());
+}
+
 TEST_F(FetchIcon, ArgumentsAndCallersAreCheckedBeforeAnythingIsFetched) {
   struct Case {
     nlohmann::json args;

@@ -86,13 +86,6 @@ TEST(LocalScheme, EveryShippedFileHasItsType) {
   EXPECT_GT(files, 200);
 }
 
-TEST(LocalScheme, OnlyFramesAreRestricted) {
-  auto headers = local_response_headers();
-  ASSERT_EQ(headers.size(), 1u);
-  EXPECT_EQ(headers[0].first, "Content-Security-Policy");
-  EXPECT_EQ(headers[0].second, "frame-src 'none'; frame-ancestors 'none'");
-}
-
 TEST(LocalScheme, LocalUris) {
   EXPECT_EQ(local_page_uri("panel.html?kind=fx"), "talvio://localhost/panel.html?kind=fx");
   EXPECT_EQ(local_page_uri("/index.html"), "talvio://localhost/index.html");

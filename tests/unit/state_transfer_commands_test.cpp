@@ -124,8 +124,9 @@ TEST_F(StateTransfer, ExportWritesTheStateWhereThePersonChose) {
   auto nowhere = start_call("store_export", nullptr);
   answer_dialog((data_ / "no-such-folder" / "x.json").string());
   auto failed = nowhere.get();
-  EXPECT_EQ(failed.error.rfind("Talvio could not save \"x.json\" (creating it): No such file or directory", 0), 0u)
-      << failed.error;
+  const fs::path part = data_ / "no-such-folder" / "x.json.talvio-part";
+  EXPECT_EQ(failed.error, "Talvio could not save \"x.json\": could not create " + part.string() +
+                              ": No such file or directory.");
 }
 
 TEST_F(StateTransfer, NothingToExportIsSaidBeforeAnyDialog) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,121 @@ TEST(StoreBackups, EveryWriteKeepsTheVersionItReplacesOwnerOnly) {
   }
   EXPECT_EQ(mode_of(backups_of(dir)), 0700u);
   EXPECT_EQ(file_text(dir.state_file()), doc(4));
+}
+
+// Counts the steps that write: a new file, a flush, a rename, a kept copy.
+class CountingOps : public PosixFileOps {
+ public:
+  int writes = 0;
+  Result<int> create_truncate(const fs::path& path) override {
+    ++writes;
+    return PosixFileOps::create_truncate(path);
+  }
+  Status sync_file(int fd, const fs::path& path) override {
+    ++writes;
+    return PosixFileOps::sync_file(fd, path);
+  }
+  Status sync_directory(const fs::path& dir) override {
+    ++writes;
+    return PosixFileOps::sync_directory(dir);
+  }
+  Status rename_replace(const fs::path& from, const fs::path& to) override {
+    ++writes;
+    return PosixFileOps::rename_replace(from, to);
+  }
+  Status keep_copy(const fs::path& from, const fs::path& to) override {
+    ++writes;
+    return PosixFileOps::keep_copy(from, to);
+  }
+};
+
+struct stat stat_of(const fs::path& path) {
+  struct stat info {};
+  EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+  return info;
+}
+
+std::vector<std::string> backup_texts(const ScratchDir& dir) {
+  std::vector<std::string> texts;
+  auto backups = list_backups(dir.store());
+  EXPECT_TRUE(backups.ok()) << backups.error();
+  if (!backups) return texts;
+  for (const KeptCopy& copy : *backups) texts.push_back(*file_text(backups_of(dir) / copy.name));
+  return texts;
+}
+
+TEST(StoreBackups, SavesOfTheUnchangedDocumentWriteNothingAndKeepNoBackup) {
+  ScratchDir dir;
+  CountingOps ops;
+  ClockedStore s(ops);
+  ASSERT_TRUE(s.store.write(dir.store(), doc(1), std::nullopt).ok());
+  s.now += 1min;
+  ASSERT_TRUE(s.store.write(dir.store(), doc(2), doc(1)).ok());
+  const struct stat before = stat_of(dir.state_file());
+  ops.writes = 0;
+  const std::optional<std::string> expectations[] = {doc(2), std::nullopt, doc(2)};
+  for (const auto& expected : expectations) {
+    s.now += 1min;
+    auto report = s.store.write(dir.store(), doc(2), expected);
+    ASSERT_TRUE(report.ok()) << report.error();
+    EXPECT_EQ(report->backup_problem, "");
+    EXPECT_EQ(report->broken_kept, "");
+  }
+  EXPECT_EQ(ops.writes, 0) << "no file made, flushed, renamed or kept";
+  EXPECT_EQ(backup_texts(dir), std::vector<std::string>{doc(1)});
+  const struct stat after = stat_of(dir.state_file());
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same file, never replaced";
+  EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+  EXPECT_FALSE(fs::exists(dir.temp_file()));
+  // A page whose read went stale is still told so, though the contents match.
+  auto stale = s.store.write(dir.store(), doc(2), doc(1));
+  ASSERT_FALSE(stale.ok());
+  EXPECT_EQ(stale.error(), kChangedRefusal);
+}
+
+// The store never interprets the document: other bytes are another version.
+TEST(StoreBackups, TheSameDocumentInOtherBytesIsWrittenAsAnyChange) {
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"key order", R"({"n":2,"favorites":{}})"},
+      {"spacing", R"({"favorites": {}, "n": 2})"},
+      {"a final newline", doc(2) + "\n"},
+  };
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    CountingOps ops;
+    ClockedStore s(ops);
+    ASSERT_TRUE(s.store.write(dir.store(), doc(2), std::nullopt).ok()) << c.name;
+    s.now += 1min;
+    ops.writes = 0;
+    ASSERT_TRUE(s.store.write(dir.store(), c.text, doc(2)).ok()) << c.name;
+    EXPECT_EQ(file_text(dir.state_file()), c.text) << c.name;
+    EXPECT_EQ(backup_texts(dir), std::vector<std::string>{doc(2)}) << c.name;
+    EXPECT_GT(ops.writes, 0) << c.name;
+  }
+}
+
+TEST(StoreBackups, BackupsNeverHoldTwoIdenticalVersionsInARow) {
+  ScratchDir dir;
+  ClockedStore good;
+  ASSERT_TRUE(good.store.write(dir.store(), doc(1), std::nullopt).ok());
+  good.now += 1min;
+  ASSERT_TRUE(good.store.write(dir.store(), doc(2), std::nullopt).ok());
+  // The backup is kept before the rename, so a failed rename leaves the state
+  // file the version the newest backup already holds.
+  testing::FailingOps no_rename(testing::Step::rename, EIO);
+  ClockedStore failing(no_rename);
+  for (int n = 3; n <= 4; ++n) {
+    failing.now = good.now += 1min;
+    EXPECT_FALSE(failing.store.write(dir.store(), doc(n), std::nullopt).ok());
+  }
+  good.now += 1min;
+  ASSERT_TRUE(good.store.write(dir.store(), doc(5), std::nullopt).ok());
+  EXPECT_EQ(file_text(dir.state_file()), doc(5));
+  EXPECT_EQ(backup_texts(dir), (std::vector<std::string>{doc(2), doc(1)}));
 }
 
 TEST(StoreBackups, AHandMadeFileReadableByOthersBecomesOwnerOnlyInItsBackup) {

@@ -1,13 +1,13 @@
 // Bad input and failing file systems: each failure gives its text and the last
 // good state file survives.
 #include <errno.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 #include <string>
 
 #include "store/file_ops.h"
@@ -18,9 +18,12 @@
 namespace talvio::store {
 namespace {
 
+using testing::FailingOps;
 using testing::file_text;
+using testing::PrivateTmpfs;
 using testing::put_file;
 using testing::ScratchDir;
+using testing::Step;
 namespace fs = std::filesystem;
 
 const std::string kGood = R"({"favorites":{"AI":[]},"accent":"blue"})";
@@ -81,52 +84,11 @@ TEST(StoreFailures, StateFileReplacedByAFolder) {
   EXPECT_EQ(compared.error(), "could not read " + dir.state_file().string() + ": Is a directory");
 }
 
-// Fails one chosen step with a chosen error, as a full disk or a dying drive would.
-enum class Step { create, write, sync, close, rename, sync_dir };
-
-class FailingOps : public PosixFileOps {
- public:
-  FailingOps(Step step, int err) : step_(step), err_(err) {}
-
-  Result<int> create_truncate(const fs::path& path) override {
-    if (step_ == Step::create) return fail(os_error_text("could not create", path, err_));
-    return PosixFileOps::create_truncate(path);
-  }
-  Status write_all(int fd, std::string_view data, const fs::path& path) override {
-    if (step_ != Step::write) return PosixFileOps::write_all(fd, data, path);
-    (void)PosixFileOps::write_all(fd, data.substr(0, data.size() / 2), path);  // the disk filled up halfway
-    return fail(os_error_text("could not write", path, err_));
-  }
-  Status sync_file(int fd, const fs::path& path) override {
-    if (step_ == Step::sync) return fail(os_error_text("could not flush", path, err_));
-    return PosixFileOps::sync_file(fd, path);
-  }
-  Status close_file(int fd, const fs::path& path) override {
-    Status closed = PosixFileOps::close_file(fd, path);
-    if (step_ == Step::close) return fail(os_error_text("could not close", path, err_));
-    return closed;
-  }
-  Status rename_replace(const fs::path& from, const fs::path& to) override {
-    if (step_ == Step::rename) return fail(os_error_text("could not replace", to, err_));
-    return PosixFileOps::rename_replace(from, to);
-  }
-  Status sync_directory(const fs::path& dir) override {
-    Status synced = PosixFileOps::sync_directory(dir);
-    if (step_ == Step::sync_dir) return fail(os_error_text("could not flush folder", dir, err_));
-    return synced;
-  }
-
- private:
-  Step step_;
-  int err_;
-};
-
 struct FailingCase {
   const char* name;
   Step step;
   int err;
-  const char* what;        // first words of the message
-  bool temp_file_remains;  // after a failed write or flush the temporary file stays
+  const char* what;  // first words of the message
 };
 
 class StoreWriteFailingStep : public ::testing::TestWithParam<FailingCase> {};
@@ -143,7 +105,7 @@ TEST_P(StoreWriteFailingStep, ReportsTheSystemTextAndKeepsTheLastGoodFile) {
   const fs::path named = c.step == Step::rename ? dir.state_file() : dir.temp_file();
   EXPECT_EQ(status.error(), os_error_text(c.what, named, c.err));
   EXPECT_EQ(file_text(dir.state_file()), kGood);
-  EXPECT_EQ(fs::exists(dir.temp_file()), c.temp_file_remains);
+  EXPECT_FALSE(fs::exists(dir.temp_file())) << "removed on every failure";
   EXPECT_FALSE(store.write_lock().is_broken());
   EXPECT_TRUE(StateStore().write(dir.store(), kNext, std::nullopt).ok()) << "the next write recovers";
   EXPECT_EQ(file_text(dir.state_file()), kNext);
@@ -151,11 +113,11 @@ TEST_P(StoreWriteFailingStep, ReportsTheSystemTextAndKeepsTheLastGoodFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Steps, StoreWriteFailingStep,
-    ::testing::Values(FailingCase{"ReadOnlyFolder", Step::create, EACCES, "could not create", false},
-                      FailingCase{"DiskFull", Step::write, ENOSPC, "could not write", true},
-                      FailingCase{"FlushFails", Step::sync, EIO, "could not flush", true},
-                      FailingCase{"CloseFails", Step::close, EIO, "could not close", true},
-                      FailingCase{"RenameFails", Step::rename, EXDEV, "could not replace", false}),
+    ::testing::Values(FailingCase{"ReadOnlyFolder", Step::create, EACCES, "could not create"},
+                      FailingCase{"DiskFull", Step::write, ENOSPC, "could not write"},
+                      FailingCase{"FlushFails", Step::sync, EIO, "could not flush"},
+                      FailingCase{"CloseFails", Step::close, EIO, "could not close"},
+                      FailingCase{"RenameFails", Step::rename, EXDEV, "could not replace"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // The folder flush comes after the rename: the new file is already what every
@@ -177,33 +139,6 @@ TEST(StoreFailures, FolderFlushFailingAfterTheRenameIsASuccess) {
   EXPECT_TRUE(store.write(dir.store(), kGood, std::string(kNext)).ok()) << "the next write sees the landed one";
 }
 
-// A small tmpfs in a mount namespace of this process only, so nothing leaks
-// when the test dies. Needs mount rights; without them the failing-step cases
-// above cover the same paths.
-class PrivateTmpfs {
- public:
-  PrivateTmpfs(const fs::path& where, const char* options) : where_(where) {
-    static const bool isolated = ::unshare(CLONE_NEWNS) == 0 &&
-                                 ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-    if (!isolated) return;
-    fs::create_directories(where);
-    mounted_ = ::mount("tmpfs", where.c_str(), "tmpfs", 0, options) == 0;
-  }
-  ~PrivateTmpfs() {
-    if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
-  }
-  PrivateTmpfs(const PrivateTmpfs&) = delete;
-  PrivateTmpfs& operator=(const PrivateTmpfs&) = delete;
-  bool mounted() const { return mounted_; }
-  bool make_read_only() {
-    return ::mount(nullptr, where_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0;
-  }
-
- private:
-  fs::path where_;
-  bool mounted_ = false;
-};
-
 TEST(StoreFailures, RealDiskFullKeepsTheLastGoodFile) {
   ScratchDir dir;
   PrivateTmpfs small(dir.root() / "app-data", "size=64k");
@@ -217,7 +152,8 @@ TEST(StoreFailures, RealDiskFullKeepsTheLastGoodFile) {
   EXPECT_EQ(status.error(), os_error_text("could not write", dir.temp_file(), ENOSPC));
   EXPECT_EQ(file_text(dir.state_file()), kGood);
   EXPECT_EQ(store.read(dir.store()).value(), kGood);
-  EXPECT_TRUE(store.write(dir.store(), kNext, std::nullopt).ok()) << "truncating the temporary file frees the space";
+  EXPECT_FALSE(fs::exists(dir.temp_file())) << "the part written is given back";
+  EXPECT_TRUE(store.write(dir.store(), kNext, std::nullopt).ok());
 }
 
 TEST(StoreFailures, ReadOnlyFolderRefusesTheWriteAndKeepsTheFile) {
@@ -248,7 +184,8 @@ TEST(StoreFailures, ReadOnlyBackupsFolderStillSavesAndLosesNoBackup) {
   ASSERT_TRUE(store.write(dir.store(), kGood, std::nullopt).ok());
   PrivateTmpfs backups(dir.store() / "backups", "size=1m");
   if (!backups.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
-  put_file(dir.store() / "backups" / "app_state.20200101T000000.000Z.json", kGood);
+  const std::string older = R"({"favorites":{"older":[]}})";
+  put_file(dir.store() / "backups" / "app_state.20200101T000000.000Z.json", older);
   ASSERT_TRUE(backups.make_read_only());
   ::testing::internal::CaptureStderr();
   auto report = store.write(dir.store(), kNext, std::nullopt);
@@ -256,7 +193,36 @@ TEST(StoreFailures, ReadOnlyBackupsFolderStillSavesAndLosesNoBackup) {
   ASSERT_TRUE(report.ok()) << report.error();
   EXPECT_NE(report->backup_problem.find("Read-only file system"), std::string::npos) << report->backup_problem;
   EXPECT_EQ(file_text(dir.state_file()), kNext);
-  EXPECT_EQ(file_text(dir.store() / "backups" / "app_state.20200101T000000.000Z.json"), kGood);
+  EXPECT_EQ(file_text(dir.store() / "backups" / "app_state.20200101T000000.000Z.json"), older);
+}
+
+// The backups on a volume of their own, full: the copy cannot be a second
+// name there, and its bytes do not fit.
+TEST(StoreFailures, FullBackupsVolumeStillSavesSaysWhyAndLosesNothing) {
+  ScratchDir dir;
+  StateStore store;
+  const std::string big = R"({"favorites":{},"pad":")" + std::string(40 * 1024, 'x') + "\"}";
+  ASSERT_TRUE(store.write(dir.store(), big, std::nullopt).ok());
+  const fs::path backups = dir.store() / "backups";
+  PrivateTmpfs volume(backups, "size=64k");
+  if (!volume.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here";
+  const std::string older = R"({"favorites":{"older":[]}})";
+  put_file(backups / "app_state.20200101T000000.000Z.json", older);
+  put_file(backups / "filler", std::string(40 * 1024, 'f'));
+  ::testing::internal::CaptureStderr();
+  auto report = store.write(dir.store(), kNext, std::nullopt);
+  const std::string logged = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(report.ok()) << report.error();
+  EXPECT_NE(report->backup_problem.find("could not write " + backups.string() + "/app_state."), std::string::npos)
+      << report->backup_problem;
+  EXPECT_NE(report->backup_problem.find(": No space left on device"), std::string::npos) << report->backup_problem;
+  EXPECT_NE(logged.find("no backup of the state file: " + report->backup_problem), std::string::npos) << logged;
+  EXPECT_EQ(file_text(dir.state_file()), kNext);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(backups)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"app_state.20200101T000000.000Z.json", "filler"})) << "no part of a copy";
+  EXPECT_EQ(file_text(backups / "app_state.20200101T000000.000Z.json"), older);
 }
 
 }  // namespace

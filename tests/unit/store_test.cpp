@@ -124,7 +124,7 @@ TEST(StoreWrite, FlushesTheFolderAfterTheRenameAndANewFolderInItsParent) {
   ASSERT_TRUE(store.write(dir.store(), kGoodDocument, std::nullopt).ok());
   EXPECT_EQ(ops.synced_dirs, (std::vector<fs::path>{dir.root() / "app-data", dir.store()}));
   ops.synced_dirs.clear();
-  ASSERT_TRUE(store.write(dir.store(), kGoodDocument, std::nullopt).ok());
+  ASSERT_TRUE(store.write(dir.store(), R"({"favorites":{}})", std::nullopt).ok());
   EXPECT_EQ(ops.synced_dirs, std::vector<fs::path>{dir.store()});
 }
 

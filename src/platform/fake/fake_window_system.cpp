@@ -495,6 +495,19 @@ Status FakeWindowSystem::set_fullscreen(const std::string& label, bool fullscree
   return {};
 }
 
+Status FakeWindowSystem::show_notice(const std::string& label, const WindowNotice& notice) {
+  FAKE_WINDOW("show_notice", label);
+  w->notice = notice;
+  ++w->notices_shown;
+  return {};
+}
+
+Status FakeWindowSystem::hide_notice(const std::string& label) {
+  FAKE_WINDOW("hide_notice", label);
+  w->notice.reset();
+  return {};
+}
+
 bool FakeWindowSystem::press_key(const std::string& window_label, const KeyInput& input) {
   KeyHandler handler;
   {

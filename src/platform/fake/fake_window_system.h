@@ -27,12 +27,14 @@ class FakeWindowSystem : public WindowSystem {
     bool fullscreen = false;
     WindowEventHandler handler;
     KeyHandler key_handler;
+    std::optional<WindowNotice> notice;  // shown now; the fake never lets it time out
+    unsigned notices_shown = 0;
   };
   struct View {
     WebViewOptions options;
     std::string window_label;
     std::string uri;            // the engine's, a load's while it is in progress
-    std::string committed_uri;  // the page it shows
+    std::string committed_uri;  // the page it shows: set by add_web_view, fire_load_committed and set_page_uri, not by navigate
     bool visible = true;
     bool focused = false;
     std::vector<std::string> scripts;  // run_script and emitted events, in order
@@ -129,6 +131,8 @@ class FakeWindowSystem : public WindowSystem {
   Status set_window_event_handler(const std::string& label, WindowEventHandler handler) override;
   Status set_key_handler(const std::string& label, KeyHandler handler) override;
   Status set_fullscreen(const std::string& label, bool fullscreen) override;
+  Status show_notice(const std::string& label, const WindowNotice& notice) override;
+  Status hide_notice(const std::string& label) override;
 
   Status add_web_view(const std::string& window_label, const WebViewOptions& options) override;
   bool web_view_exists(const std::string& label) override;

@@ -1,7 +1,7 @@
 // Tile icons fetched from websites on a session of their own: no cookie jar,
 // no stored credentials and no referrer, so an icon request tells a site
-// nothing about the person beyond the address asked for. libsoup speaks only
-// http and https, also when following a redirect.
+// nothing about the person beyond the address asked for. Redirects are not
+// followed here: their target goes back to the caller, which decides.
 #include <libsoup/soup.h>
 
 #include <memory>
@@ -76,12 +76,27 @@ void read_cb(GObject* source, GAsyncResult* result, gpointer data) {
   read_next(fetch);
 }
 
+// The target of a redirect, resolved against the address asked for.
+Result<FetchedImage> redirect_of(SoupMessage* message, guint status) {
+  const char* location = soup_message_headers_get_one(soup_message_get_response_headers(message), "Location");
+  if (!location || !*location) return fail("HTTP " + std::to_string(status));
+  GUri* target = g_uri_parse_relative(soup_message_get_uri(message), location, GUriFlags(SOUP_HTTP_URI_FLAGS), nullptr);
+  if (!target) return fail("redirected to a bad address");
+  char* text = g_uri_to_string(target);
+  FetchedImage image;
+  image.redirected_to = text;
+  g_free(text);
+  g_uri_unref(target);
+  return image;
+}
+
 void sent_cb(GObject* source, GAsyncResult* result, gpointer data) {
   auto* fetch = static_cast<ImageFetch*>(data);
   GError* error = nullptr;
   fetch->stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
   if (!fetch->stream) return finish(fetch, fail(error_text(fetch, error)));
   const guint status = soup_message_get_status(fetch->message);
+  if (SOUP_STATUS_IS_REDIRECTION(status)) return finish(fetch, redirect_of(fetch->message, status));
   if (status < 200 || status > 299) return finish(fetch, fail("HTTP " + std::to_string(status)));
   const char* type = soup_message_headers_get_content_type(soup_message_get_response_headers(fetch->message), nullptr);
   fetch->image.content_type = type ? type : "";
@@ -111,6 +126,7 @@ void start_fetch(const std::string& url, std::size_t max_bytes, ImageFetched don
   fetch->done = std::move(done);
   fetch->message = soup_message_new("GET", url.c_str());
   if (!fetch->message) return finish(fetch.release(), fail("not an address"));
+  soup_message_add_flags(fetch->message, SOUP_MESSAGE_NO_REDIRECT);
   SoupMessageHeaders* headers = soup_message_get_request_headers(fetch->message);
   soup_message_headers_replace(headers, "Accept", "image/*");
   fetch->deadline = g_timeout_add_seconds(kWholeFetchSeconds, deadline_cb, fetch.get());

@@ -53,6 +53,28 @@ gboolean key_declined_cb(GtkWidget*, GdkEventKey* event, gpointer data) {
   return key_cb(static_cast<WindowRecord*>(data), event, KeyInput::Phase::PageDeclined);
 }
 
+// A dialog over the window: found by label, as the window may go first.
+struct DialogOwner {
+  GtkWindowSystem::State* state;
+  std::string window_label;
+};
+
+gboolean dialog_key_cb(GdkEventKey* event, gpointer data, KeyInput::Phase phase) {
+  auto* owner = static_cast<DialogOwner*>(data);
+  WindowRecord* window = owner->state->find_window(owner->window_label);
+  return window ? key_cb(window, event, phase) : FALSE;
+}
+
+gboolean dialog_key_before_cb(GtkWidget*, GdkEventKey* event, gpointer data) {
+  return dialog_key_cb(event, data, KeyInput::Phase::BeforePage);
+}
+
+gboolean dialog_key_declined_cb(GtkWidget*, GdkEventKey* event, gpointer data) {
+  return dialog_key_cb(event, data, KeyInput::Phase::PageDeclined);
+}
+
+void free_dialog_owner(gpointer data, GClosure*) { delete static_cast<DialogOwner*>(data); }
+
 WindowRecord* window_of(ViewRecord& view) { return view.state->find_window(view.window_label); }
 
 bool deliver_gesture(ViewRecord& view, const char* key) {
@@ -93,6 +115,16 @@ void connect_window_keys(WindowRecord& record) {
   GtkWidget* widget = GTK_WIDGET(record.window);
   g_signal_connect(widget, "key-press-event", G_CALLBACK(key_before_page_cb), &record);
   g_signal_connect_after(widget, "key-press-event", G_CALLBACK(key_declined_cb), &record);
+}
+
+// The keys a browser keeps for itself reach the window before the dialog
+// sees them, the others once the dialog had no use for them (text typed into
+// its fields stays the dialog's), just as with a page.
+void pass_window_keys(GtkWidget* dialog, GtkWindowSystem::State& state, const std::string& window_label) {
+  g_signal_connect_data(dialog, "key-press-event", G_CALLBACK(dialog_key_before_cb),
+                        new DialogOwner{&state, window_label}, free_dialog_owner, GConnectFlags(0));
+  g_signal_connect_data(dialog, "key-press-event", G_CALLBACK(dialog_key_declined_cb),
+                        new DialogOwner{&state, window_label}, free_dialog_owner, G_CONNECT_AFTER);
 }
 
 void connect_view_gestures(ViewRecord& record) {

@@ -1,5 +1,5 @@
-// What a person does to a page besides browsing it: zoom, print, find in
-// page, full screen, reload past the cache.
+// What a person does to a page besides browsing it: zoom, find in page,
+// full screen, reload past the cache (printing: gtk_print.cpp).
 #include "platform/gtk/gtk_state.h"
 
 namespace talvio::platform::gtk {
@@ -35,13 +35,6 @@ gboolean leave_full_screen_cb(WebKitWebView*, gpointer data) {
   record->page_full_screen = false;
   if (!record->closing && record->options.on_full_screen) record->options.on_full_screen(false);
   return FALSE;
-}
-
-void run_print_dialog(WebKitWebView* view) {
-  WebKitPrintOperation* operation = webkit_print_operation_new(view);
-  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  webkit_print_operation_run_dialog(operation, GTK_IS_WINDOW(toplevel) ? GTK_WINDOW(toplevel) : nullptr);
-  g_object_unref(operation);
 }
 
 }  // namespace
@@ -81,22 +74,6 @@ Result<double> GtkWindowSystem::zoom(const std::string& label) {
     if (!view) return no_view(label);
     if (view_away(*view)) return view->away->zoom;
     return webkit_web_view_get_zoom_level(view->view);
-  });
-}
-
-Status GtkWindowSystem::print(const std::string& label) {
-  return ON_VIEW(label, {
-    if (view_away(*view)) return page_away(label);
-    // The dialog runs a loop of its own: start it from the main loop, not
-    // from inside whatever event asked for it.
-    WebKitWebView* web_view = WEBKIT_WEB_VIEW(g_object_ref(view->view));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          run_print_dialog(static_cast<WebKitWebView*>(data));
-          return G_SOURCE_REMOVE;
-        },
-        web_view, g_object_unref);
   });
 }
 

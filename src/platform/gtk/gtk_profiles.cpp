@@ -21,18 +21,17 @@ namespace {
 constexpr const char* kPagesPrefix = "/app/talvio/frontend/";
 constexpr const char* kProfileKey = "talvio-profile";
 
-void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, const std::string& content_type) {
+void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, const LocalAnswer& answer) {
   gsize size = 0;
-  const void* data = g_bytes_get_data(bytes, &size);
+  g_bytes_get_data(bytes, &size);
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
   WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(size));
-  (void)data;
   webkit_uri_scheme_response_set_status(response, status, status == 200 ? "OK" : "Not Found");
-  webkit_uri_scheme_response_set_content_type(response, content_type.c_str());
+  webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
   // Headers given here replace the engine's own, so the type goes in too.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  soup_message_headers_append(headers, "Content-Type", content_type.c_str());
-  for (const auto& [name, value] : local_response_headers()) {
+  soup_message_headers_append(headers, "Content-Type", answer.content_type.c_str());
+  for (const auto& [name, value] : answer.headers) {
     soup_message_headers_append(headers, name.c_str(), value.c_str());
   }
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
@@ -41,22 +40,44 @@ void finish_with(WebKitURISchemeRequest* request, GBytes* bytes, int status, con
   g_object_unref(stream);
 }
 
-void answer_local_request(WebKitURISchemeRequest* request) {
+// The kind of the view of ours that asked; a view we do not know (or none)
+// is nobody's.
+std::optional<ViewKind> requester_of(GtkWindowSystem::State& state, WebKitURISchemeRequest* request) {
+  WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+  if (!view) return std::nullopt;
+  for (const auto& [label, record] : state.views) {
+    if (record->view == view) return record->local ? ViewKind::Local : ViewKind::Site;
+  }
+  return std::nullopt;
+}
+
+void refuse(WebKitURISchemeRequest* request) {
+  const std::string message(kLocalRequestRefused);
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, message.c_str());
+  webkit_uri_scheme_request_finish_error(request, error);
+  g_error_free(error);
+}
+
+void serve_local_request(GtkWindowSystem::State& state, WebKitURISchemeRequest* request) {
   const char* uri = webkit_uri_scheme_request_get_uri(request);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  std::optional<std::string> file;
-  if (uri && is_local_uri(uri) && path) file = local_file_for_path(path);
   GBytes* bytes = nullptr;
-  if (file) {
-    std::string resource = std::string(kPagesPrefix) + *file;
+  auto read = [&bytes](const std::string& file) {
+    const std::string resource = std::string(kPagesPrefix) + file;
     bytes = g_resources_lookup_data(resource.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
-  }
-  if (bytes) {
-    finish_with(request, bytes, 200, content_type_for(*file));
-  } else {
-    static const char kNotFound[] = "Not found";
-    bytes = g_bytes_new_static(kNotFound, sizeof(kNotFound) - 1);
-    finish_with(request, bytes, 404, "text/plain; charset=utf-8");
+    return bytes != nullptr;
+  };
+  const LocalAnswer answer =
+      answer_local_request({uri ? uri : "", path ? path : "", requester_of(state, request)}, read);
+  switch (answer.kind) {
+    case LocalAnswer::Kind::Refused: return refuse(request);
+    case LocalAnswer::Kind::File: finish_with(request, bytes, 200, answer); break;
+    case LocalAnswer::Kind::NotFound: {
+      static const char kNotFound[] = "Not found";
+      bytes = g_bytes_new_static(kNotFound, sizeof(kNotFound) - 1);
+      finish_with(request, bytes, 404, answer);
+      break;
+    }
   }
   g_bytes_unref(bytes);
 }
@@ -71,7 +92,7 @@ void local_scheme_request_cb(WebKitURISchemeRequest* request, gpointer data) {
     state.held_local_requests.push_back(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)));
     return;
   }
-  answer_local_request(request);
+  serve_local_request(state, request);
 }
 
 void collect_files(const std::string& folder, const std::string& relative, std::vector<std::string>& out) {
@@ -103,20 +124,35 @@ void enable_spell_checking(GtkWindowSystem::State& state, WebKitWebContext* cont
   webkit_web_context_set_spell_checking_enabled(context, TRUE);
 }
 
+// False, said on stderr, when the folder cannot be made.
+bool make_profile_folder(const std::string& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!error) return true;
+  std::fprintf(stderr, "talvio: could not create the profile folder %s: %s; its logins and site data will not be kept\n",
+               folder.c_str(), error.message().c_str());
+  return false;
+}
+
 WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string& folder) {
-  std::error_code ignored;
-  std::filesystem::create_directories(folder, ignored);
+  // Without its folder a profile keeps nothing on disk: the engine's sandbox
+  // cannot mount a folder that is not there, and its web process would not start.
+  const bool on_disk = make_profile_folder(folder);
   const std::string cache = (std::filesystem::path(folder) / "cache").string();
-  WebKitWebsiteDataManager* data = webkit_website_data_manager_new(
-      "base-data-directory", folder.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* data =
+      on_disk ? webkit_website_data_manager_new("base-data-directory", folder.c_str(), "base-cache-directory",
+                                                cache.c_str(), nullptr)
+              : webkit_website_data_manager_new_ephemeral();
   WebKitMemoryPressureSettings* memory = memory_pressure_settings(state.options);
   auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", data,
                                                   "memory-pressure-settings", memory, nullptr));
   if (memory) webkit_memory_pressure_settings_free(memory);
   // Cookies stay in memory unless a persistent store is named.
-  const std::string cookies = (std::filesystem::path(folder) / "cookies.sqlite").string();
-  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
-                                               cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  if (on_disk) {
+    const std::string cookies = (std::filesystem::path(folder) / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(data),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  }
   g_object_unref(data);
   g_object_set_data_full(G_OBJECT(context), kProfileKey, g_strdup(folder.c_str()), g_free);
   if (state.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
@@ -194,7 +230,7 @@ void GtkWindowSystem::hold_local_responses(bool hold) {
     state_->hold_local_responses = hold;
     if (hold) return true;
     for (WebKitURISchemeRequest* request : std::exchange(state_->held_local_requests, {})) {
-      answer_local_request(request);
+      serve_local_request(*state_, request);
       g_object_unref(request);
     }
     return true;

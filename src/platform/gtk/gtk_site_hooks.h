@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,9 +17,22 @@ struct DownloadStart {
   std::string partial_path;  // where the engine writes the bytes
 };
 
-// Called on the main thread. Without `begin` every download is cancelled.
+// A download as the engine starts it, and who started it.
+struct DownloadBegun {
+  std::string suggested_name;
+  std::string origin;  // of the page the starting view last committed to
+  std::string view_label;  // empty when no view started it
+  std::string profile_folder;
+  std::string window_label;
+  std::string window_title;
+  bool user_gesture = false;  // the navigation behind it came from a click or key press
+};
+
+// Called on the main thread; `begin`'s answer may come later, from any
+// thread, and the download waits for it. Without `begin` every download is
+// cancelled.
 struct DownloadHooks {
-  std::function<Result<DownloadStart>(const std::string& suggested_name)> begin;
+  std::function<void(const DownloadBegun& download, std::function<void(Result<DownloadStart>)> answer)> begin;
   std::function<void(uint64_t id)> finished;
   std::function<void(uint64_t id, const std::string& reason)> failed;
 };
@@ -39,10 +53,65 @@ struct SitePermissionRequest {
 using SitePermissionHandler =
     std::function<void(const SitePermissionRequest& request, std::function<void(bool allow)> decide)>;
 
+// A notice a site's page shows (Web Notifications), as plain text.
+struct SiteNoticeShown {
+  std::string origin;  // of the page the view last committed to
+  std::string profile_folder;
+  std::string view_label;
+  std::string title;
+  std::string body;
+};
+using SiteNoticeHandler = std::function<void(const SiteNoticeShown& notice)>;
+
 // The entries of a context menu as shown ("-" for a separator), for tests.
 using ContextMenuObserver = std::function<void(const std::string& view_label, const std::vector<std::string>& entries)>;
 
-// The person's answer in the permission dialog.
-using PermissionDialogDone = std::function<void(bool allow, bool remember)>;
+// The person's answer in the permission dialog; `unanswered`: the dialog
+// went with its tab or window first.
+using PermissionDialogDone = std::function<void(bool allow, bool remember, bool unanswered)>;
+
+// A site's (or a proxy's) request for a name and password.
+struct SiteSignInRequest {
+  std::string origin;  // scheme, host and port of who asks
+  std::string profile_folder;
+  bool retry = false;  // the last name and password were not accepted
+  bool proxy = false;
+};
+struct SignInDialogText {
+  std::string message;
+  std::string detail;
+};
+// Called on the main thread. Without `ask` no dialog is shown.
+struct SignInHooks {
+  // The dialog's text, or nothing: refused without asking, the page shows the site's refusal.
+  std::function<std::optional<SignInDialogText>(const SiteSignInRequest&)> ask;
+  // The person signed in or cancelled; not called when the dialog went with its tab or window.
+  std::function<void(const SiteSignInRequest&, bool signed_in)> answered;
+};
+
+// A request to print a view's page: the page's print() or the person's print.
+struct PrintRequest {
+  std::string view_label;
+  std::string page_uri;    // the address the view last committed to
+  bool by_person = false;  // the person's print (Ctrl+P), not the page's script
+  // The person's last click or key press in the view: how long ago, and its
+  // number in the view's count of presses; none before the first.
+  std::optional<int64_t> input_age_ms;
+  uint64_t input_serial = 0;
+};
+enum class PrintDialogEnd { Printed, Cancelled, Gone };
+// Called on the main thread. Without `may_show` only the person's prints show.
+struct PrintHooks {
+  std::function<bool(const PrintRequest& request)> may_show;
+  std::function<void(const std::string& view_label, PrintDialogEnd end)> ended;
+};
+// A print dialog as it was shown, for tests.
+struct PrintDialogInfo {
+  std::string view_label;
+  std::string window_label;  // the window it belongs to
+  bool by_person = false;
+  bool open = false;
+  bool modal = false;
+};
 
 }  // namespace talvio::platform::gtk

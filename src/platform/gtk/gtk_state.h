@@ -17,6 +17,15 @@
 
 namespace talvio::platform::gtk {
 
+// The notice drawn over a window (gtk_notice.cpp), made when first shown.
+struct NoticeWidgets {
+  GtkWidget* box = nullptr;
+  GtkWidget* title = nullptr;
+  GtkWidget* detail = nullptr;
+  unsigned ticket = 0;  // tells the latest showing from earlier ones
+  unsigned shown = 0;   // how many times it was shown
+};
+
 struct WindowRecord {
   GtkWindowSystem::State* state = nullptr;
   std::string label;
@@ -34,6 +43,7 @@ struct WindowRecord {
   bool obscured = false;  // wholly covered, as far as the X server tells
   bool in_sight = false;
   std::vector<GtkWidget*> edges;  // resize bands of a frameless window
+  NoticeWidgets notice;
 };
 
 struct Evaluation;
@@ -83,6 +93,11 @@ struct ViewRecord {
   // Views whose pages share one web process; 0 is the local pages' process.
   unsigned process_group = 0;
   bool closing = false;  // on its way out: nothing of its page is reported any more
+  // The person's last click or key press in the view, and its number among
+  // the presses in every view (gtk_print.cpp).
+  gint64 last_input_us = 0;
+  guint32 last_input_event_time = 0;
+  uint64_t input_serial = 0;
   // Hidden while its page was in full screen: shown, but gone for the person,
   // until the engine has finished (gtk_view_hide.cpp). The ticket tells the
   // latest such hiding from earlier ones.
@@ -102,6 +117,14 @@ struct ViewRecord {
   ~ViewRecord();
 };
 
+// A print dialog shown for a view (gtk_print.cpp); `dialog` is null once it ended.
+struct PrintDialogRecord {
+  GtkWindowSystem::State* state = nullptr;
+  PrintDialogInfo info;
+  GtkWidget* dialog = nullptr;
+  WebKitWebView* view = nullptr;  // held while the dialog is open
+};
+
 struct GtkWindowSystem::State {
   std::thread::id main_thread;
   GtkOptions options;
@@ -119,8 +142,13 @@ struct GtkWindowSystem::State {
   bool hold_local_responses = false;
   std::vector<WebKitURISchemeRequest*> held_local_requests;
   DownloadHooks download_hooks;
+  std::vector<WebKitDownload*> running_downloads;  // not referenced: each leaves the list as it ends
   SitePermissionHandler permission_handler;
+  SiteNoticeHandler notice_handler;
+  SignInHooks sign_in_hooks;
   ContextMenuObserver context_menu_observer;
+  PrintHooks print_hooks;
+  std::deque<std::unique_ptr<PrintDialogRecord>> print_dialogs;  // oldest first
   bool sandbox = false;
   bool hardware_acceleration = true;
   bool loop_running = false;
@@ -148,7 +176,13 @@ void register_local_resources();
 
 // Downloads and site permission requests (gtk_downloads.cpp, gtk_permissions.cpp).
 void connect_downloads(GtkWindowSystem::State& state, WebKitWebContext* context);
+// Each navigation a site page asks for, so a download can tell whether a click led to it.
+void note_navigation_for_downloads(ViewRecord& record, WebKitNavigationAction* action);
 void connect_permission_requests(ViewRecord& record);
+// The origin of an address as the engine serialises it ("" when it has none).
+std::string origin_of_uri(const std::string& uri);
+// Notices a site's page shows (gtk_notices.cpp).
+void connect_site_notices(ViewRecord& record);
 
 // Resize bands of frameless windows (gtk_resize_edges.cpp).
 void add_resize_edges(WindowRecord& record);
@@ -158,8 +192,22 @@ bool resize_edges_shown(const WindowRecord& record);
 // Places a band in the overlay; false when `widget` is not one.
 bool place_resize_edge(WindowRecord& record, GtkWidget* widget, GdkRectangle* allocation);
 
+// Where a child lies in the window's overlay: a higher index is drawn above
+// (gtk_windows.cpp).
+int overlay_index(GtkWidget* overlay, GtkWidget* child);
+// The window's notice stays above every web view (gtk_notice.cpp).
+void raise_notice(WindowRecord& record);
+
 // Keys and pointer gestures that may be shortcuts (gtk_keys.cpp).
 void connect_window_keys(WindowRecord& record);
+// A dialog of a site's passes the window's shortcut keys on to the window.
+void pass_window_keys(GtkWidget* dialog, GtkWindowSystem::State& state, const std::string& window_label);
+// A site's dialog owned by the view's window, closed with the view or the
+// window (gtk_site_dialogs.cpp); gone_with_tab tells such a close from the person's.
+void own_site_dialog(GtkWidget* dialog, ViewRecord& view);
+bool gone_with_tab(GtkWidget* dialog);
+// "scheme://host:port" (the port only when not the default); takes `origin`'s reference.
+std::string origin_text(WebKitSecurityOrigin* origin);
 void connect_view_gestures(ViewRecord& record);
 
 // The page's life apart from its view: process ends, activity, memory
@@ -208,6 +256,12 @@ void follow_page_move(ViewRecord& record);
 void connect_load_errors(ViewRecord& record);
 // A site asking for HTTP authentication gets a native dialog (gtk_http_auth.cpp).
 void connect_http_auth(ViewRecord& record);
+// Print dialogs of our own, one per view at most, which hold no other
+// window back (gtk_print.cpp). The engine's own is modal to the whole program.
+void connect_print(ViewRecord& record);
+// The view's dialog, when it has one, goes as if cancelled with the view.
+void close_print_dialog(ViewRecord& record);
+
 // A page's window.open answered with a view of ours, related to its opener
 // (gtk_popups.cpp); null when the handler refuses.
 GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action);

@@ -20,12 +20,6 @@ void stand_in_destroy_cb(GtkWidget*, gpointer data) {
   record->state->view_destroyed(record);
 }
 
-int overlay_index(GtkWidget* overlay, GtkWidget* child) {
-  int index = -1;
-  gtk_container_child_get(GTK_CONTAINER(overlay), child, "index", &index, nullptr);
-  return index;
-}
-
 // Puts `widget` where `old` is in the window's overlay, shown as it was.
 void take_place_of(WindowRecord& window, GtkWidget* old, GtkWidget* widget) {
   GtkOverlay* overlay = GTK_OVERLAY(window.overlay);

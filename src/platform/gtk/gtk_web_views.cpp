@@ -128,12 +128,19 @@ const char* request_uri(WebKitNavigationAction* action) {
 }
 
 // Local views never leave the local origin, whatever asks (a dropped link, a
-// form, a script); site views never reach it.
+// form, a script); site views never reach it, and are redirected only to web
+// addresses. This engine asks for a redirect only when its target is a web
+// address and refuses the others itself (the load then fails under the
+// target: gtk_load_errors shows nothing for it); the rule stands for engines
+// that do ask.
 gboolean decide_navigation(ViewRecord* record, WebKitPolicyDecision* decision) {
   auto* action = webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const ViewKind kind = record->local ? ViewKind::Local : ViewKind::Site;
-  const bool allowed = may_navigate(kind, request_uri(action));
+  const NavigationCause cause =
+      action && webkit_navigation_action_is_redirect(action) ? NavigationCause::Redirect : NavigationCause::Request;
+  const bool allowed = may_navigate(kind, request_uri(action), cause);
   if (record->state->navigation_observer) record->state->navigation_observer(record->label, request_uri(action), allowed);
+  if (allowed) note_navigation_for_downloads(*record, action);
   if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -311,7 +318,9 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   connect_permission_requests(record);
   connect_view_gestures(record);
   connect_history(record);
+  connect_site_notices(record);
   connect_page_tools(record);
+  connect_print(record);
   connect_page_life(record);
   connect_context_menu(record);
   if (record.local) {
@@ -345,6 +354,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   state.views[options.label] = std::move(record);
   gtk_overlay_add_overlay(GTK_OVERLAY(window.overlay), widget);
   raise_resize_edges(window);
+  raise_notice(window);
   gtk_widget_show(widget);
   // A window opens with the keyboard in its first page, as a browser's does:
   // otherwise no key reaches any page until the person clicks or presses Tab.

@@ -188,7 +188,10 @@ Status GtkWindowSystem::set_web_view_bounds(const std::string& label, Rect bound
 }
 
 Status GtkWindowSystem::destroy_web_view(const std::string& label) {
-  return ON_VIEW(label, close_engine_view(*view));
+  return ON_VIEW(label, {
+    close_print_dialog(*view);
+    close_engine_view(*view);
+  });
 }
 
 Result<std::string> GtkWindowSystem::current_uri(const std::string& label) {

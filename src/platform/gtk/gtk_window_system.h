@@ -72,6 +72,8 @@ class GtkWindowSystem : public WindowSystem {
   Status set_window_event_handler(const std::string& label, WindowEventHandler handler) override;
   Status set_key_handler(const std::string& label, KeyHandler handler) override;
   Status set_fullscreen(const std::string& label, bool fullscreen) override;
+  Status show_notice(const std::string& label, const WindowNotice& notice) override;  // gtk_notice.cpp
+  Status hide_notice(const std::string& label) override;
 
   Status add_web_view(const std::string& window_label, const WebViewOptions& options) override;
   bool web_view_exists(const std::string& label) override;
@@ -123,10 +125,26 @@ class GtkWindowSystem : public WindowSystem {
   // Downloads and site permission requests of every web view, and the
   // dialog that asks the person about one (gtk_downloads.cpp, gtk_permissions.cpp).
   void set_download_hooks(DownloadHooks hooks);
+  // On quitting: every download still running is cancelled (its hooks are told).
+  void cancel_downloads();
   void set_permission_handler(SitePermissionHandler handler);
+  // Notices site pages show (gtk_notices.cpp); without a handler none is shown.
+  void set_site_notice_handler(SiteNoticeHandler handler);
   void set_context_menu_observer(ContextMenuObserver observer);
-  void ask_permission(const std::string& window_label, const std::string& message, const std::string& detail,
-                      PermissionDialogDone done);
+  // The dialog goes with the asking view (and its window) and passes the
+  // window's shortcut keys on to it, as does the sign-in dialog.
+  void ask_permission(const std::string& window_label, const std::string& view_label, const std::string& message,
+                      const std::string& detail, PermissionDialogDone done, const std::string& deny_label = "Deny",
+                      bool offer_remember = true);
+  void set_sign_in_hooks(SignInHooks hooks);  // gtk_http_auth.cpp
+  // For tests: the texts shown in each sign-in dialog open now.
+  std::vector<std::vector<std::string>> sign_in_dialog_texts();
+  // Who may show a print dialog, and what became of each (gtk_print.cpp).
+  void set_print_hooks(PrintHooks hooks);
+  // For tests: the print dialogs shown so far, oldest first, and Cancel
+  // pressed in the oldest open one (of view `view_label` when not empty).
+  std::vector<PrintDialogInfo> print_dialogs();
+  Status cancel_print_dialog(const std::string& view_label);
 
   // For tests: every request of the local scheme is reported to `observer`
   // (on the main thread); while held, local answers wait until released.
@@ -134,6 +152,17 @@ class GtkWindowSystem : public WindowSystem {
   // For tests: every navigation a page asks for, and whether it may go.
   void set_navigation_observer(std::function<void(const std::string& view, const std::string& uri, bool allowed)> observer);
   void hold_local_responses(bool hold);
+  // For tests: the window's notice as drawn, and whether it lies above every
+  // web view and stand-in of the window.
+  struct NoticeInfo {
+    std::string title;
+    std::string detail;
+    bool visible = false;  // shown, and drawn in a shown window
+    Rect bounds;           // logical, inside the window
+    bool above_views = false;
+    unsigned shown = 0;    // how many times it was shown
+  };
+  Result<NoticeInfo> notice_info(const std::string& window_label);
 
   struct State;  // main-thread state, defined in gtk_state.h
 

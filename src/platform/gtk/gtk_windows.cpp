@@ -157,6 +157,12 @@ int scale_of(WindowRecord* window) { return gtk_widget_get_scale_factor(GTK_WIDG
 
 }  // namespace
 
+int overlay_index(GtkWidget* overlay, GtkWidget* child) {
+  int index = -1;
+  gtk_container_child_get(GTK_CONTAINER(overlay), child, "index", &index, nullptr);
+  return index;
+}
+
 void GtkWindowSystem::State::window_destroyed(WindowRecord* record) {
   // The views go with their window; their own destroy handlers run first.
   std::string label = record->label;

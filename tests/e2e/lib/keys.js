@@ -30,4 +30,13 @@ async function clickIn(talvio, windowLabel, viewLabel, x, y, button = 1) {
   xdotool("click", button);
 }
 
-module.exports = { xdotool, press, typeText, focusWindow, clickIn };
+// The X windows of the program shown now whose title matches `name` (a regular expression).
+function visibleWindows(talvio, name) {
+  try {
+    return xdotool("search", "--all", "--onlyvisible", "--pid", talvio.child.pid, "--name", name).trim().split("\n");
+  } catch {
+    return [];  // xdotool fails when nothing matches
+  }
+}
+
+module.exports = { xdotool, press, typeText, focusWindow, clickIn, visibleWindows };
