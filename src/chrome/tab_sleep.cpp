@@ -112,16 +112,26 @@ std::vector<std::string> site_tabs_of(ChromeState& state, const std::string& win
   return labels;
 }
 
+// Changes the tab's record under the chrome state lock; false when there is none.
+template <typename Change>
+bool change_tab(ChromeState& state, const std::string& window_label, const std::string& tab_label, Change change) {
+  auto entries = state.entries().lock();
+  if (!entries) return false;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return false;
+  TabRecord* tab = find_tab(it->second, tab_label);
+  if (!tab) return false;
+  change(*tab);
+  return true;
+}
+
 // The person sees why the tab stopped instead of an empty page; it stays
 // asleep meanwhile.
 void show_memory_page(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
                       const std::string& url) {
   if (chrome.windows.show_memory_page(tab_label, url)) return;
-  auto entries = chrome.state.entries().lock();
-  if (!entries) return;
-  auto it = (*entries)->find(window_label);
-  if (it == (*entries)->end()) return;
-  if (TabRecord* tab = find_tab(it->second, tab_label)) tab->memory_page = TabRecord::MemoryPage::None;
+  change_tab(chrome.state, window_label, tab_label,
+             [](TabRecord& tab) { tab.memory_page = TabRecord::MemoryPage::None; });
 }
 
 bool has_awake_site_tab(const std::string& window_label, const WindowEntry& entry) {
@@ -332,21 +342,16 @@ void tab_page_loaded(Chrome& chrome, const std::string& window_label, const std:
 
 void tab_page_committed(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
   bool woke = false;
-  {
-    auto entries = chrome.state.entries().lock();
-    if (!entries) return;
-    auto it = (*entries)->find(window_label);
-    if (it == (*entries)->end()) return;
-    TabRecord* tab = find_tab(it->second, tab_label);
-    if (!tab || !tab->asleep) return;
-    if (tab->memory_page == TabRecord::MemoryPage::Loading) {
-      tab->memory_page = TabRecord::MemoryPage::Shown;
-    } else if (tab->memory_page == TabRecord::MemoryPage::Shown) {
-      tab->memory_page = TabRecord::MemoryPage::None;
-      tab->asleep = false;
+  change_tab(chrome.state, window_label, tab_label, [&](TabRecord& tab) {
+    if (!tab.asleep) return;
+    if (tab.memory_page == TabRecord::MemoryPage::Loading) {
+      tab.memory_page = TabRecord::MemoryPage::Shown;
+    } else if (tab.memory_page == TabRecord::MemoryPage::Shown) {
+      tab.memory_page = TabRecord::MemoryPage::None;
+      tab.asleep = false;
       woke = true;
     }
-  }
+  });
   if (woke) notify_bar(chrome, window_label, "chrome-tabs");
 }
 
