@@ -156,7 +156,8 @@ void run_shortcut(Chrome& chrome, const std::string& window_label, const Shortcu
       return on_active_view(chrome, window_label,
                             [&](const std::string& view) { (void)windows.reload_bypass_cache(view); });
     case ShortcutAction::Back:
-      return on_active_view(chrome, window_label, [&](const std::string& view) { (void)go_back_as_meant(windows, view); });
+      return on_active_view(chrome, window_label,
+                            [&](const std::string& view) { (void)go_back_as_meant(windows, view); });
     case ShortcutAction::Forward:
       return on_active_view(chrome, window_label, [&](const std::string& view) { (void)windows.go_forward(view); });
     case ShortcutAction::Print:

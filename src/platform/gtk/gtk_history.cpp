@@ -16,8 +16,8 @@ bool page_made(WebKitBackForwardListItem* item) { return g_object_get_data(G_OBJ
 
 WebKitBackForwardListItem* oldest_item(WebKitBackForwardList* list) {
   GList* back = webkit_back_forward_list_get_back_list(list);
-  WebKitBackForwardListItem* oldest =
-      back ? static_cast<WebKitBackForwardListItem*>(g_list_last(back)->data) : webkit_back_forward_list_get_current_item(list);
+  WebKitBackForwardListItem* oldest = back ? static_cast<WebKitBackForwardListItem*>(g_list_last(back)->data)
+                                            : webkit_back_forward_list_get_current_item(list);
   g_list_free(back);
   return oldest;
 }
