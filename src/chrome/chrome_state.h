@@ -41,6 +41,10 @@ struct TabRecord {
   // sleep to carry out once the process has ended.
   bool falling_asleep = false;
   bool wake_asked = false;
+  // A tab asleep after using too much memory shows our page saying so until
+  // a page of its own commits (its Reload): loading ours, then shown.
+  enum class MemoryPage { None, Loading, Shown };
+  MemoryPage memory_page = MemoryPage::None;
   bool operator==(const TabRecord&) const = default;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/history_back.h"
 #include "chrome/tab_commands.h"
 #include "chrome/window_tools.h"
 
@@ -162,7 +163,8 @@ void act(Chrome& chrome, const std::string& window_label, const Shortcut& shortc
       return on_active_view(chrome, window_label,
                             [&](const std::string& view) { (void)windows.reload_bypass_cache(view); });
     case ShortcutAction::Back:
-      return on_active_view(chrome, window_label, [&](const std::string& view) { (void)windows.go_back(view); });
+      return on_active_view(chrome, window_label,
+                            [&](const std::string& view) { (void)go_back_as_meant(windows, view); });
     case ShortcutAction::Forward:
       return on_active_view(chrome, window_label, [&](const std::string& view) { (void)windows.go_forward(view); });
     case ShortcutAction::Print:

@@ -123,7 +123,7 @@ Status sleep_marked(Chrome& chrome, const std::string& window_label, const std::
     facts.downloads = activity->downloads;
   }
   if (auto reason = awake_reason(facts); reason != AwakeReason::None) return fail(awake_reason_text(reason));
-  auto url = windows.current_uri(tab_label);
+  auto url = windows.committed_uri(tab_label);
   if (!url) return fail(url.error());
   auto history = windows.history_position(tab_label);
   Snapshot snapshot{*url, read_scroll(windows, tab_label), history ? *history : platform::HistoryPosition{}};
@@ -145,6 +145,28 @@ std::vector<std::string> site_tabs_of(ChromeState& state, const std::string& win
     if (!is_home_tab(window_label, tab.label)) labels.push_back(tab.label);
   }
   return labels;
+}
+
+// Changes the tab's record under the chrome state lock; false when there is none.
+template <typename Change>
+bool change_tab(ChromeState& state, const std::string& window_label, const std::string& tab_label, Change change) {
+  auto entries = state.entries().lock();
+  if (!entries) return false;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return false;
+  TabRecord* tab = find_tab(it->second, tab_label);
+  if (!tab) return false;
+  change(*tab);
+  return true;
+}
+
+// The person sees why the tab stopped instead of an empty page; it stays
+// asleep meanwhile.
+void show_memory_page(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
+                      const std::string& url) {
+  if (chrome.windows.show_memory_page(tab_label, url)) return;
+  change_tab(chrome.state, window_label, tab_label,
+             [](TabRecord& tab) { tab.memory_page = TabRecord::MemoryPage::None; });
 }
 
 bool has_awake_site_tab(const std::string& window_label, const WindowEntry& entry) {
@@ -180,6 +202,7 @@ std::vector<std::string> put_other_tabs_to_sleep(Chrome& chrome, const std::stri
 }
 
 void wake_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label, WakeBy by) {
+  bool on_memory_page = false;
   {
     auto entries = chrome.state.entries().lock();
     if (!entries) return;
@@ -194,11 +217,18 @@ void wake_tab(Chrome& chrome, const std::string& window_label, const std::string
       return;
     }
     tab->asleep = false;
+    on_memory_page = tab->memory_page == TabRecord::MemoryPage::Shown;
+    tab->memory_page = TabRecord::MemoryPage::None;
     tab->restore_scroll = by == WakeBy::Reload && tab->scroll != platform::ScrollPosition{};
   }
   // The view kept its address and history: loading again starts a new web
-  // process on the current history entry, in the view's own profile.
-  if (by == WakeBy::Reload) (void)chrome.windows.reload(tab_label);
+  // process on the current history entry, in the view's own profile. Our
+  // memory page is an entry after the page's.
+  if (by == WakeBy::Reload && on_memory_page) {
+    (void)chrome.windows.go_back(tab_label);
+  } else if (by == WakeBy::Reload) {
+    (void)chrome.windows.reload(tab_label);
+  }
   notify_bar(chrome, window_label, "chrome-tabs");
 }
 
@@ -290,9 +320,10 @@ void tab_process_ended(Chrome& chrome, const std::string& window_label, const st
   if (why == platform::WebProcessEnd::OnPurpose) return;  // it was put to sleep
   // Ended by the engine (a crash, the memory limit): the tab is as good as
   // asleep, and wakes as a sleeping one does; in front it loads again once.
-  auto current = chrome.windows.current_uri(tab_label);
-  const std::string url = current ? *current : "";
+  auto committed = chrome.windows.committed_uri(tab_label);
+  const std::string url = committed ? *committed : "";
   bool wake_now = false;
+  bool memory_page = false;
   {
     auto entries = chrome.state.entries().lock();
     if (!entries) return;
@@ -307,7 +338,10 @@ void tab_process_ended(Chrome& chrome, const std::string& window_label, const st
     tab->restore_scroll = false;
     tab->ended_unasked = now;
     wake_now = !again && it->second.active == tab_label && it->second.in_sight;
+    memory_page = why == platform::WebProcessEnd::MemoryLimit && !wake_now && !url.empty();
+    tab->memory_page = memory_page ? TabRecord::MemoryPage::Loading : TabRecord::MemoryPage::None;
   }
+  if (memory_page) show_memory_page(chrome, window_label, tab_label, url);
   if (wake_now) {
     chrome.state.start_thread([chrome, window_label, tab_label]() mutable { wake_tab(chrome, window_label, tab_label); });
   }
@@ -329,6 +363,21 @@ void tab_page_loaded(Chrome& chrome, const std::string& window_label, const std:
     if (uri == tab->url) back_to = tab->scroll;
   }
   if (back_to) (void)chrome.windows.scroll_to(tab_label, *back_to);
+}
+
+void tab_page_committed(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
+  bool woke = false;
+  change_tab(chrome.state, window_label, tab_label, [&](TabRecord& tab) {
+    if (!tab.asleep) return;
+    if (tab.memory_page == TabRecord::MemoryPage::Loading) {
+      tab.memory_page = TabRecord::MemoryPage::Shown;
+    } else if (tab.memory_page == TabRecord::MemoryPage::Shown) {
+      tab.memory_page = TabRecord::MemoryPage::None;
+      tab.asleep = false;
+      woke = true;
+    }
+  });
+  if (woke) notify_bar(chrome, window_label, "chrome-tabs");
 }
 
 }  // namespace talvio::chrome

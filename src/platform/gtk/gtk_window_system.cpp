@@ -206,15 +206,6 @@ Result<std::string> GtkWindowSystem::current_uri(const std::string& label) {
   });
 }
 
-Result<std::string> GtkWindowSystem::committed_uri(const std::string& label) {
-  return on_main<Result<std::string>>([&]() -> Result<std::string> {
-    ViewRecord* view = state_->find_view(label);
-    if (!view) return no_view(label);
-    if (view_away(*view)) return view->away->uri;
-    return view->committed_uri;
-  });
-}
-
 Status GtkWindowSystem::navigate(const std::string& label, const PageAddress& page) {
   return ON_VIEW(label, {
     // A view keeps its kind: local views never load websites with the bridge
@@ -222,6 +213,7 @@ Status GtkWindowSystem::navigate(const std::string& label, const PageAddress& pa
     if ((page.kind == PageAddress::Kind::Local) != view->local) return fail("cannot change a web view's kind");
     std::string uri = page.kind == PageAddress::Kind::Local ? local_page_uri(page.value) : page.value;
     bring_view_back(*view, ComeBackTo::Nothing);
+    view->program_load = true;
     webkit_web_view_load_uri(view->view, uri.c_str());
   });
 }
