@@ -108,11 +108,14 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     case WEBKIT_LOAD_COMMITTED:
       abandon_evaluations(*record, "the page changed before the script answered");
       record->committed_uri = uri ? uri : "";
+      record->shown_uri = record->committed_uri;
       record->navigation_pending = false;
       if (record->options.on_load_committed) record->options.on_load_committed(uri ? uri : "");
       break;
     case WEBKIT_LOAD_FINISHED:  // also after a load that failed before committing
       record->navigation_pending = false;
+      // Moves the page made while it was still loading.
+      follow_page_move(*record);
       if (record->options.on_load_finished) record->options.on_load_finished(uri ? uri : "");
       break;
   }
@@ -137,6 +140,7 @@ gboolean decide_navigation(ViewRecord* record, WebKitPolicyDecision* decision) {
       action && webkit_navigation_action_is_redirect(action) ? NavigationCause::Redirect : NavigationCause::Request;
   const bool allowed = may_navigate(kind, request_uri(action), cause);
   if (record->state->navigation_observer) record->state->navigation_observer(record->label, request_uri(action), allowed);
+  if (allowed) note_navigation_for_downloads(*record, action);
   if (allowed) return FALSE;
   webkit_policy_decision_ignore(decision);
   return TRUE;
@@ -313,6 +317,8 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   if (options.on_close) g_signal_connect(widget, "close", G_CALLBACK(close_cb), &record);
   connect_permission_requests(record);
   connect_view_gestures(record);
+  connect_history(record);
+  connect_site_notices(record);
   connect_page_tools(record);
   connect_print(record);
   connect_page_life(record);
@@ -354,6 +360,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   // otherwise no key reaches any page until the person clicks or presses Tab.
   if (!gtk_window_get_focus(window.window)) gtk_widget_grab_focus(widget);
   if (opener) return {};  // the engine loads the opened page itself
+  raw->program_load = true;
   const std::string uri =
       raw->local ? local_page_uri(options.page.value) : options.page.value;
   webkit_web_view_load_uri(raw->view, uri.c_str());
