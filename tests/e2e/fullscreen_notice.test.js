@@ -12,7 +12,7 @@ const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
-const { press, focusWindow, clickIn } = require("./lib/keys");
+const { press, focusWindow, clickInNow } = require("./lib/keys");
 
 // The colours the page paints: its fake bar, 160 px high, and below it.
 const BAR = [223, 225, 229];
@@ -99,7 +99,7 @@ async function clickToEnter({ window, tab }, entry) {
     if (w.fullscreen && seen.state === "page" && seen.notice.shown === entry && seen.notice.visible) return true;
     if (!(await talvio.eval(tab, "return document.fullscreenElement !== null"))) {
       await focusWindow(talvio, window);
-      await clickIn(talvio, window, tab, 700, 400);
+      await clickInNow(talvio, window, tab, 700, 400);
     }
     return false;
   }, { what: `entry ${entry} of ${tab} into full screen, with its notice`, interval: 250 }).catch((error) => {
