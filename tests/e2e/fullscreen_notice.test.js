@@ -75,6 +75,8 @@ const KINDS = [
   {
     name: "the browser window",
     async open(url) {
+      // The dashboard would cover the part of the browser window that is clicked in.
+      await talvio.act("main", "minimize");
       assert.deepEqual(await talvio.invoke("main", "open_browser", { url }), { ok: null });
       return { window: "browser", tab: "browser-tab-site-1" };
     },
@@ -88,9 +90,9 @@ async function openPage(kind, url) {
   return opened;
 }
 
-// A person's click on the page; a click can come before the window is raised
-// (or land on the dashboard over it), so the window is brought forward and
-// the click given again until the page fills the screen.
+// A person's click on the page; a click can come before the window is raised,
+// so the window is brought forward and the click given again until the page
+// fills the screen.
 async function clickToEnter({ window, tab }, entry) {
   let seen;
   await waitFor(async () => {
