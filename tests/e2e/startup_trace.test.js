@@ -53,6 +53,21 @@ test("TALVIO_TRACE_STARTUP=1 prints each point once, in order, up to both panels
   }
 });
 
+// The state file was read while the web process came up; the main window's
+// page gets it with the page instead of asking for it once it runs.
+test("the first store_read is answered before the main page starts loading", async () => {
+  const talvio = await launch({ env: { TALVIO_TRACE_STARTUP: "1" } });
+  try {
+    await waitFor(() => talvio.stderr.includes(" both panels drawn\n"), { what: "the last point" });
+    const points = tracePoints(talvio.stderr);
+    assert.ok(points.get("first store_read answered") <= points.get("main view load requested"),
+              `store_read at ${points.get("first store_read answered")}, load requested at ${points.get("main view load requested")}`);
+    assert.equal(await panelsShown(talvio), true);
+  } finally {
+    await talvio.close();
+  }
+});
+
 for (const value of ["true", "0", ""]) {
   test(`TALVIO_TRACE_STARTUP=${JSON.stringify(value)} prints no trace`, async () => {
     const talvio = await launch({ env: { TALVIO_TRACE_STARTUP: value } });
