@@ -12,6 +12,7 @@
 #include "chrome/print_requests.h"
 #include "chrome/sleep_scheduler.h"
 #include "chrome/tab_commands.h"
+#include "common/guarded.h"
 #include "common/startup_trace.h"
 #include "downloads/download_service.h"
 #include "platform/gtk/gtk_app.h"
@@ -358,34 +359,43 @@ void trace_process_start() {
   trace.point("main()");
 }
 
-int run(int argc, char** argv) {
-  trace_process_start();
-  if (answered_command_line(argc, argv)) return 0;
-  // Before anything else: a second copy only wakes the first one and leaves.
+// Before anything else: a second copy only wakes the first one. True for the first copy.
+bool claim_single_instance() {
   const std::string app_id = instance_id(shell::AppIdentity{}.identifier, gtk::user_data_dir(), gtk::home_dir());
-  if (gtk::claim_single_instance(app_id) == gtk::InstanceRole::Secondary) return 0;
+  if (gtk::claim_single_instance(app_id) == gtk::InstanceRole::Secondary) return false;
   startup_trace().point("single-instance claim done");
+  return true;
+}
 
+struct Prepared {
+  shell::Config config;
+  shell::CommandTable commands;
+};
+
+// The configuration and the command table, and the state file read ahead:
+// the page asks for it first thing, and by then it has been read.
+Result<Prepared> prepare() {
   auto config = shell::build_on_large_stack([] {
     return shell::build_config(gtk::local_files(), gtk::user_data_dir());
   });
-  if (!config) return stop(config.error());
+  if (!config) return fail(config.error());
   auto commands = shell::build_command_table();
-  if (!commands) return stop(std::string(shell::kConfigFailurePrefix) + commands.error());
+  if (!commands) return fail(std::string(shell::kConfigFailurePrefix) + commands.error());
   startup_trace().point("configuration built");
-  // The page asks for the state first thing; by then it has been read.
   store::process_state_preread().start(config->app_data_dir / "store");
   if (auto adopted = talvio::windows::adopt_earlier_games_profile(config->app_data_dir); !adopted) {
     std::fprintf(stderr, "talvio: %s\n", adopted.error().c_str());
   }
+  return Prepared{std::move(config).value(), std::move(commands).value()};
+}
 
+gtk::GtkOptions toolkit_options(const shell::Config& config) {
   gtk::GtkOptions options;
-  options.program_name = config->identity.identifier;
-  options.application_name = config->identity.product_name;
-  options.application_version = config->identity.version;
-  options.default_profile_folder = (config->app_data_dir / "default-profile").string();
+  options.program_name = config.identity.identifier;
+  options.application_name = config.identity.product_name;
+  options.application_version = config.identity.version;
+  options.default_profile_folder = (config.app_data_dir / "default-profile").string();
   options.spell_languages = gtk::spell_checking_languages();
-  chrome::process_chrome_state().set_default_profile_folder(options.default_profile_folder);
   options.web_memory_limit_mb = shell::web_memory_limit_mb(shell::physical_memory_mb());
 #ifdef TALVIO_TEST_HOOKS
   options.mock_capture_devices = true;
@@ -395,20 +405,24 @@ int run(int argc, char** argv) {
     options.memory_poll_interval_s = 1;
   }
 #endif
-  auto windows = gtk::GtkWindowSystem::create(&argc, &argv, options);
-  if (!windows) return stop("error while running Talvio");
-  startup_trace().point("toolkit ready");
+  return options;
+}
 
-  shell::AppContext app{config->app_data_dir, **windows};
-  shell::WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()), 1024);
-  shell::Dispatcher dispatcher(app, config->permissions, *commands, pool);
-  (*windows)->set_bridge_handler(dispatcher.bridge_handler());
-  // The main page's load starts before anything else is set up: its web
-  // process takes longest to come up, and the rest is done meanwhile. No
-  // command runs before the loop does, so nothing below is missed.
-  if (!open_main_window(**windows, config->main_window, config->app_data_dir / "store")) {
-    return stop("error while running Talvio");
+// What sites' requests reach beyond their pages: downloads, desktop notices,
+// permission and sign-in questions, print requests. The downloads and the
+// notices send through `notify` and `send_notice`, which the test hooks wrap.
+struct SiteServices {
+  SiteServices(gtk::GtkWindowSystem& windows, const std::filesystem::path& app_data_dir)
+      : permissions(dialog_ask(windows)),
+        download_service(download_setup(app_data_dir, permissions,
+                                        [this](const downloads::Notice& n) { notify(n); })),
+        notices(make_site_notices(permissions, [this](const site_notices::DesktopNotice& n) { send_notice(n); })) {
+    if (size_t removed = download_service.remove_left_behind()) {
+      std::fprintf(stderr, "talvio: removed %zu partial downloads an earlier run left behind\n", removed);
+    }
   }
+  SiteServices(const SiteServices&) = delete;
+  SiteServices& operator=(const SiteServices&) = delete;
 
   downloads::DownloadService::Notify notify = [](const downloads::Notice& notice) {
     gtk::send_notification(notice.title, notice.body);
@@ -417,98 +431,145 @@ int run(int argc, char** argv) {
     gtk::send_notification(notice.title, notice.body,
                            gtk::TurnOffButton{notice.turn_off, notice.profile_folder, notice.origin});
   };
-  site_permissions::PermissionBroker permissions(dialog_ask(**windows));
-  // Both send through the variables, which the test hooks wrap below.
-  downloads::DownloadService download_service(
-      download_setup(config->app_data_dir, permissions, [&notify](const downloads::Notice& n) { notify(n); }));
-  if (size_t removed = download_service.remove_left_behind()) {
-    std::fprintf(stderr, "talvio: removed %zu partial downloads an earlier run left behind\n", removed);
-  }
-  site_notices::SiteNotices notices =
-      make_site_notices(permissions, [&send_notice](const site_notices::DesktopNotice& n) { send_notice(n); });
+  site_permissions::PermissionBroker permissions;
+  downloads::DownloadService download_service;
+  site_notices::SiteNotices notices;
   chrome::PrintRequests print_requests;
   PrintObserver print_observer;
   site_permissions::SignInQuestions sign_ins;
-  (*windows)->set_sign_in_hooks(sign_in_hooks(sign_ins));
+};
+
 #ifdef TALVIO_TEST_HOOKS
-  shell::TestHooks hooks(**windows, shell::state_registry());
-  if (const char* socket = std::getenv("TALVIO_TEST_SOCKET"); socket && *socket) {
-    add_engine_ops(hooks, **windows);
-    add_download_and_notice_ops(hooks, download_service, notices);
-    print_observer = add_print_ops(hooks, **windows, print_requests);
-    if (auto status = hooks.start(socket); !status) return stop(status.error());
-    (*windows)->set_context_menu_observer([&hooks](const std::string& view, const std::vector<std::string>& entries) {
-      hooks.record_context_menu(view, entries);
-    });
-    notify = [notify, &hooks](const downloads::Notice& notice) {
-      hooks.record_notification(notice.title, notice.body);
-      notify(notice);
+// The test hooks on the socket TALVIO_TEST_SOCKET names, when it names one.
+Status start_test_hooks(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows, shell::AppContext& app,
+                        SiteServices& services) {
+  const char* socket = std::getenv("TALVIO_TEST_SOCKET");
+  if (!socket || !*socket) return {};
+  add_engine_ops(hooks, windows);
+  add_download_and_notice_ops(hooks, services.download_service, services.notices);
+  services.print_observer = add_print_ops(hooks, windows, services.print_requests);
+  if (auto status = hooks.start(socket); !status) return status;
+  windows.set_context_menu_observer([&hooks](const std::string& view, const std::vector<std::string>& entries) {
+    hooks.record_context_menu(view, entries);
+  });
+  services.notify = [notify = services.notify, &hooks](const downloads::Notice& notice) {
+    hooks.record_notification(notice.title, notice.body);
+    notify(notice);
+  };
+  services.send_notice = [send_notice = services.send_notice, &hooks](const site_notices::DesktopNotice& notice) {
+    hooks.record_notification(notice.title, notice.body);
+    send_notice(notice);
+  };
+  // Tests of the dialogs themselves keep them; all others answer through the hooks.
+  if (const char* real = std::getenv("TALVIO_TEST_REAL_DIALOGS"); !real || std::strcmp(real, "1") != 0) {
+    services.permissions.set_ask(hooks_ask(hooks));
+    app.file_chooser = [&hooks](const platform::FileDialog& dialog, platform::FileChosen done) {
+      hooks.choose_file(dialog, std::move(done));
     };
-    send_notice = [send_notice, &hooks](const site_notices::DesktopNotice& notice) {
-      hooks.record_notification(notice.title, notice.body);
-      send_notice(notice);
-    };
-    // Tests of the dialogs themselves keep them; all others answer through the hooks.
-    if (const char* real = std::getenv("TALVIO_TEST_REAL_DIALOGS"); !real || std::strcmp(real, "1") != 0) {
-      permissions.set_ask(hooks_ask(hooks));
-      app.file_chooser = [&hooks](const platform::FileDialog& dialog, platform::FileChosen done) {
-        hooks.choose_file(dialog, std::move(done));
-      };
-    }
   }
+  return {};
+}
 #endif
-  (*windows)->set_download_hooks(download_hooks(download_service));
-  (*windows)->set_site_notice_handler([&notices](const gtk::SiteNoticeShown& notice) {
+
+void connect_site_services(gtk::GtkWindowSystem& windows, SiteServices& services) {
+  windows.set_sign_in_hooks(sign_in_hooks(services.sign_ins));
+  windows.set_download_hooks(download_hooks(services.download_service));
+  windows.set_site_notice_handler([&notices = services.notices](const gtk::SiteNoticeShown& notice) {
     notices.show({notice.origin, notice.profile_folder, notice.title, notice.body});
   });
-  gtk::set_turn_off_handler([&notices](const std::string& profile, const std::string& origin) {
+  gtk::set_turn_off_handler([&notices = services.notices](const std::string& profile, const std::string& origin) {
     notices.turn_off(profile, origin);
   });
-  (*windows)->set_print_hooks(print_hooks(print_requests, print_observer));
-  (*windows)->set_permission_handler([&permissions](const gtk::SitePermissionRequest& request,
-                                                    std::function<void(bool)> decide) {
+  windows.set_print_hooks(print_hooks(services.print_requests, services.print_observer));
+  windows.set_permission_handler([&permissions = services.permissions](const gtk::SitePermissionRequest& request,
+                                                                       std::function<void(bool)> decide) {
     permissions.decide({request.kinds, request.origin, request.profile_folder, request.window_label,
                         request.window_title, request.view_label, request.page_leaving},
                        std::move(decide));
   });
-  gtk::set_activate_handler([&] { (void)pool.submit([&] { bring_main_window_forward(**windows); }); });
-  chrome::SleepScheduler sleep_scheduler({**windows, chrome::process_chrome_state()},
-                                         shell::sleep_settings(config->app_data_dir,
-                                                               std::getenv(shell::kSleepDelayVariable)));
-  (*windows)->set_drop_handler(shell::drop_handler({**windows, chrome::process_chrome_state()}));
-  (*windows)->run();
-  // Downloads cut off by quitting leave no partial file behind.
-  (*windows)->cancel_downloads();
-  download_service.abandon_all();
+}
 
-  // Let calls, new-window threads, focus watchers and the sleep scheduler in
-  // progress finish: their window operations need the loop, and the window
-  // system must outlive them.
+// Let calls, new-window threads, focus watchers and the sleep scheduler in
+// progress finish: their window operations need the loop, and the window
+// system must outlive them. False when something still waits on the loop.
+bool finish_background_work(gtk::GtkWindowSystem& windows, shell::WorkerPool& pool,
+                            chrome::SleepScheduler& sleep_scheduler, const std::function<bool()>& also_idle) {
   sleep_scheduler.request_stop();
-  auto pump = [&](const std::function<bool()>& done, int timeout_ms) {
-    return (*windows)->pump_until(done, timeout_ms);
-  };
+  auto pump = [&](const std::function<bool()>& done, int timeout_ms) { return windows.pump_until(done, timeout_ms); };
+  return shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000,
+                                      [&] { return also_idle() && sleep_scheduler.finished(); });
+}
+
+void disconnect_handlers(gtk::GtkWindowSystem& windows) {
+  windows.set_download_hooks({});
+  windows.set_site_notice_handler(nullptr);
+  gtk::set_turn_off_handler(nullptr);
+  windows.set_print_hooks({});
+  windows.set_context_menu_observer(nullptr);
+  windows.set_permission_handler(nullptr);
+  windows.set_sign_in_hooks({});
+  windows.set_drop_handler(nullptr);
+  gtk::set_activate_handler(nullptr);
+}
+
+int run(int argc, char** argv) {
+  trace_process_start();
+  if (answered_command_line(argc, argv)) return 0;
+  if (!claim_single_instance()) return 0;
+  auto prepared = prepare();
+  if (!prepared) return stop(prepared.error());
+  shell::Config& config = prepared->config;
+
+  const gtk::GtkOptions options = toolkit_options(config);
+  chrome::process_chrome_state().set_default_profile_folder(options.default_profile_folder);
 #ifdef TALVIO_TEST_HOOKS
-  bool drained = shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000,
-                                              [&] { return hooks.idle() && sleep_scheduler.finished(); });
-  if (drained) hooks.stop();
-#else
-  bool drained = shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000,
-                                              [&] { return sleep_scheduler.finished(); });
+  // A lock held across a call that waits on the main loop ends the run at
+  // once, where it happened, instead of hanging it some day.
+  held_guards::check_across_platform_calls(true);
 #endif
-  if (!drained) {
+  auto created = gtk::GtkWindowSystem::create(&argc, &argv, options);
+  if (!created) return stop("error while running Talvio");
+  gtk::GtkWindowSystem& windows = **created;
+  startup_trace().point("toolkit ready");
+
+  shell::AppContext app{config.app_data_dir, windows};
+  shell::WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()), 1024);
+  shell::Dispatcher dispatcher(app, config.permissions, prepared->commands, pool);
+  windows.set_bridge_handler(dispatcher.bridge_handler());
+  // The main page's load starts before anything else is set up: its web
+  // process takes longest to come up, and the rest is done meanwhile. No
+  // command runs before the loop does, so nothing below is missed.
+  if (!open_main_window(windows, config.main_window, config.app_data_dir / "store")) {
+    return stop("error while running Talvio");
+  }
+
+  SiteServices services(windows, config.app_data_dir);
+#ifdef TALVIO_TEST_HOOKS
+  shell::TestHooks hooks(windows, shell::state_registry());
+  if (auto status = start_test_hooks(hooks, windows, app, services); !status) return stop(status.error());
+  const std::function<bool()> hooks_idle = [&hooks] { return hooks.idle(); };
+#else
+  const std::function<bool()> hooks_idle = [] { return true; };
+#endif
+  connect_site_services(windows, services);
+  gtk::set_activate_handler([&] { (void)pool.submit([&] { bring_main_window_forward(windows); }); });
+  chrome::SleepScheduler sleep_scheduler({windows, chrome::process_chrome_state()},
+                                         shell::sleep_settings(config.app_data_dir,
+                                                               std::getenv(shell::kSleepDelayVariable)));
+  windows.set_drop_handler(shell::drop_handler({windows, chrome::process_chrome_state()}));
+  windows.run();
+  // Downloads cut off by quitting leave no partial file behind.
+  windows.cancel_downloads();
+  services.download_service.abandon_all();
+
+  if (!finish_background_work(windows, pool, sleep_scheduler, hooks_idle)) {
     std::fflush(nullptr);
     std::_Exit(0);  // a task still waits on the loop; nothing more to save
   }
-  (*windows)->set_download_hooks({});
-  (*windows)->set_site_notice_handler(nullptr);
-  gtk::set_turn_off_handler(nullptr);
-  (*windows)->set_print_hooks({});
-  (*windows)->set_context_menu_observer(nullptr);
-  (*windows)->set_permission_handler(nullptr);
-  (*windows)->set_sign_in_hooks({});
-  (*windows)->set_drop_handler(nullptr);
-  gtk::set_activate_handler(nullptr);
+#ifdef TALVIO_TEST_HOOKS
+  hooks.stop();
+#endif
+  disconnect_handlers(windows);
   pool.stop();
   gtk::release_single_instance();
   return 0;

@@ -26,9 +26,10 @@ std::string first_store_read_ahead(store::StatePreread& preread, const std::file
 }
 
 std::vector<Command> store_commands() {
+  using enum Caller;
   auto store_dir = [](const CommandContext& context) { return context.app.app_data_dir / "store"; };
   return {
-      {"store_read",
+      {"store_read", {Dashboard, Panel},
        {},
        [store_dir](const CommandContext& context, const Args&) -> Result<OrderedJson> {
          // The file read ahead at start answers only while it is still the file.
@@ -43,7 +44,7 @@ std::vector<Command> store_commands() {
          if (!text) return fail(text.error());
          return OrderedJson(std::move(text).value());
        }},
-      {"store_write",
+      {"store_write", {Dashboard, Panel},
        {{"contents", ArgType::String, true, {}}, {"expected", ArgType::String, false, {}}},
        [store_dir](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto report = store::write_state(store_dir(context), args.string("contents"),

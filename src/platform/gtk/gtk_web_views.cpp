@@ -117,12 +117,15 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       drop_first_page_script(*record);
       abandon_evaluations(*record, "the page changed before the script answered");
       record->committed_uri = uri ? uri : "";
+      record->shown_uri = record->committed_uri;
       record->navigation_pending = false;
       if (record->options.on_load_committed) record->options.on_load_committed(uri ? uri : "");
       break;
     case WEBKIT_LOAD_FINISHED:  // also after a load that failed before committing
       drop_first_page_script(*record);
       record->navigation_pending = false;
+      // Moves the page made while it was still loading.
+      follow_page_move(*record);
       if (record->options.on_load_finished) record->options.on_load_finished(uri ? uri : "");
       break;
   }
@@ -333,6 +336,7 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   if (options.on_close) g_signal_connect(widget, "close", G_CALLBACK(close_cb), &record);
   connect_permission_requests(record);
   connect_view_gestures(record);
+  connect_history(record);
   connect_site_notices(record);
   connect_page_tools(record);
   connect_print(record);
@@ -375,6 +379,7 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   // otherwise no key reaches any page until the person clicks or presses Tab.
   if (!gtk_window_get_focus(window.window)) gtk_widget_grab_focus(widget);
   if (opener) return {};  // the engine loads the opened page itself
+  raw->program_load = true;
   const std::string uri =
       raw->local ? local_page_uri(options.page.value) : options.page.value;
   webkit_web_view_load_uri(raw->view, uri.c_str());
