@@ -3,6 +3,7 @@
 // no violation of impact serious or critical, in every accent preset. Every
 // rule is on; one element is left out of one rule (LOGOTYPE below). Then the bad names: very long,
 // right to left, empty — each keeps a name to speak and a layout that holds.
+// Screenshots of those go to TALVIO_SCREENSHOT_DIR when set.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -175,6 +176,9 @@ for (const { case: label, name, spoken } of BAD_NAMES) {
     });
     assert.deepEqual(layout, []);
     assert.equal(await page.evaluate(() => document.querySelector('.tile-open').dir), 'auto', 'names take their own direction');
+    if (process.env.TALVIO_SCREENSHOT_DIR) {
+      await page.screenshot({ path: path.join(process.env.TALVIO_SCREENSHOT_DIR, `bad-name-${BAD_NAMES.findIndex((b) => b.case === label)}.png`) });
+    }
     await assertClean(page, label);
   });
 }

@@ -19,11 +19,11 @@ async function axeViolations(page, { include = null, disabled = {}, exempt = {},
   }
   const exemptSelectors = Object.fromEntries(Object.entries(exempt).map(([rule, e]) => [rule, Object.keys(e)]));
   // Colours are judged as they end up, not halfway through a fade.
-  if (!fakeClock) {
-    await page.evaluate(() => Promise.all(document.getAnimations()
-      .filter((a) => a.effect?.getComputedTiming().iterations !== Infinity)
-      .map((a) => a.finished.catch(() => null))));
-  }
+  await page.evaluate(() => {
+    for (const a of document.getAnimations()) {
+      if (a.effect?.getComputedTiming().iterations !== Infinity) a.finish();
+    }
+  });
   const loaded = await page.evaluate(() => typeof window.axe === 'object');
   if (!loaded) await page.evaluate(AXE_SOURCE);
   let done = false;
