@@ -8,9 +8,12 @@
 // panel alone.
 //
 // Notes merge one by one, never as a whole list: by id, the version with the
-// newer `updatedAt` wins, and a note is gone only when `deletedNotes` (id ->
-// time of the deletion) names it at or after its last change. So a window
-// that lacks a note, or an older copy of it, never takes it from another.
+// newer `updatedAt` wins, and a note is gone when `deletedNotes` (id -> time
+// of the deletion) names it at or after its last change. So a window that
+// lacks a note, or an older copy of it, never takes it from another. As for
+// every other key, a note this page has not changed since its base and the
+// file no longer holds is gone: the file's state was replaced (a restore, an
+// import), and this page's copy must not bring it back.
 //
 // A plain script (no imports): it installs the global TalvioStoreMerge, and
 // under Node it is also the module's export.
@@ -115,9 +118,20 @@
     return isPlainObject(deleted) && hasOwn(deleted, id) ? timeOf(deleted[id]) : null;
   }
 
+  // id -> the last change of each note in the list.
+  function noteTimes(list) {
+    const times = new Map();
+    if (!Array.isArray(list)) return times;
+    for (const note of list) {
+      const id = noteId(note);
+      if (id !== null && !times.has(id)) times.set(id, timeOf(note.updatedAt));
+    }
+    return times;
+  }
+
   // Local notes first in their order, then the ones only the store has.
   // Entries without an id are not notes and are left out.
-  function mergeNotes(local, remote, deleted) {
+  function mergeNotes(base, local, remote, deleted) {
     const chosen = new Map();
     for (const [list, mine] of [[local, true], [remote, false]]) {
       if (!Array.isArray(list)) continue;
@@ -125,14 +139,21 @@
         const id = noteId(note);
         if (id === null) continue;
         const seen = chosen.get(id);
-        if (!seen) chosen.set(id, { note, mine });
-        else if (!mine && seen.mine && timeOf(note.updatedAt) > timeOf(seen.note.updatedAt)) seen.note = note;
+        if (!seen) chosen.set(id, { note, mine, inRemote: !mine });
+        else if (!mine && seen.mine) {
+          seen.inRemote = true;
+          if (timeOf(note.updatedAt) > timeOf(seen.note.updatedAt)) seen.note = note;
+        }
       }
     }
+    const based = noteTimes(base);
     const out = [];
-    for (const [id, { note }] of chosen) {
+    for (const [id, { note, inRemote }] of chosen) {
       const at = deletedAt(deleted, id);
-      if (at === null || at < timeOf(note.updatedAt)) out.push(note);
+      if (at !== null && at >= timeOf(note.updatedAt)) continue;
+      const unchangedHere = based.has(id) && timeOf(note.updatedAt) <= based.get(id);
+      if (!inRemote && unchangedHere) continue;
+      out.push(note);
     }
     return out;
   }
@@ -161,7 +182,7 @@
     const notesHeld = !isAbsent(getKey(local, NOTES)) || !isAbsent(getKey(remote, NOTES));
     if (which === 'panel' && notesHeld) {
       const deleted = merged.has(DELETED_NOTES) ? merged.get(DELETED_NOTES) : ABSENT;
-      merged.set(NOTES, mergeNotes(getKey(local, NOTES), getKey(remote, NOTES), deleted));
+      merged.set(NOTES, mergeNotes(getKey(b, NOTES), getKey(local, NOTES), getKey(remote, NOTES), deleted));
     }
     const out = {};
     for (const k of keys) {

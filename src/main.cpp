@@ -12,6 +12,7 @@
 #include "chrome/print_requests.h"
 #include "chrome/sleep_scheduler.h"
 #include "chrome/tab_commands.h"
+#include "common/guarded.h"
 #include "common/startup_trace.h"
 #include "downloads/download_service.h"
 #include "platform/gtk/gtk_app.h"
@@ -21,8 +22,10 @@
 #include "shell/dispatcher.h"
 #include "shell/shutdown.h"
 #include "shell/sleep_setup.h"
+#include "shell/store_commands.h"
 #include "shell/dropped_links.h"
 #include "shell/worker_pool.h"
+#include "site_notices/site_notices.h"
 #include "site_permissions/sign_in.h"
 #include "site_permissions/site_permissions.h"
 #include "store/state_preread.h"
@@ -104,23 +107,30 @@ void bring_main_window_forward(platform::WindowSystem& windows) {
 }
 
 // The main window at start: its view is added (and its page starts loading)
-// before the window is shown, since showing it takes a while of its own.
-bool open_main_window(platform::WindowSystem& windows, platform::WindowOptions window) {
+// before the window is shown, since showing it takes a while of its own. Its
+// first page gets the state read ahead with it.
+bool open_main_window(platform::WindowSystem& windows, platform::WindowOptions window,
+                      const std::filesystem::path& store_dir) {
   const bool visible = window.visible;
   window.visible = false;
   if (!windows.create_window(window)) return false;
   startup_trace().point("main window created");
-  if (!windows.add_web_view(window.label, main_view_options())) return false;
+  platform::WebViewOptions view = main_view_options();
+  view.first_page_script = shell::first_store_read_ahead(store::process_state_preread(), store_dir);
+  if (!windows.add_web_view(window.label, view)) return false;
   startup_trace().point("main view load requested");
   return !visible || windows.show_window(window.label);
 }
 
 gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
   gtk::DownloadHooks hooks;
-  hooks.begin = [&service](const std::string& suggested) -> Result<gtk::DownloadStart> {
-    auto reservation = service.begin(suggested);
-    if (!reservation) return fail(reservation.error());
-    return gtk::DownloadStart{reservation->id, reservation->partial.string()};
+  hooks.begin = [&service](const gtk::DownloadBegun& begun, std::function<void(Result<gtk::DownloadStart>)> answer) {
+    service.request({begun.suggested_name, begun.origin, begun.profile_folder, begun.view_label, begun.window_label,
+                     begun.window_title, begun.user_gesture},
+                    [answer = std::move(answer)](Result<downloads::Reservation> reservation) {
+                      if (!reservation) return answer(fail(reservation.error()));
+                      answer(gtk::DownloadStart{reservation->id, reservation->partial.string()});
+                    });
   };
   hooks.finished = [&service](uint64_t id) {
     if (auto saved = service.finished(id); !saved) std::fprintf(stderr, "talvio: %s\n", saved.error().c_str());
@@ -129,13 +139,50 @@ gtk::DownloadHooks download_hooks(downloads::DownloadService& service) {
   return hooks;
 }
 
+// A page's second download without a click asks the site permission.
+downloads::DownloadService::Setup download_setup(const std::filesystem::path& app_data_dir,
+                                                 site_permissions::PermissionBroker& permissions,
+                                                 downloads::DownloadService::Notify notify) {
+  const auto download_dir = gtk::user_download_dir();
+  downloads::DownloadService::Setup setup;
+  setup.folder = downloads::downloads_folder(download_dir ? download_dir->c_str() : nullptr, gtk::home_dir());
+  setup.journal = app_data_dir / "downloads-running";
+  setup.notify = std::move(notify);
+  setup.remembered = [&permissions](const std::string& profile, const std::string& origin) {
+    return permissions.remembered(profile, origin, site_permissions::Permission::AutomaticDownloads);
+  };
+  setup.ask = [&permissions](const downloads::DownloadRequest& request, std::function<void(bool)> done) {
+    permissions.decide({{site_permissions::permission_name(site_permissions::Permission::AutomaticDownloads)},
+                        request.origin, request.profile_folder, request.window_label, request.window_title,
+                        request.view_label},
+                       std::move(done));
+  };
+  return setup;
+}
+
+// A site's notices go to the desktop through the permission it was given,
+// and the person's "turn off" denies it.
+site_notices::SiteNotices make_site_notices(site_permissions::PermissionBroker& permissions,
+                                            site_notices::SiteNotices::Send send) {
+  using site_permissions::Permission;
+  return site_notices::SiteNotices(
+      std::move(send),
+      [&permissions](const std::string& profile, const std::string& origin) {
+        return permissions.remembered(profile, origin, Permission::Notifications) == false;
+      },
+      [&permissions](const std::string& profile, const std::string& origin) {
+        return permissions.remember(profile, origin, Permission::Notifications, false);
+      },
+      nullptr);
+}
+
 site_permissions::PermissionBroker::Ask dialog_ask(gtk::GtkWindowSystem& windows) {
   return [windows = &windows](const site_permissions::Question& question,
                               std::function<void(site_permissions::Answer)> reply) {
-    windows->ask_permission(question.window_label, question.view_label, question.message, question.detail,
-                            [reply](bool allow, bool remember, bool unanswered) {
-                              reply({allow, remember, unanswered});
-                            });
+    windows->ask_permission(
+        question.window_label, question.view_label, question.message, question.detail,
+        [reply](bool allow, bool remember, bool unanswered) { reply({allow, remember, unanswered}); },
+        question.deny_label, question.offer_remember);
   };
 }
 
@@ -265,6 +312,32 @@ void add_engine_ops(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows) {
   });
 }
 
+// The download list, and holding the notices' clock still so a test knows
+// which of a burst are due.
+void add_download_and_notice_ops(shell::TestHooks& hooks, downloads::DownloadService& downloads,
+                                 site_notices::SiteNotices& notices) {
+  hooks.add_op("downloads", [&downloads](const nlohmann::json&) -> Result<nlohmann::json> {
+    nlohmann::json out = nlohmann::json::array();
+    for (const auto& entry : downloads.list()) {
+      out.push_back({{"number", entry.number}, {"name", entry.name}, {"origin", entry.origin},
+                     {"state", downloads::state_name(entry.state)}, {"path", entry.path.string()},
+                     {"reason", entry.reason}});
+    }
+    return out;
+  });
+  hooks.add_op("notice_clock", [&notices](const nlohmann::json& request) -> Result<nlohmann::json> {
+    auto ms = request.find("ms");
+    if (ms == request.end() || !(ms->is_number_integer() || ms->is_null())) return fail("'ms' must be an integer or null");
+    if (ms->is_null()) {
+      notices.set_clock(nullptr);
+    } else {
+      const std::chrono::steady_clock::time_point fixed{std::chrono::milliseconds(ms->get<long long>())};
+      notices.set_clock([fixed] { return fixed; });
+    }
+    return nlohmann::json(nullptr);
+  });
+}
+
 site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {
   return [&hooks](const site_permissions::Question& question, std::function<void(site_permissions::Answer)> reply) {
     nlohmann::json kinds = nlohmann::json::array();
@@ -272,7 +345,8 @@ site_permissions::PermissionBroker::Ask hooks_ask(shell::TestHooks& hooks) {
     nlohmann::json asked = {{"message", question.message}, {"detail", question.detail},
                             {"origin", question.origin},   {"kinds", kinds},
                             {"profile", question.profile_folder}, {"window", question.window_label},
-                            {"tool", question.tool_name ? nlohmann::json(*question.tool_name) : nullptr}};
+                            {"tool", question.tool_name ? nlohmann::json(*question.tool_name) : nullptr},
+                            {"deny", question.deny_label}, {"offersRemember", question.offer_remember}};
     hooks.ask_permission(std::move(asked), [reply](bool allow, bool remember) { reply({allow, remember}); });
   };
 }
@@ -285,34 +359,43 @@ void trace_process_start() {
   trace.point("main()");
 }
 
-int run(int argc, char** argv) {
-  trace_process_start();
-  if (answered_command_line(argc, argv)) return 0;
-  // Before anything else: a second copy only wakes the first one and leaves.
+// Before anything else: a second copy only wakes the first one. True for the first copy.
+bool claim_single_instance() {
   const std::string app_id = instance_id(shell::AppIdentity{}.identifier, gtk::user_data_dir(), gtk::home_dir());
-  if (gtk::claim_single_instance(app_id) == gtk::InstanceRole::Secondary) return 0;
+  if (gtk::claim_single_instance(app_id) == gtk::InstanceRole::Secondary) return false;
   startup_trace().point("single-instance claim done");
+  return true;
+}
 
+struct Prepared {
+  shell::Config config;
+  shell::CommandTable commands;
+};
+
+// The configuration and the command table, and the state file read ahead:
+// the page asks for it first thing, and by then it has been read.
+Result<Prepared> prepare() {
   auto config = shell::build_on_large_stack([] {
     return shell::build_config(gtk::local_files(), gtk::user_data_dir());
   });
-  if (!config) return stop(config.error());
+  if (!config) return fail(config.error());
   auto commands = shell::build_command_table();
-  if (!commands) return stop(std::string(shell::kConfigFailurePrefix) + commands.error());
+  if (!commands) return fail(std::string(shell::kConfigFailurePrefix) + commands.error());
   startup_trace().point("configuration built");
-  // The page asks for the state first thing; by then it has been read.
   store::process_state_preread().start(config->app_data_dir / "store");
   if (auto adopted = talvio::windows::adopt_earlier_games_profile(config->app_data_dir); !adopted) {
     std::fprintf(stderr, "talvio: %s\n", adopted.error().c_str());
   }
+  return Prepared{std::move(config).value(), std::move(commands).value()};
+}
 
+gtk::GtkOptions toolkit_options(const shell::Config& config) {
   gtk::GtkOptions options;
-  options.program_name = config->identity.identifier;
-  options.application_name = config->identity.product_name;
-  options.application_version = config->identity.version;
-  options.default_profile_folder = (config->app_data_dir / "default-profile").string();
+  options.program_name = config.identity.identifier;
+  options.application_name = config.identity.product_name;
+  options.application_version = config.identity.version;
+  options.default_profile_folder = (config.app_data_dir / "default-profile").string();
   options.spell_languages = gtk::spell_checking_languages();
-  chrome::process_chrome_state().set_default_profile_folder(options.default_profile_folder);
   options.web_memory_limit_mb = shell::web_memory_limit_mb(shell::physical_memory_mb());
 #ifdef TALVIO_TEST_HOOKS
   options.mock_capture_devices = true;
@@ -322,93 +405,171 @@ int run(int argc, char** argv) {
     options.memory_poll_interval_s = 1;
   }
 #endif
-  auto windows = gtk::GtkWindowSystem::create(&argc, &argv, options);
-  if (!windows) return stop("error while running Talvio");
-  startup_trace().point("toolkit ready");
+  return options;
+}
 
-  shell::AppContext app{config->app_data_dir, **windows};
-  shell::WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()), 1024);
-  shell::Dispatcher dispatcher(app, config->permissions, *commands, pool);
-  (*windows)->set_bridge_handler(dispatcher.bridge_handler());
-  // The main page's load starts before anything else is set up: its web
-  // process takes longest to come up, and the rest is done meanwhile. No
-  // command runs before the loop does, so nothing below is missed.
-  if (!open_main_window(**windows, config->main_window)) return stop("error while running Talvio");
+// What sites' requests reach beyond their pages: downloads, desktop notices,
+// permission and sign-in questions, print requests. The downloads and the
+// notices send through `notify` and `send_notice`, which the test hooks wrap.
+struct SiteServices {
+  SiteServices(gtk::GtkWindowSystem& windows, const std::filesystem::path& app_data_dir)
+      : permissions(dialog_ask(windows)),
+        download_service(download_setup(app_data_dir, permissions,
+                                        [this](const downloads::Notice& n) { notify(n); })),
+        notices(make_site_notices(permissions, [this](const site_notices::DesktopNotice& n) { send_notice(n); })) {
+    if (size_t removed = download_service.remove_left_behind()) {
+      std::fprintf(stderr, "talvio: removed %zu partial downloads an earlier run left behind\n", removed);
+    }
+  }
+  SiteServices(const SiteServices&) = delete;
+  SiteServices& operator=(const SiteServices&) = delete;
 
   downloads::DownloadService::Notify notify = [](const downloads::Notice& notice) {
     gtk::send_notification(notice.title, notice.body);
   };
-  site_permissions::PermissionBroker permissions(dialog_ask(**windows));
+  site_notices::SiteNotices::Send send_notice = [](const site_notices::DesktopNotice& notice) {
+    gtk::send_notification(notice.title, notice.body,
+                           gtk::TurnOffButton{notice.turn_off, notice.profile_folder, notice.origin});
+  };
+  site_permissions::PermissionBroker permissions;
+  downloads::DownloadService download_service;
+  site_notices::SiteNotices notices;
   chrome::PrintRequests print_requests;
   PrintObserver print_observer;
   site_permissions::SignInQuestions sign_ins;
-  (*windows)->set_sign_in_hooks(sign_in_hooks(sign_ins));
+};
+
 #ifdef TALVIO_TEST_HOOKS
-  shell::TestHooks hooks(**windows, shell::state_registry());
-  if (const char* socket = std::getenv("TALVIO_TEST_SOCKET"); socket && *socket) {
-    add_engine_ops(hooks, **windows);
-    print_observer = add_print_ops(hooks, **windows, print_requests);
-    if (auto status = hooks.start(socket); !status) return stop(status.error());
-    (*windows)->set_context_menu_observer([&hooks](const std::string& view, const std::vector<std::string>& entries) {
-      hooks.record_context_menu(view, entries);
-    });
-    notify = [notify, &hooks](const downloads::Notice& notice) {
-      hooks.record_notification(notice.title, notice.body);
-      notify(notice);
+// The test hooks on the socket TALVIO_TEST_SOCKET names, when it names one.
+Status start_test_hooks(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows, shell::AppContext& app,
+                        SiteServices& services) {
+  const char* socket = std::getenv("TALVIO_TEST_SOCKET");
+  if (!socket || !*socket) return {};
+  add_engine_ops(hooks, windows);
+  add_download_and_notice_ops(hooks, services.download_service, services.notices);
+  services.print_observer = add_print_ops(hooks, windows, services.print_requests);
+  if (auto status = hooks.start(socket); !status) return status;
+  windows.set_context_menu_observer([&hooks](const std::string& view, const std::vector<std::string>& entries) {
+    hooks.record_context_menu(view, entries);
+  });
+  services.notify = [notify = services.notify, &hooks](const downloads::Notice& notice) {
+    hooks.record_notification(notice.title, notice.body);
+    notify(notice);
+  };
+  services.send_notice = [send_notice = services.send_notice, &hooks](const site_notices::DesktopNotice& notice) {
+    hooks.record_notification(notice.title, notice.body);
+    send_notice(notice);
+  };
+  // Tests of the dialogs themselves keep them; all others answer through the hooks.
+  if (const char* real = std::getenv("TALVIO_TEST_REAL_DIALOGS"); !real || std::strcmp(real, "1") != 0) {
+    services.permissions.set_ask(hooks_ask(hooks));
+    app.file_chooser = [&hooks](const platform::FileDialog& dialog, platform::FileChosen done) {
+      hooks.choose_file(dialog, std::move(done));
     };
-    // Tests of the dialogs themselves keep them; all others answer through the hooks.
-    if (const char* real = std::getenv("TALVIO_TEST_REAL_DIALOGS"); !real || std::strcmp(real, "1") != 0) {
-      permissions.set_ask(hooks_ask(hooks));
-      app.file_chooser = [&hooks](const platform::FileDialog& dialog, platform::FileChosen done) {
-        hooks.choose_file(dialog, std::move(done));
-      };
-    }
   }
+  return {};
+}
 #endif
-  const auto download_dir = gtk::user_download_dir();
-  downloads::DownloadService download_service(
-      downloads::downloads_folder(download_dir ? download_dir->c_str() : nullptr, gtk::home_dir()), notify);
-  (*windows)->set_download_hooks(download_hooks(download_service));
-  (*windows)->set_print_hooks(print_hooks(print_requests, print_observer));
-  (*windows)->set_permission_handler([&permissions](const gtk::SitePermissionRequest& request,
-                                                    std::function<void(bool)> decide) {
+
+void connect_site_services(gtk::GtkWindowSystem& windows, SiteServices& services) {
+  windows.set_sign_in_hooks(sign_in_hooks(services.sign_ins));
+  windows.set_download_hooks(download_hooks(services.download_service));
+  windows.set_site_notice_handler([&notices = services.notices](const gtk::SiteNoticeShown& notice) {
+    notices.show({notice.origin, notice.profile_folder, notice.title, notice.body});
+  });
+  gtk::set_turn_off_handler([&notices = services.notices](const std::string& profile, const std::string& origin) {
+    notices.turn_off(profile, origin);
+  });
+  windows.set_print_hooks(print_hooks(services.print_requests, services.print_observer));
+  windows.set_permission_handler([&permissions = services.permissions](const gtk::SitePermissionRequest& request,
+                                                                       std::function<void(bool)> decide) {
     permissions.decide({request.kinds, request.origin, request.profile_folder, request.window_label,
                         request.window_title, request.view_label, request.page_leaving},
                        std::move(decide));
   });
-  gtk::set_activate_handler([&] { (void)pool.submit([&] { bring_main_window_forward(**windows); }); });
-  chrome::SleepScheduler sleep_scheduler({**windows, chrome::process_chrome_state()},
-                                         shell::sleep_settings(config->app_data_dir,
-                                                               std::getenv(shell::kSleepDelayVariable)));
-  (*windows)->set_drop_handler(shell::drop_handler({**windows, chrome::process_chrome_state()}));
-  (*windows)->run();
+}
 
-  // Let calls, new-window threads, focus watchers and the sleep scheduler in
-  // progress finish: their window operations need the loop, and the window
-  // system must outlive them.
+// Let calls, new-window threads, focus watchers and the sleep scheduler in
+// progress finish: their window operations need the loop, and the window
+// system must outlive them. False when something still waits on the loop.
+bool finish_background_work(gtk::GtkWindowSystem& windows, shell::WorkerPool& pool,
+                            chrome::SleepScheduler& sleep_scheduler, const std::function<bool()>& also_idle) {
   sleep_scheduler.request_stop();
-  auto pump = [&](const std::function<bool()>& done, int timeout_ms) {
-    return (*windows)->pump_until(done, timeout_ms);
-  };
+  auto pump = [&](const std::function<bool()>& done, int timeout_ms) { return windows.pump_until(done, timeout_ms); };
+  return shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000,
+                                      [&] { return also_idle() && sleep_scheduler.finished(); });
+}
+
+void disconnect_handlers(gtk::GtkWindowSystem& windows) {
+  windows.set_download_hooks({});
+  windows.set_site_notice_handler(nullptr);
+  gtk::set_turn_off_handler(nullptr);
+  windows.set_print_hooks({});
+  windows.set_context_menu_observer(nullptr);
+  windows.set_permission_handler(nullptr);
+  windows.set_sign_in_hooks({});
+  windows.set_drop_handler(nullptr);
+  gtk::set_activate_handler(nullptr);
+}
+
+int run(int argc, char** argv) {
+  trace_process_start();
+  if (answered_command_line(argc, argv)) return 0;
+  if (!claim_single_instance()) return 0;
+  auto prepared = prepare();
+  if (!prepared) return stop(prepared.error());
+  shell::Config& config = prepared->config;
+
+  const gtk::GtkOptions options = toolkit_options(config);
+  chrome::process_chrome_state().set_default_profile_folder(options.default_profile_folder);
 #ifdef TALVIO_TEST_HOOKS
-  bool drained = shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000,
-                                              [&] { return hooks.idle() && sleep_scheduler.finished(); });
-  if (drained) hooks.stop();
-#else
-  bool drained = shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000,
-                                              [&] { return sleep_scheduler.finished(); });
+  // A lock held across a call that waits on the main loop ends the run at
+  // once, where it happened, instead of hanging it some day.
+  held_guards::check_across_platform_calls(true);
 #endif
-  if (!drained) {
+  auto created = gtk::GtkWindowSystem::create(&argc, &argv, options);
+  if (!created) return stop("error while running Talvio");
+  gtk::GtkWindowSystem& windows = **created;
+  startup_trace().point("toolkit ready");
+
+  shell::AppContext app{config.app_data_dir, windows};
+  shell::WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()), 1024);
+  shell::Dispatcher dispatcher(app, config.permissions, prepared->commands, pool);
+  windows.set_bridge_handler(dispatcher.bridge_handler());
+  // The main page's load starts before anything else is set up: its web
+  // process takes longest to come up, and the rest is done meanwhile. No
+  // command runs before the loop does, so nothing below is missed.
+  if (!open_main_window(windows, config.main_window, config.app_data_dir / "store")) {
+    return stop("error while running Talvio");
+  }
+
+  SiteServices services(windows, config.app_data_dir);
+#ifdef TALVIO_TEST_HOOKS
+  shell::TestHooks hooks(windows, shell::state_registry());
+  if (auto status = start_test_hooks(hooks, windows, app, services); !status) return stop(status.error());
+  const std::function<bool()> hooks_idle = [&hooks] { return hooks.idle(); };
+#else
+  const std::function<bool()> hooks_idle = [] { return true; };
+#endif
+  connect_site_services(windows, services);
+  gtk::set_activate_handler([&] { (void)pool.submit([&] { bring_main_window_forward(windows); }); });
+  chrome::SleepScheduler sleep_scheduler({windows, chrome::process_chrome_state()},
+                                         shell::sleep_settings(config.app_data_dir,
+                                                               std::getenv(shell::kSleepDelayVariable)));
+  windows.set_drop_handler(shell::drop_handler({windows, chrome::process_chrome_state()}));
+  windows.run();
+  // Downloads cut off by quitting leave no partial file behind.
+  windows.cancel_downloads();
+  services.download_service.abandon_all();
+
+  if (!finish_background_work(windows, pool, sleep_scheduler, hooks_idle)) {
     std::fflush(nullptr);
     std::_Exit(0);  // a task still waits on the loop; nothing more to save
   }
-  (*windows)->set_download_hooks({});
-  (*windows)->set_print_hooks({});
-  (*windows)->set_context_menu_observer(nullptr);
-  (*windows)->set_permission_handler(nullptr);
-  (*windows)->set_sign_in_hooks({});
-  (*windows)->set_drop_handler(nullptr);
-  gtk::set_activate_handler(nullptr);
+#ifdef TALVIO_TEST_HOOKS
+  hooks.stop();
+#endif
+  disconnect_handlers(windows);
   pool.stop();
   gtk::release_single_instance();
   return 0;

@@ -2,7 +2,7 @@
 // as data and commands (no DOM here). The program does the file work; the
 // page says what a version holds and waits for its own saves first, so that
 // nothing it still has to write lands on top of what replaces it.
-import { isValidAppState } from '../store-sync.js';
+import { parseAppState } from '../state-save.js';
 
 const isObject = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
 
@@ -33,16 +33,6 @@ export function summaryLine({ rows, tools, notes }) {
   return [counted(rows, 'row', 'rows'), counted(tools, 'tool', 'tools'), counted(notes, 'note', 'notes')].join(' · ');
 }
 
-// The parsed document when `text` is app state; else null.
-export function parseState(text) {
-  try {
-    const doc = JSON.parse(text);
-    return isValidAppState(doc) ? doc : null;
-  } catch (_) {
-    return null;
-  }
-}
-
 // invoke: the command bridge. whenSaved(): settles when this page's saves are done.
 export function createStateTransfer({ invoke, whenSaved = () => Promise.resolve() }) {
   // Newest first: { name, time, summary } or { name, time, error } for one that cannot be used.
@@ -50,7 +40,7 @@ export function createStateTransfer({ invoke, whenSaved = () => Promise.resolve(
     const backups = await invoke('store_backup_list');
     return Promise.all(backups.map(async ({ name, time }) => {
       try {
-        const doc = parseState(await invoke('store_backup_read', { name }));
+        const doc = parseAppState(await invoke('store_backup_read', { name }));
         return doc ? { name, time, summary: summarizeState(doc) } : { name, time, error: 'not Talvio saved state' };
       } catch (err) {
         return { name, time, error: String(err) };
@@ -73,7 +63,7 @@ export function createStateTransfer({ invoke, whenSaved = () => Promise.resolve(
   async function chooseImport() {
     const chosen = await invoke('store_import_read');
     if (!chosen) return null;
-    const doc = parseState(chosen.contents);
+    const doc = parseAppState(chosen.contents);
     if (!doc) throw `"${chosen.file}" is not Talvio saved state.`;
     return { file: chosen.file, contents: chosen.contents, summary: summarizeState(doc) };
   }

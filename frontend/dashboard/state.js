@@ -4,7 +4,7 @@
 import { DEFAULT_RIGHT_SITES } from './settings.js';
 import { catalogToolById } from './catalog.js';
 import { cleanRowName, isPlainObject, str } from './text.js';
-import { isValidAppState } from '../store-sync.js';
+import { isValidAppState } from '../state-save.js';
 
 export { isValidAppState };
 

@@ -1,16 +1,34 @@
 // The panel's copy of the app state: loading it from the store (with the
 // dashboard's safety copy and a minimal document as fallbacks) and saving it
-// through the merge. The page writes only `notes`, `deletedNotes` and `fxCache`.
-import { SAFETY_COPY_KEY, defaultStorage, isValidAppState } from '../store-sync.js';
+// through the pages' one save path (state-save.js). The page writes only
+// `notes`, `deletedNotes` and `fxCache`.
+import { createStateSave, defaultStorage, parseAppState, readSafetyCopy } from '../state-save.js';
 import { normalizeDeletedNotes, normalizeNotes } from './notes-model.js';
 import { DEFAULT_ACCENT, LOG_PREFIX } from './settings.js';
-import { createPanelStoreSync } from './store-sync.js';
 
-function parsedAppState(text) {
-  if (typeof text !== 'string' || text === '') return null;
+// What the panel owns of the save path: its own keys only, every other key
+// taken from the file. It never writes blind: over a file that is empty or not
+// app state it merges against the dashboard's safety copy, or a minimal
+// document, so `favorites` is always kept; without a base (nothing could be
+// loaded) it merges with none, so the stored notes survive a panel that started empty.
+export const PANEL_PAGE = Object.freeze({
+  role: 'panel',
+  keepsSafetyCopy: false,
+  standIn: true,
+  skipsBadMerge: true,
+  texts: Object.freeze({
+    readFailed: LOG_PREFIX + 'store_read failed during save',
+    mergeInvalid: LOG_PREFIX + 'merge produced invalid state; not saving.',
+    writeFailed: LOG_PREFIX + 'store_write failed',
+    keptRefused: LOG_PREFIX +
+      'store_write kept being refused because other windows saved at the same time; the next save tries again.',
+    passFailed: LOG_PREFIX + 'save failed',
+  }),
+});
+
+function safetyCopy(storage) {
   try {
-    const value = JSON.parse(text);
-    return isValidAppState(value) ? value : null;
+    return readSafetyCopy(storage);
   } catch (_) {
     return null;
   }
@@ -26,15 +44,7 @@ export async function readStartingDocument(invoke, storage, logger = console) {
       logger.error(LOG_PREFIX + 'store_read failed', err);
     }
   }
-  const fromStore = parsedAppState(text);
-  if (fromStore) return fromStore;
-  let copy = null;
-  try {
-    copy = storage?.getItem(SAFETY_COPY_KEY) ?? null;
-  } catch (_) {
-    copy = null;
-  }
-  return parsedAppState(copy);
+  return parseAppState(text) ?? parseAppState(safetyCopy(storage));
 }
 
 export function accentOf(doc) {
@@ -55,7 +65,7 @@ export function createAppState({
   clock = () => Date.now(),
 }) {
   let state = { favorites: {} };
-  const sync = createPanelStoreSync({
+  const sync = createStateSave(PANEL_PAGE, {
     getState: () => state,
     resolveInvoke,
     storeMerge,
@@ -71,7 +81,7 @@ export function createAppState({
     await sync.idle();
     const loaded = await readStartingDocument(resolveInvoke(), storage, logger);
     state = storeMerge.clone(loaded ?? { favorites: {} });
-    sync.setBase(loaded);
+    sync.markBase(loaded);
     normalizeNoteKeys(state, clock());
     return state;
   }
@@ -99,7 +109,7 @@ export function createAppState({
     load,
     deleteNote,
     restoreNote,
-    saveNow: () => sync.saveNow(),
+    saveNow: () => sync.save(),
     get doc() {
       return state;
     },

@@ -6,42 +6,8 @@ namespace talvio::chrome {
 
 ChromeState::~ChromeState() { wait_for_threads(); }
 
-namespace {
-
-// The mutex of `label` in `locks`, made when no one holds one; the caller
-// holds `guard`.
-std::shared_ptr<std::recursive_mutex> mutex_for(std::map<std::string, std::weak_ptr<std::recursive_mutex>>& locks,
-                                                const std::string& label) {
-  for (auto it = locks.begin(); it != locks.end();) {
-    it = it->second.expired() ? locks.erase(it) : std::next(it);
-  }
-  auto& slot = locks[label];
-  auto mutex = slot.lock();
-  if (!mutex) {
-    mutex = std::make_shared<std::recursive_mutex>();
-    slot = mutex;
-  }
-  return mutex;
-}
-
-}  // namespace
-
 ChromeState::ConstructionGuard ChromeState::serialise_construction(const std::string& label) {
-  std::shared_ptr<std::recursive_mutex> mutex;
-  {
-    std::lock_guard<std::mutex> lock(constructions_mutex_);
-    mutex = mutex_for(constructions_, label);
-  }
-  return ConstructionGuard(std::move(mutex));
-}
-
-ChromeState::ConstructionGuard ChromeState::serialise_tab_life(const std::string& tab_label) {
-  std::shared_ptr<std::recursive_mutex> mutex;
-  {
-    std::lock_guard<std::mutex> lock(constructions_mutex_);
-    mutex = mutex_for(tab_lives_, tab_label);
-  }
-  return ConstructionGuard(std::move(mutex));
+  return constructions_.take(label);
 }
 
 void ChromeState::set_sleep_settings(SleepSettings settings) {
@@ -64,6 +30,10 @@ void ChromeState::wait_for_threads() { threads_.wait(); }
 // On the tracked threads, so that the end of a run waits for them too; they
 // come from a person's clicks and drops, so a thread each is fine.
 bool ChromeState::run_later(std::function<void()> task) { return threads_.start(std::move(task)); }
+
+bool ChromeState::run_in_order(const std::string& window_label, std::function<void()> task) {
+  return window_queues_.post(window_label, std::move(task));
+}
 
 void ChromeState::set_default_profile_folder(std::filesystem::path folder) {
   std::lock_guard<std::mutex> lock(folder_mutex_);

@@ -18,7 +18,9 @@
 #include "chrome/sleep_rules.h"
 #include "chrome/zoom_levels.h"
 #include "common/guarded.h"
+#include "common/serial_queues.h"
 #include "common/thread_tracker.h"
+#include "common/turns.h"
 #include "platform/window_system.h"
 
 namespace talvio::chrome {
@@ -34,6 +36,15 @@ struct TabRecord {
   platform::HistoryPosition history;  // how far back and forward its history went
   bool restore_scroll = false;       // woken: scroll back once its page has loaded
   std::optional<SleepClock::time_point> ended_unasked;  // its process last ended without being asked to
+  // Falling asleep takes window-system calls, made with no lock held: this
+  // keeps a second sleep out, and a wake asked meanwhile is noted for the
+  // sleep to carry out once the process has ended.
+  bool falling_asleep = false;
+  bool wake_asked = false;
+  // A tab asleep after using too much memory shows our page saying so until
+  // a page of its own commits (its Reload): loading ours, then shown.
+  enum class MemoryPage { None, Loading, Shown };
+  MemoryPage memory_page = MemoryPage::None;
   bool operator==(const TabRecord&) const = default;
 };
 
@@ -55,6 +66,7 @@ struct FindSession {
   bool case_sensitive = false;
   unsigned index = 0;  // the current match, from 1; 0 when none
   unsigned matches = 0;
+  std::uint64_t stored = 0;  // how many times a search was stored: a newer one wins
 };
 
 struct WindowEntry {
@@ -93,17 +105,11 @@ class ChromeState {
 
   Guarded<WindowEntries>& entries() { return entries_; }
 
-  // Held while one request decides whether a window exists and builds it, so
-  // two requests for one label never both build. Re-entrant on one thread.
-  class ConstructionGuard {
-   public:
-    explicit ConstructionGuard(std::shared_ptr<std::recursive_mutex> mutex)
-        : mutex_(std::move(mutex)), lock_(*mutex_) {}
-
-   private:
-    std::shared_ptr<std::recursive_mutex> mutex_;
-    std::unique_lock<std::recursive_mutex> lock_;
-  };
+  // Had by one request while it decides whether a window exists and builds
+  // it, so two requests for one label never both build. A marker, not a
+  // lock: the builder calls the window system meanwhile. Re-entrant on one
+  // thread.
+  using ConstructionGuard = Turns::Turn;
   ConstructionGuard serialise_construction(const std::string& label);
 
   // Zoom levels remembered in the profile folders.
@@ -111,12 +117,6 @@ class ChromeState {
   // The application's default web profile folder: the browser window's.
   void set_default_profile_folder(std::filesystem::path folder);
   std::optional<std::filesystem::path> default_profile_folder();
-
-  // Held by one search at a time, while the engine looks.
-  std::mutex& find_mutex() { return find_mutex_; }
-
-  // Held while one tab falls asleep or wakes, so the two never cross.
-  ConstructionGuard serialise_tab_life(const std::string& tab_label);
 
   void set_sleep_settings(SleepSettings settings);
   SleepSettings sleep_settings();
@@ -128,6 +128,10 @@ class ChromeState {
   // The tracker of those threads (the program closes it and waits at exit).
   ThreadTracker& threads() { return threads_; }
 
+  // Runs `task` on window w's own queue, after every task queued there
+  // before it, on a tracked thread. False, and dropped, when the run is ending.
+  bool run_in_order(const std::string& window_label, std::function<void()> task);
+
   // Runs `task` soon on a tracked thread (tabs that drops and links ask for
   // from the main loop are opened there). False, and dropped, when the run is
   // ending.
@@ -137,14 +141,12 @@ class ChromeState {
 
  private:
   Guarded<WindowEntries> entries_{"chrome state"};
-  std::mutex constructions_mutex_;
-  std::map<std::string, std::weak_ptr<std::recursive_mutex>> constructions_;
-  std::map<std::string, std::weak_ptr<std::recursive_mutex>> tab_lives_;
+  Turns constructions_;
   ThreadTracker threads_;
+  SerialQueues window_queues_{threads_};
   ZoomLevels zoom_levels_;
   std::mutex folder_mutex_;
   std::optional<std::filesystem::path> default_profile_folder_;
-  std::mutex find_mutex_;
   std::mutex sleep_mutex_;
   SleepSettings sleep_;
   NewWindowBudget new_window_budget_;

@@ -59,6 +59,7 @@ void watch_site_page(Chrome& chrome, const std::string& window_label, const std:
                      platform::WebViewOptions& view) {
   view.on_load_committed = [chrome, window_label, tab_label](const std::string& uri) mutable {
     apply_remembered_zoom(chrome, window_label, tab_label, uri);
+    tab_page_committed(chrome, window_label, tab_label);
   };
   view.on_full_screen = [chrome, window_label, tab_label](bool entered) mutable {
     page_full_screen_changed(chrome, window_label, tab_label, entered);

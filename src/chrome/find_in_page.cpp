@@ -34,11 +34,16 @@ Result<Snapshot> snapshot(ChromeState& state, const std::string& window_label) {
   return Snapshot{it->second.active, it->second.find};
 }
 
-void store(ChromeState& state, const std::string& window_label, const FindSession& session) {
+// Stores the session unless another search stored its own since `seen`
+// (the engine was asked without the lock held); false when it had.
+bool store(ChromeState& state, const std::string& window_label, FindSession session, const FindSession& seen) {
   auto entries = state.entries().lock();
-  if (!entries) return;
+  if (!entries) return false;
   auto it = (*entries)->find(window_label);
-  if (it != (*entries)->end()) it->second.find = session;
+  if (it == (*entries)->end() || it->second.find.stored != seen.stored) return false;
+  session.stored = seen.stored + 1;
+  it->second.find = std::move(session);
+  return true;
 }
 
 // Steps the current match by one, round the end.
@@ -56,7 +61,6 @@ Result<FindResult> chrome_find(Chrome& chrome, const std::string& window_label, 
   if (action != "find" && action != "next" && action != "previous" && action != "close") {
     return fail("unknown find action");
   }
-  std::lock_guard<std::mutex> one_search(chrome.state.find_mutex());
   auto now = snapshot(chrome.state, window_label);
   if (!now) return fail(now.error());
   auto& windows = chrome.windows;
@@ -67,7 +71,7 @@ Result<FindResult> chrome_find(Chrome& chrome, const std::string& window_label, 
     session = {};
   }
   if (action == "close" || text.empty() || now->active.empty() || !windows.web_view_exists(now->active)) {
-    store(chrome.state, window_label, session);
+    (void)store(chrome.state, window_label, session, now->session);
     // Closing the find bar hands the keyboard back to the page.
     if (action == "close" && windows.web_view_exists(now->active)) (void)windows.focus_web_view(now->active);
     return FindResult{};
@@ -92,7 +96,9 @@ Result<FindResult> chrome_find(Chrome& chrome, const std::string& window_label, 
     session.matches = outcome->matches;
     session.index = outcome->matches > 0 ? 1 : 0;
   }
-  store(chrome.state, window_label, session);
+  // A search that came later and answered first has the last word; this one
+  // still answers its own caller.
+  (void)store(chrome.state, window_label, session, now->session);
   return FindResult{session.index, session.matches};
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/history_back.h"
 #include "chrome/tab_commands.h"
 #include "chrome/window_tools.h"
 
@@ -142,7 +143,14 @@ std::optional<Shortcut> shortcut_for(const KeyInput& key, FullScreen full_screen
   return std::nullopt;
 }
 
-void run_shortcut(Chrome& chrome, const std::string& window_label, const Shortcut& shortcut) {
+namespace {
+
+bool window_open(ChromeState& state, const std::string& window_label) {
+  auto entries = state.entries().lock();
+  return entries && (*entries)->count(window_label) > 0;
+}
+
+void act(Chrome& chrome, const std::string& window_label, const Shortcut& shortcut) {
   auto& windows = chrome.windows;
   switch (shortcut.action) {
     case ShortcutAction::FocusAddress: return to_bar(chrome, window_label, "focus-address", true);
@@ -155,7 +163,8 @@ void run_shortcut(Chrome& chrome, const std::string& window_label, const Shortcu
       return on_active_view(chrome, window_label,
                             [&](const std::string& view) { (void)windows.reload_bypass_cache(view); });
     case ShortcutAction::Back:
-      return on_active_view(chrome, window_label, [&](const std::string& view) { (void)windows.go_back(view); });
+      return on_active_view(chrome, window_label,
+                            [&](const std::string& view) { (void)go_back_as_meant(windows, view); });
     case ShortcutAction::Forward:
       return on_active_view(chrome, window_label, [&](const std::string& view) { (void)windows.go_forward(view); });
     case ShortcutAction::Print:
@@ -185,15 +194,24 @@ void run_shortcut(Chrome& chrome, const std::string& window_label, const Shortcu
   }
 }
 
+}  // namespace
+
+Status run_shortcut(Chrome& chrome, const std::string& window_label, const Shortcut& shortcut) {
+  if (!window_open(chrome.state, window_label)) return fail(kNotChromeWindow);
+  act(chrome, window_label, shortcut);
+  return {};
+}
+
 platform::KeyHandler shortcut_handler(Chrome chrome, std::string window_label) {
   return [chrome, window_label](const KeyInput& key) {
     auto shortcut = shortcut_for(key, full_screen_of(chrome.state, window_label));
-    if (!shortcut) return false;
-    // Off the event: a shortcut may close the very view the key came from.
-    chrome.state.start_thread([chrome, window_label, found = *shortcut]() mutable {
-      run_shortcut(chrome, window_label, found);
+    if (!shortcut || !window_open(chrome.state, window_label)) return false;
+    // Off the event, as a shortcut may close the very view the key came
+    // from; in the order pressed, so each press starts from what the one
+    // before it left (two quick Ctrl+Tab move two tabs).
+    return chrome.state.run_in_order(window_label, [chrome, window_label, found = *shortcut]() mutable {
+      (void)run_shortcut(chrome, window_label, found);
     });
-    return true;
   };
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/history_back.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
 #include "common/text.h"
@@ -34,9 +35,23 @@ std::string serialised(const std::string& address) {
   return text::cut_to_bytes(url::serialise(parsed.url()), kMaxShownAddressBytes);
 }
 
+// What the person is told a site tab shows: the page it committed to, not a
+// load still on its way (a redirect to a server that never answers would
+// otherwise name a site the page is not on), without user information.
+std::string shown_address(const std::string& address) {
+  auto parsed = url::parse(address);
+  if (!parsed) return "";
+  return text::cut_to_bytes(url::serialise_for_display(parsed.url()), kMaxShownAddressBytes);
+}
+
 std::string site_address(platform::WindowSystem& windows, const std::string& tab_label) {
   auto uri = windows.current_uri(tab_label);
   return uri ? serialised(*uri) : "";
+}
+
+std::string committed_address(platform::WindowSystem& windows, const std::string& tab_label) {
+  auto uri = windows.committed_uri(tab_label);
+  return uri ? shown_address(*uri) : "";
 }
 
 struct ClosePlan {
@@ -108,7 +123,7 @@ Result<OrderedJson> chrome_tabs(Chrome& chrome, const std::string& window_label)
   for (const auto& tab : copied->tabs) {
     const bool home = is_home_tab(window_label, tab.label);
     std::string url;
-    if (!home) url = tab.asleep ? serialised(tab.url) : site_address(chrome.windows, tab.label);
+    if (!home) url = tab.asleep ? shown_address(tab.url) : committed_address(chrome.windows, tab.label);
     out.push_back({{"label", tab.label},
                    {"kind", home ? "home" : "site"},
                    {"title", tab.title},
@@ -190,7 +205,7 @@ Status chrome_site_nav(Chrome& chrome, const std::string& window_label, const st
   }
   // The engine's own history, not the page's scripts: a page that replaces
   // history.back must not be able to keep the person on it.
-  if (action == "back") return windows.go_back(active);
+  if (action == "back") return go_back_as_meant(windows, active);
   if (action == "forward") return windows.go_forward(active);
   if (action == "reload") return windows.reload(active);
   return fail("unknown action");

@@ -33,17 +33,20 @@ bool in_full_screen(const WindowEntry& entry, const std::string& tab_label) {
          (entry.full_screen == FullScreen::Window && entry.active == tab_label);
 }
 
-// What the chrome state knows of the tab; the page's own activity follows.
-Result<TabFacts> recorded_facts(ChromeState& state, const std::string& window_label, const std::string& tab_label,
-                                SleepCause cause) {
+// What the chrome state knows of the tab, the page's own activity to follow;
+// marks it falling asleep, which finish_sleep undoes.
+Result<TabFacts> begin_sleep(ChromeState& state, const std::string& window_label, const std::string& tab_label,
+                             SleepCause cause) {
   auto entries = state.entries().lock();
   if (!entries) return fail(kPoisoned);
   auto it = (*entries)->find(window_label);
   if (it == (*entries)->end()) return fail(kNotChromeWindow);
-  const TabRecord* tab = find_tab(it->second, tab_label);
+  TabRecord* tab = find_tab(it->second, tab_label);
   if (!tab) return fail(kNoSuchTab);
+  if (tab->falling_asleep) return fail(awake_reason_text(AwakeReason::Asleep));
   if (cause == SleepCause::Asked && it->second.active == tab_label) return fail(kFrontStaysAwake);
   if (cause == SleepCause::Unseen && it->second.in_sight) return fail(kBackInSight);
+  tab->falling_asleep = true;
   TabFacts facts;
   facts.site = !is_home_tab(window_label, tab_label);
   facts.asleep = tab->asleep;
@@ -91,12 +94,44 @@ Status mark_asleep(ChromeState& state, const std::string& window_label, const st
   return {};
 }
 
-void mark_awake(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
+// Ends what begin_sleep started: a tab marked asleep whose process did not
+// end is awake after all. True when a wake was asked for meanwhile and the
+// tab sleeps: the caller wakes it now.
+bool finish_sleep(ChromeState& state, const std::string& window_label, const std::string& tab_label, bool marked,
+                  bool ended) {
   auto entries = state.entries().lock();
-  if (!entries) return;
+  if (!entries) return false;
   auto it = (*entries)->find(window_label);
-  if (it == (*entries)->end()) return;
-  if (TabRecord* tab = find_tab(it->second, tab_label)) tab->asleep = false;
+  if (it == (*entries)->end()) return false;
+  TabRecord* tab = find_tab(it->second, tab_label);
+  if (!tab) return false;
+  tab->falling_asleep = false;
+  if (marked && !ended) tab->asleep = false;
+  return std::exchange(tab->wake_asked, false) && tab->asleep;
+}
+
+// Reads the page and ends its process; `marked` tells whether the record
+// was marked asleep on the way.
+Status sleep_marked(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
+                    SleepCause cause, TabFacts facts, bool& marked) {
+  auto& windows = chrome.windows;
+  if (facts.site && !facts.asleep) {
+    auto activity = windows.page_activity(tab_label);
+    if (!activity) return fail(activity.error());
+    facts.playing_audio = activity->playing_audio;
+    facts.capturing = activity->capturing;
+    facts.downloads = activity->downloads;
+  }
+  if (auto reason = awake_reason(facts); reason != AwakeReason::None) return fail(awake_reason_text(reason));
+  auto url = windows.committed_uri(tab_label);
+  if (!url) return fail(url.error());
+  auto history = windows.history_position(tab_label);
+  Snapshot snapshot{*url, read_scroll(windows, tab_label), history ? *history : platform::HistoryPosition{}};
+  if (auto status = mark_asleep(chrome.state, window_label, tab_label, cause, std::move(snapshot)); !status) {
+    return status;
+  }
+  marked = true;
+  return windows.end_web_process(tab_label);
 }
 
 std::vector<std::string> site_tabs_of(ChromeState& state, const std::string& window_label, std::string* active) {
@@ -112,6 +147,28 @@ std::vector<std::string> site_tabs_of(ChromeState& state, const std::string& win
   return labels;
 }
 
+// Changes the tab's record under the chrome state lock; false when there is none.
+template <typename Change>
+bool change_tab(ChromeState& state, const std::string& window_label, const std::string& tab_label, Change change) {
+  auto entries = state.entries().lock();
+  if (!entries) return false;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return false;
+  TabRecord* tab = find_tab(it->second, tab_label);
+  if (!tab) return false;
+  change(*tab);
+  return true;
+}
+
+// The person sees why the tab stopped instead of an empty page; it stays
+// asleep meanwhile.
+void show_memory_page(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
+                      const std::string& url) {
+  if (chrome.windows.show_memory_page(tab_label, url)) return;
+  change_tab(chrome.state, window_label, tab_label,
+             [](TabRecord& tab) { tab.memory_page = TabRecord::MemoryPage::None; });
+}
+
 bool has_awake_site_tab(const std::string& window_label, const WindowEntry& entry) {
   return std::any_of(entry.tabs.begin(), entry.tabs.end(), [&](const TabRecord& tab) {
     return !tab.asleep && !is_home_tab(window_label, tab.label);
@@ -122,31 +179,16 @@ bool has_awake_site_tab(const std::string& window_label, const WindowEntry& entr
 
 Status put_tab_to_sleep(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
                         SleepCause cause) {
-  auto life = chrome.state.serialise_tab_life(tab_label);
-  auto facts = recorded_facts(chrome.state, window_label, tab_label, cause);
+  auto facts = begin_sleep(chrome.state, window_label, tab_label, cause);
   if (!facts) return fail(facts.error());
-  auto& windows = chrome.windows;
-  if (facts->site && !facts->asleep) {
-    auto activity = windows.page_activity(tab_label);
-    if (!activity) return fail(activity.error());
-    facts->playing_audio = activity->playing_audio;
-    facts->capturing = activity->capturing;
-    facts->downloads = activity->downloads;
+  bool marked = false;
+  auto status = sleep_marked(chrome, window_label, tab_label, cause, *facts, marked);
+  if (finish_sleep(chrome.state, window_label, tab_label, marked, status.ok())) {
+    wake_tab(chrome, window_label, tab_label);
+    return {};
   }
-  if (auto reason = awake_reason(*facts); reason != AwakeReason::None) return fail(awake_reason_text(reason));
-  auto url = windows.current_uri(tab_label);
-  if (!url) return fail(url.error());
-  auto history = windows.history_position(tab_label);
-  Snapshot snapshot{*url, read_scroll(windows, tab_label), history ? *history : platform::HistoryPosition{}};
-  if (auto status = mark_asleep(chrome.state, window_label, tab_label, cause, std::move(snapshot)); !status) {
-    return status;
-  }
-  if (auto status = windows.end_web_process(tab_label); !status) {
-    mark_awake(chrome.state, window_label, tab_label);
-    return status;
-  }
-  notify_bar(chrome, window_label, "chrome-tabs");
-  return {};
+  if (status) notify_bar(chrome, window_label, "chrome-tabs");
+  return status;
 }
 
 std::vector<std::string> put_other_tabs_to_sleep(Chrome& chrome, const std::string& window_label) {
@@ -160,7 +202,7 @@ std::vector<std::string> put_other_tabs_to_sleep(Chrome& chrome, const std::stri
 }
 
 void wake_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label, WakeBy by) {
-  auto life = chrome.state.serialise_tab_life(tab_label);
+  bool on_memory_page = false;
   {
     auto entries = chrome.state.entries().lock();
     if (!entries) return;
@@ -168,12 +210,25 @@ void wake_tab(Chrome& chrome, const std::string& window_label, const std::string
     if (it == (*entries)->end()) return;
     TabRecord* tab = find_tab(it->second, tab_label);
     if (!tab || !tab->asleep) return;
+    // Its process is still being ended: the sleep wakes it once that is done
+    // (loading it again, whatever `by`: a navigation now could be cut off).
+    if (tab->falling_asleep) {
+      tab->wake_asked = true;
+      return;
+    }
     tab->asleep = false;
+    on_memory_page = tab->memory_page == TabRecord::MemoryPage::Shown;
+    tab->memory_page = TabRecord::MemoryPage::None;
     tab->restore_scroll = by == WakeBy::Reload && tab->scroll != platform::ScrollPosition{};
   }
   // The view kept its address and history: loading again starts a new web
-  // process on the current history entry, in the view's own profile.
-  if (by == WakeBy::Reload) (void)chrome.windows.reload(tab_label);
+  // process on the current history entry, in the view's own profile. Our
+  // memory page is an entry after the page's.
+  if (by == WakeBy::Reload && on_memory_page) {
+    (void)chrome.windows.go_back(tab_label);
+  } else if (by == WakeBy::Reload) {
+    (void)chrome.windows.reload(tab_label);
+  }
   notify_bar(chrome, window_label, "chrome-tabs");
 }
 
@@ -265,9 +320,10 @@ void tab_process_ended(Chrome& chrome, const std::string& window_label, const st
   if (why == platform::WebProcessEnd::OnPurpose) return;  // it was put to sleep
   // Ended by the engine (a crash, the memory limit): the tab is as good as
   // asleep, and wakes as a sleeping one does; in front it loads again once.
-  auto current = chrome.windows.current_uri(tab_label);
-  const std::string url = current ? *current : "";
+  auto committed = chrome.windows.committed_uri(tab_label);
+  const std::string url = committed ? *committed : "";
   bool wake_now = false;
+  bool memory_page = false;
   {
     auto entries = chrome.state.entries().lock();
     if (!entries) return;
@@ -282,7 +338,10 @@ void tab_process_ended(Chrome& chrome, const std::string& window_label, const st
     tab->restore_scroll = false;
     tab->ended_unasked = now;
     wake_now = !again && it->second.active == tab_label && it->second.in_sight;
+    memory_page = why == platform::WebProcessEnd::MemoryLimit && !wake_now && !url.empty();
+    tab->memory_page = memory_page ? TabRecord::MemoryPage::Loading : TabRecord::MemoryPage::None;
   }
+  if (memory_page) show_memory_page(chrome, window_label, tab_label, url);
   if (wake_now) {
     chrome.state.start_thread([chrome, window_label, tab_label]() mutable { wake_tab(chrome, window_label, tab_label); });
   }
@@ -304,6 +363,21 @@ void tab_page_loaded(Chrome& chrome, const std::string& window_label, const std:
     if (uri == tab->url) back_to = tab->scroll;
   }
   if (back_to) (void)chrome.windows.scroll_to(tab_label, *back_to);
+}
+
+void tab_page_committed(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
+  bool woke = false;
+  change_tab(chrome.state, window_label, tab_label, [&](TabRecord& tab) {
+    if (!tab.asleep) return;
+    if (tab.memory_page == TabRecord::MemoryPage::Loading) {
+      tab.memory_page = TabRecord::MemoryPage::Shown;
+    } else if (tab.memory_page == TabRecord::MemoryPage::Shown) {
+      tab.memory_page = TabRecord::MemoryPage::None;
+      tab.asleep = false;
+      woke = true;
+    }
+  });
+  if (woke) notify_bar(chrome, window_label, "chrome-tabs");
 }
 
 }  // namespace talvio::chrome

@@ -55,5 +55,8 @@ void tab_process_ended(Chrome& chrome, const std::string& window_label, const st
                        platform::WebProcessEnd why, SleepClock::time_point now);
 void tab_page_loaded(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
                      const std::string& uri);
+// A page committed in the tab's view: after our memory page, the tab's own
+// page is back and the tab awake.
+void tab_page_committed(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
 
 }  // namespace talvio::chrome

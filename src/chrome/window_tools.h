@@ -68,10 +68,12 @@ struct Shortcut {
 // (tab keys, and F11 while something fills the screen) act before the page;
 // all others only when the focused page did not handle them.
 std::optional<Shortcut> shortcut_for(const platform::KeyInput& key, FullScreen full_screen);
-// Carries out a shortcut in window w (on the calling thread).
-void run_shortcut(Chrome& chrome, const std::string& window_label, const Shortcut& shortcut);
+// Carries out a shortcut in window w (on the calling thread); "not a Talvio
+// top-bar window" when w is gone (closed while the press waited its turn).
+Status run_shortcut(Chrome& chrome, const std::string& window_label, const Shortcut& shortcut);
 // The key handler of window w: takes the key when it is a shortcut and
-// carries it out on a thread of its own.
+// queues it on the window's own queue, carried out after the presses before
+// it; a key of a window that is gone, or of a run that is ending, is left.
 platform::KeyHandler shortcut_handler(Chrome chrome, std::string window_label);
 
 }  // namespace talvio::chrome

@@ -5,6 +5,9 @@
 // with "<name> poisoned" instead of handing out inconsistent data.
 #pragma once
 
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <string>
@@ -14,25 +17,52 @@
 
 namespace talvio {
 
+// How many guards of any Guarded this thread holds, and the name of the last
+// one taken: a window-system call that waits on the main loop must find none.
+namespace held_guards {
+
+inline thread_local int count = 0;
+inline thread_local const std::string* last_name = nullptr;
+inline std::atomic<bool> checking{false};
+
+// Turned on by builds with the test hooks and by the fake window system.
+inline void check_across_platform_calls(bool on) { checking = on; }
+
+// Aborts, when checking is on, if this thread holds a guard: `call` is about
+// to wait for the main loop, which may itself be waiting for that guard.
+inline void expect_none(const char* call) {
+  if (!checking || count == 0) return;
+  std::fprintf(stderr, "talvio: window-system call '%s' made while holding %s; no lock may be held across it\n",
+               call, last_name ? last_name->c_str() : "a lock");
+  std::abort();
+}
+
+}  // namespace held_guards
+
 template <typename T>
 class Guarded {
  public:
   class Guard {
    public:
     Guard(Guarded* owner, std::unique_lock<std::mutex> lock)
-        : owner_(owner), lock_(std::move(lock)), exceptions_at_entry_(std::uncaught_exceptions()) {}
+        : owner_(owner), lock_(std::move(lock)), exceptions_at_entry_(std::uncaught_exceptions()) {
+      ++held_guards::count;
+      previous_name_ = std::exchange(held_guards::last_name, &owner_->name_);
+    }
     Guard(Guard&& other) noexcept
         : owner_(std::exchange(other.owner_, nullptr)),
           lock_(std::move(other.lock_)),
-          exceptions_at_entry_(other.exceptions_at_entry_) {}
+          exceptions_at_entry_(other.exceptions_at_entry_),
+          previous_name_(other.previous_name_) {}
     Guard& operator=(Guard&&) = delete;
     Guard(const Guard&) = delete;
     Guard& operator=(const Guard&) = delete;
 
     ~Guard() {
-      if (owner_ && lock_.owns_lock() && std::uncaught_exceptions() > exceptions_at_entry_) {
-        owner_->broken_ = true;
-      }
+      if (!owner_) return;  // moved from
+      if (lock_.owns_lock() && std::uncaught_exceptions() > exceptions_at_entry_) owner_->broken_ = true;
+      --held_guards::count;
+      held_guards::last_name = previous_name_;
     }
 
     T& operator*() { return owner_->value_; }
@@ -42,6 +72,7 @@ class Guarded {
     Guarded* owner_;
     std::unique_lock<std::mutex> lock_;
     int exceptions_at_entry_;
+    const std::string* previous_name_ = nullptr;
   };
 
   explicit Guarded(std::string name, T value = T{}) : name_(std::move(name)), value_(std::move(value)) {}

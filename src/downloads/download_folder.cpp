@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "downloads/file_name.h"
@@ -32,11 +34,38 @@ bool exists_no_follow(const std::filesystem::path& path) {
 }  // namespace
 
 std::filesystem::path downloads_folder(const char* xdg_download_dir, const std::string& home) {
-  if (xdg_download_dir && *xdg_download_dir) return xdg_download_dir;
-  return home;
+  const auto normal = [](const std::filesystem::path& path) {
+    auto out = path.lexically_normal();
+    return out.has_filename() ? out : out.parent_path();  // "/h/" is "/h"
+  };
+  if (xdg_download_dir && *xdg_download_dir && normal(xdg_download_dir) != normal(home)) return xdg_download_dir;
+  return std::filesystem::path(home) / "Downloads";
 }
 
-DownloadFolder::DownloadFolder(std::filesystem::path folder) : folder_(std::move(folder)) {}
+DownloadFolder::DownloadFolder(std::filesystem::path folder, std::filesystem::path journal)
+    : folder_(std::move(folder)), journal_(std::move(journal)) {}
+
+namespace {
+
+// The engine writes beside the destination first and renames when done; a
+// run that ends mid-download can leave either.
+void remove_partial(const std::filesystem::path& partial) {
+  ::unlink(partial.c_str());
+  ::unlink((partial.string() + kEngineSuffix).c_str());
+}
+
+Status make_folder(const std::filesystem::path& folder) {
+  std::error_code error;
+  if (std::filesystem::is_directory(folder, error)) return {};
+  std::filesystem::create_directories(folder.parent_path(), error);
+  if (!error && ::mkdir(folder.c_str(), kFolderMode) != 0 && errno != EEXIST) {
+    error = std::error_code(errno, std::generic_category());
+  }
+  if (error) return fail("cannot create the Downloads folder " + folder.string() + ": " + error.message());
+  return {};
+}
+
+}  // namespace
 
 bool DownloadFolder::taken(const std::string& name) const {
   const std::string partial = partial_name(name);
@@ -45,15 +74,14 @@ bool DownloadFolder::taken(const std::string& name) const {
 }
 
 Result<Reservation> DownloadFolder::begin(std::string_view suggested) {
-  std::error_code error;
-  std::filesystem::create_directories(folder_, error);
-  if (error) return fail("cannot create the Downloads folder " + folder_.string() + ": " + error.message());
+  if (Status made = make_folder(folder_); !made) return fail(made.error());
   std::lock_guard<std::mutex> lock(mutex_);
   std::string name = unique_file_name(safe_file_name(suggested), [this](const std::string& n) { return taken(n); });
   Reservation reservation{next_id_++, name, folder_ / partial_name(name)};
   reserved_.insert(name);
   reserved_.insert(partial_name(name));
   running_[reservation.id] = reservation;
+  write_journal();
   return reservation;
 }
 
@@ -64,6 +92,7 @@ Result<std::filesystem::path> DownloadFolder::finish(uint64_t id) {
   Reservation reservation = it->second;
   running_.erase(it);
   release(reservation);
+  write_journal();
   std::string name = reservation.name;
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::filesystem::path target = folder_ / name;
@@ -83,9 +112,59 @@ void DownloadFolder::abandon(uint64_t id) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = running_.find(id);
   if (it == running_.end()) return;
-  ::unlink(it->second.partial.c_str());
+  remove_partial(it->second.partial);
   release(it->second);
   running_.erase(it);
+  write_journal();
+}
+
+void DownloadFolder::abandon_all() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  for (const auto& [id, reservation] : running_) {
+    remove_partial(reservation.partial);
+    release(reservation);
+  }
+  running_.clear();
+  write_journal();
+}
+
+// One partial path a line; written whole each time (a handful of lines).
+void DownloadFolder::write_journal() const {
+  if (journal_.empty()) return;
+  if (running_.empty()) {
+    ::unlink(journal_.c_str());
+    return;
+  }
+  std::error_code ignored;
+  std::filesystem::create_directories(journal_.parent_path(), ignored);
+  std::filesystem::path tmp = journal_;
+  tmp += ".tmp";
+  if (FILE* out = std::fopen(tmp.c_str(), "w")) {
+    for (const auto& [id, reservation] : running_) std::fprintf(out, "%s\n", reservation.partial.c_str());
+    if (std::fclose(out) == 0 && std::rename(tmp.c_str(), journal_.c_str()) == 0) return;
+  }
+  ::unlink(tmp.c_str());
+  std::fprintf(stderr, "talvio: cannot note running downloads in %s\n", journal_.c_str());
+}
+
+size_t DownloadFolder::remove_left_behind() {
+  if (journal_.empty()) return 0;
+  size_t removed = 0;
+  if (FILE* in = std::fopen(journal_.c_str(), "r")) {
+    char line[4096];
+    while (std::fgets(line, sizeof(line), in)) {
+      std::string path(line);
+      if (!path.empty() && path.back() == '\n') path.pop_back();
+      // Only partial files of ours, in the folder they were made in.
+      std::filesystem::path partial(path);
+      if (partial.parent_path() != folder_ || !path.ends_with(kPartialSuffix)) continue;
+      if (exists_no_follow(partial) || exists_no_follow(path + kEngineSuffix)) ++removed;
+      remove_partial(partial);
+    }
+    std::fclose(in);
+  }
+  ::unlink(journal_.c_str());
+  return removed;
 }
 
 void DownloadFolder::release(const Reservation& reservation) {

@@ -17,10 +17,16 @@
 namespace talvio::downloads {
 
 inline constexpr const char* kPartialSuffix = ".part";
+// The engine's own file beside the destination while it writes.
+inline constexpr const char* kEngineSuffix = ".wkdownload";
 
 // The user's Downloads folder (the XDG user directory) or, when that is not
-// set, the home folder.
+// set or is the home folder itself, ~/Downloads: files a site sends never
+// land loose in the home folder.
 std::filesystem::path downloads_folder(const char* xdg_download_dir, const std::string& home);
+
+// Made with this mode when missing.
+inline constexpr unsigned kFolderMode = 0755;
 
 struct Reservation {
   uint64_t id = 0;
@@ -30,7 +36,10 @@ struct Reservation {
 
 class DownloadFolder {
  public:
-  explicit DownloadFolder(std::filesystem::path folder);
+  // `journal`: a file of ours listing the partial files of running downloads,
+  // so that those a run left behind (it was killed) are found at the next
+  // start without touching anyone else's; none when empty.
+  explicit DownloadFolder(std::filesystem::path folder, std::filesystem::path journal = {});
 
   const std::filesystem::path& folder() const { return folder_; }
 
@@ -42,6 +51,11 @@ class DownloadFolder {
   Result<std::filesystem::path> finish(uint64_t id);
   // Removes the partial file of a failed or cancelled download.
   void abandon(uint64_t id);
+  // On quitting: every running download's partial file goes.
+  void abandon_all();
+  // At start: removes the partial files the journal names from an earlier
+  // run; gives back how many were removed.
+  size_t remove_left_behind();
 
   // Names reserved by downloads still running (for tests).
   size_t running() const;
@@ -49,8 +63,10 @@ class DownloadFolder {
  private:
   bool taken(const std::string& name) const;
   void release(const Reservation& reservation);
+  void write_journal() const;  // with mutex_ held
 
   std::filesystem::path folder_;
+  std::filesystem::path journal_;
   mutable std::mutex mutex_;
   uint64_t next_id_ = 1;
   std::map<uint64_t, Reservation> running_;

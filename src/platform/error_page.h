@@ -35,6 +35,15 @@ std::string error_page_html(LoadFailure failure, std::string_view address, std::
 // rights, and any other address would hide which site failed.
 std::optional<std::string> error_page_address(std::string_view failed_uri);
 
+// The page of a site tab whose page was ended for using too much memory,
+// under its address, loaded as a history entry after the page's; its button
+// goes back to the page's entry, which loads it again. It has no title of
+// its own, so the tab keeps the page's.
+std::string memory_page_html(std::string_view address, std::string_view nonce);
+
+// A fresh value per page: markup that slipped onto a page could not name it.
+std::string page_nonce();
+
 // Text safe inside an element or a quoted attribute.
 std::string escape_html(std::string_view text);
 

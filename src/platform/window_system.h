@@ -90,6 +90,9 @@ struct WebViewOptions {
   Rect bounds;                  // inside the window's client area
   bool fill_window = false;     // follows the window's size instead of bounds
   bool transparent_background = false;
+  // A local view's: run at document start of its first page only, before the
+  // page API (platform/page_api: answers_ahead_script), then dropped.
+  std::string first_page_script;
   std::function<void(const std::string& title)> on_title_changed;
   // The main frame finished loading a page.
   std::function<void(const std::string& uri)> on_load_finished;
@@ -136,6 +139,19 @@ struct HistoryPosition {
   unsigned back = 0;
   unsigned forward = 0;
   bool operator==(const HistoryPosition&) const = default;
+};
+
+// One entry of a view's history, as far as going back needs to know.
+struct HistoryEntry {
+  // The page added it on its own: the person did nothing on the page (no
+  // click, no key) since the entry before appeared, and the program did not
+  // load it.
+  bool page_made = false;
+  // The engine keeps a hundred entries and drops the oldest: those it
+  // dropped come after the rest, the latest first, by their addresses.
+  bool dropped = false;
+  std::string uri;  // of a dropped entry
+  bool operator==(const HistoryEntry&) const = default;
 };
 
 // A key press in a window that may be one of its shortcuts. Pointer gestures
@@ -336,13 +352,19 @@ class WindowSystem {
   // Gone for the person at once; the engine view may stay a few seconds more,
   // unseen, while the engine finishes a page's full screen on it.
   virtual Status destroy_web_view(const std::string& label) = 0;
+  // The engine's address, already a load's while it is in progress.
   virtual Result<std::string> current_uri(const std::string& label) = 0;
-  // The address of the page the view last committed to, never that of a
-  // load in progress ("" before its first commit).
+  // The address of the page the view last committed to, followed through the
+  // page's moves within itself (pushState, a fragment), never that of a load
+  // in progress; empty until a page commits.
   virtual Result<std::string> committed_uri(const std::string& label) = 0;
   virtual Status navigate(const std::string& label, const PageAddress& page) = 0;
   virtual Status go_back(const std::string& label) = 0;
   virtual Status go_forward(const std::string& label) = 0;
+  // The current history entry and those behind it, the current one first.
+  virtual Result<std::vector<HistoryEntry>> back_history(const std::string& label) = 0;
+  // Goes back `steps` entries at once (1 is go_back).
+  virtual Status go_back_steps(const std::string& label, unsigned steps) = 0;
   virtual Status reload(const std::string& label) = 0;
   virtual Status reload_bypass_cache(const std::string& label) = 0;
   virtual Status set_zoom(const std::string& label, double level) = 0;  // 1 = 100 %
@@ -373,6 +395,10 @@ class WindowSystem {
   // scripts. on_web_process_ended reports it as OnPurpose.
   virtual Status end_web_process(const std::string& label) = 0;
   virtual Result<HistoryPosition> history_position(const std::string& label) = 0;
+  // In a view whose page was ended for its memory: our page that says so,
+  // under `address`, as a history entry after the page's, with a button that
+  // goes back to the page (go_back does the same).
+  virtual Status show_memory_page(const std::string& label, const std::string& address) = 0;
   // The page's scroll position, read where the page's scripts cannot
   // interfere; `done` is called on the main thread.
   virtual void scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) = 0;

@@ -25,18 +25,19 @@ ArgSpec string_arg(const char* name, bool required = true) { return {name, ArgTy
 }  // namespace
 
 std::vector<Command> chrome_commands() {
+  using enum Caller;
   return {
-      {"open_browser", {string_arg("url")},
+      {"open_browser", {Dashboard, Panel}, {string_arg("url")},
        [](const CommandContext& context, const Args& args) {
          auto chrome = chrome_of(context);
          return null_or(chrome::open_browser(chrome, args.string("url")));
        }},
-      {"chrome_tabs", {},
+      {"chrome_tabs", {TopBar}, {},
        [](const CommandContext& context, const Args&) {
          auto chrome = chrome_of(context);
          return chrome::chrome_tabs(chrome, context.window_label);
        }},
-      {"chrome_tab_new", {string_arg("kind"), string_arg("url", false)},
+      {"chrome_tab_new", {TopBar}, {string_arg("kind"), string_arg("url", false)},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto chrome = chrome_of(context);
          auto label = chrome::chrome_tab_new(chrome, context.window_label, args.string("kind"),
@@ -44,23 +45,23 @@ std::vector<Command> chrome_commands() {
          if (!label) return fail(label.error());
          return OrderedJson(*label);
        }},
-      {"chrome_tab_activate", {string_arg("label")},
+      {"chrome_tab_activate", {TopBar}, {string_arg("label")},
        [](const CommandContext& context, const Args& args) {
          auto chrome = chrome_of(context);
          return null_or(chrome::chrome_tab_activate(chrome, context.window_label, args.string("label")));
        }},
-      {"chrome_tab_close", {string_arg("label")},
+      {"chrome_tab_close", {TopBar}, {string_arg("label")},
        [](const CommandContext& context, const Args& args) {
          auto chrome = chrome_of(context);
          return null_or(chrome::chrome_tab_close(chrome, context.window_label, args.string("label")));
        }},
-      {"chrome_site_nav", {string_arg("action"), string_arg("url", false)},
+      {"chrome_site_nav", {TopBar}, {string_arg("action"), string_arg("url", false)},
        [](const CommandContext& context, const Args& args) {
          auto chrome = chrome_of(context);
          return null_or(chrome::chrome_site_nav(chrome, context.window_label, args.string("action"),
                                                 args.optional_string("url")));
        }},
-      {"chrome_find", {string_arg("action"), string_arg("text", false), {"caseSensitive", ArgType::Boolean, false, {}}},
+      {"chrome_find", {TopBar}, {string_arg("action"), string_arg("text", false), {"caseSensitive", ArgType::Boolean, false, {}}},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto chrome = chrome_of(context);
          auto found = chrome::chrome_find(chrome, context.window_label, args.string("action"),
@@ -69,7 +70,7 @@ std::vector<Command> chrome_commands() {
          if (!found) return fail(found.error());
          return OrderedJson{{"index", found->index}, {"matches", found->matches}};
        }},
-      {"chrome_zoom", {string_arg("action")},
+      {"chrome_zoom", {TopBar}, {string_arg("action")},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto chrome = chrome_of(context);
          auto level = chrome::chrome_zoom(chrome, context.window_label, args.string("action"));
@@ -78,7 +79,7 @@ std::vector<Command> chrome_commands() {
          return OrderedJson(static_cast<int>(std::lround(**level * 100)));
        }},
       // "Put to sleep now": one tab behind the one in front, or (no label) all of them.
-      {"chrome_tab_sleep", {string_arg("label", false)},
+      {"chrome_tab_sleep", {TopBar}, {string_arg("label", false)},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto chrome = chrome_of(context);
          auto label = args.optional_string("label");
@@ -89,7 +90,7 @@ std::vector<Command> chrome_commands() {
          }
          return OrderedJson::array({*label});
        }},
-      {"chrome_home", {},
+      {"chrome_home", {TopBar}, {},
        [](const CommandContext& context, const Args&) {
          auto chrome = chrome_of(context);
          return null_or(chrome::chrome_home(chrome, context.window_label, main_window_options(), main_view_options()));

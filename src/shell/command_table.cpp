@@ -12,13 +12,33 @@
 
 namespace talvio::shell {
 
-Result<CommandTable> build_command_table() {
-  CommandTable table;
+std::vector<Command> program_commands() {
   std::vector<Command> commands;
   for (auto group : {store_commands, state_transfer_commands, chrome_commands, windows_commands, panel_commands,
                      icon_commands}) {
     for (auto& command : group()) commands.push_back(std::move(command));
   }
+  return commands;
+}
+
+const std::vector<std::string>& command_names() {
+  static const std::vector<std::string> names = [] {
+    std::vector<std::string> out;
+    for (const auto& command : program_commands()) out.push_back(command.name);
+    return out;
+  }();
+  return names;
+}
+
+PermissionTable default_permission_table() {
+  std::vector<CommandCallers> callers;
+  for (auto& command : program_commands()) callers.push_back({command.name, command.callers});
+  return permission_table_for(callers);
+}
+
+Result<CommandTable> build_command_table() {
+  CommandTable table;
+  std::vector<Command> commands = program_commands();
   state_registry().add("chrome", [] { return chrome::describe(chrome::process_chrome_state()); });
   state_registry().add("panel", [] { return panel::describe(panel::process_panel_state()); });
   // Short-lived threads still running, so a test can wait until none is left.

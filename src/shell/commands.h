@@ -1,5 +1,8 @@
-// The one command table: each command's name, the arguments it takes (by
-// name and JSON type) and its handler. Adding a command is one entry.
+// The one command table: each command's name, the pages allowed to call it,
+// the arguments it takes (by name and JSON type) and its handler. Adding a
+// command is one entry in one of the groups that command_table.cpp gathers:
+// the permission table, and the list of calls the page tests allow each page
+// (tests/ui/lib/allowed-calls.json, made by talvio_page_contract), follow from it.
 #pragma once
 
 #include <functional>
@@ -14,6 +17,7 @@
 #include "common/ordered_json.h"
 #include "common/result.h"
 #include "shell/app_context.h"
+#include "shell/permissions.h"
 
 namespace talvio::shell {
 
@@ -53,6 +57,7 @@ using AsyncHandler = std::function<void(const CommandContext&, const Args&, Done
 
 struct Command {
   std::string name;
+  std::vector<Caller> callers;  // the pages allowed to call it
   std::vector<ArgSpec> args;
   Handler handler = nullptr;  // one of the two
   AsyncHandler async_handler = nullptr;

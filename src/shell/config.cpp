@@ -1,5 +1,7 @@
 #include "shell/config.h"
 
+#include "shell/command_table.h"
+
 #include <pthread.h>
 
 #include <algorithm>

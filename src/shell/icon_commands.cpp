@@ -193,7 +193,8 @@ void fetch_following(platform::WindowSystem& windows, std::string link, const st
 }  // namespace
 
 std::vector<Command> icon_commands() {
-  Command fetch_icon{"fetch_icon", {{"url", ArgType::String, true, {}}}};
+  using enum Caller;
+  Command fetch_icon{"fetch_icon", {Dashboard}, {{"url", ArgType::String, true, {}}}};
   fetch_icon.async_handler = [](const CommandContext& context, const Args& args, Done done) {
     auto address = icon_address(args.string("url"));
     if (!address) return done(fail("fetch_icon: " + address.error()));

@@ -21,10 +21,8 @@ std::string with_hyphens(std::string_view command) {
   return out;
 }
 
-std::vector<std::string> allow_ids(std::initializer_list<const char*> commands) {
-  std::vector<std::string> ids;
-  for (const char* command : commands) ids.push_back(allow_permission_id(command));
-  return ids;
+bool contains_caller(const std::vector<Caller>& callers, Caller caller) {
+  return std::find(callers.begin(), callers.end(), caller) != callers.end();
 }
 
 }  // namespace
@@ -75,60 +73,73 @@ std::string PermissionTable::validate() const {
 std::string allow_permission_id(std::string_view command) { return "allow-" + with_hyphens(command); }
 std::string deny_permission_id(std::string_view command) { return "deny-" + with_hyphens(command); }
 
-const std::vector<std::string>& command_names() {
-  static const std::vector<std::string> names = {
-      "open_tool_window", "open_browser",      "list_open_windows", "focus_window",
-      "store_read",       "store_write",       "open_panel",        "close_panel",
-      "chrome_tab_new",   "chrome_tab_activate", "chrome_tab_close", "open_game_window",
-      "chrome_tabs",      "chrome_site_nav",   "chrome_home",
-      "store_backup_list", "store_backup_read", "store_backup_restore", "store_export",
-      "store_import_read", "store_import",     "chrome_find",       "chrome_zoom",
-      "chrome_tab_sleep", "fetch_icon",
-  };
-  return names;
+namespace {
+
+// Where each caller's pages live. Top bars also get the window controls.
+struct CallerPlace {
+  Caller caller;
+  const char* grant;
+  const char* pattern;
+  MatchOn match_on;
+};
+constexpr CallerPlace kPlaces[] = {
+    {Caller::Dashboard, "main window", "main", MatchOn::WindowLabel},
+    {Caller::Panel, "panel", "panel", MatchOn::WindowLabel},
+    {Caller::TopBar, "top bars", "*-bar", MatchOn::ViewLabel},
+    {Caller::Dashboard, "home tabs", "*-tab-home-*", MatchOn::ViewLabel},
+};
+
+// Built-in operations every page has: the drag region's double click.
+const std::vector<std::string> kCoreOperations = {"toggle_maximize"};
+// The window buttons and drag region of the top bar, on its own window.
+const std::vector<std::string> kWindowControlOperations = {"minimize", "toggle_maximize", "close",
+                                                           "start_dragging", "is_maximized"};
+
+std::vector<std::string> prefixed(const std::vector<std::string>& operations) {
+  std::vector<std::string> out;
+  for (const auto& op : operations) out.push_back(std::string(kWindowOperationPrefix) + op);
+  return out;
 }
 
-PermissionTable default_permission_table() {
-  std::vector<Permission> permissions;
-  for (const auto& command : command_names()) {
-    permissions.push_back({allow_permission_id(command), {command}, false});
-    permissions.push_back({deny_permission_id(command), {command}, true});
+std::vector<std::string> grant_permissions(Caller caller, const std::vector<CommandCallers>& commands) {
+  std::vector<std::string> ids;
+  for (const auto& command : commands) {
+    if (contains_caller(command.callers, caller)) ids.push_back(allow_permission_id(command.name));
   }
-  // Built-in operations every grant has: the drag region's double click.
-  permissions.push_back({kCoreDefault, {"window:toggle_maximize"}, false});
-  // The window buttons and drag region of the top bar, on its own window.
-  permissions.push_back({kWindowControls,
-                         {"window:minimize", "window:toggle_maximize", "window:close",
-                          "window:start_dragging", "window:is_maximized"},
-                         false});
+  if (caller == Caller::TopBar) ids.push_back(kWindowControls);
+  ids.push_back(kCoreDefault);
+  return ids;
+}
 
-  auto with_core = [](std::vector<std::string> ids) {
-    ids.push_back(kCoreDefault);
-    return ids;
-  };
-  std::vector<Grant> grants = {
-      {"main window", "main", MatchOn::WindowLabel,
-       with_core(allow_ids({"open_tool_window", "open_browser", "list_open_windows", "focus_window",
-                            "store_read", "store_write", "open_panel", "open_game_window", "store_backup_list",
-                            "store_backup_read", "store_backup_restore", "store_export", "store_import_read",
-                            "store_import", "fetch_icon"}))},
-      {"panel", "panel", MatchOn::WindowLabel,
-       with_core(allow_ids({"open_browser", "list_open_windows", "focus_window", "store_read",
-                            "store_write", "close_panel"}))},
-      {"top bars", "*-bar", MatchOn::ViewLabel, [] {
-         auto ids = allow_ids({"open_panel", "chrome_tab_new", "chrome_tab_activate", "chrome_tab_close",
-                               "chrome_tabs", "chrome_site_nav", "chrome_home", "chrome_find", "chrome_zoom",
-                               "chrome_tab_sleep"});
-         ids.push_back(kWindowControls);
-         ids.push_back(kCoreDefault);
-         return ids;
-       }()},
-      {"home tabs", "*-tab-home-*", MatchOn::ViewLabel,
-       with_core(allow_ids({"open_tool_window", "open_browser", "list_open_windows", "focus_window",
-                            "store_read", "store_write", "open_panel", "open_game_window", "store_backup_list",
-                            "store_backup_read", "store_backup_restore", "store_export", "store_import_read",
-                            "store_import", "fetch_icon"}))},
-  };
+}  // namespace
+
+std::string_view caller_name(Caller caller) {
+  switch (caller) {
+    case Caller::Dashboard: return "dashboard";
+    case Caller::Panel: return "panel";
+    case Caller::TopBar: return "top bar";
+  }
+  return "";
+}
+
+std::vector<std::string> window_operations_of(Caller caller) {
+  if (caller == Caller::TopBar) return kWindowControlOperations;
+  return kCoreOperations;
+}
+
+PermissionTable permission_table_for(const std::vector<CommandCallers>& commands) {
+  std::vector<Permission> permissions;
+  for (const auto& command : commands) {
+    permissions.push_back({allow_permission_id(command.name), {command.name}, false});
+    permissions.push_back({deny_permission_id(command.name), {command.name}, true});
+  }
+  permissions.push_back({kCoreDefault, prefixed(kCoreOperations), false});
+  permissions.push_back({kWindowControls, prefixed(kWindowControlOperations), false});
+
+  std::vector<Grant> grants;
+  for (const auto& place : kPlaces) {
+    grants.push_back({place.grant, place.pattern, place.match_on, grant_permissions(place.caller, commands)});
+  }
   return PermissionTable(std::move(permissions), std::move(grants));
 }
 

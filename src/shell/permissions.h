@@ -67,11 +67,26 @@ class PermissionTable {
 std::string allow_permission_id(std::string_view command);
 std::string deny_permission_id(std::string_view command);
 
-// The commands of the program, in table order.
-const std::vector<std::string>& command_names();
+// The pages of the program that call commands. A dashboard is the main
+// window's page and every home tab's; both get the same grants.
+enum class Caller { Dashboard, Panel, TopBar };
+inline constexpr Caller kEveryCaller[] = {Caller::Dashboard, Caller::Panel, Caller::TopBar};
 
-// The program's table: main window, panel, top bars, home tabs.
-PermissionTable default_permission_table();
+// "dashboard", "panel", "top bar".
+std::string_view caller_name(Caller caller);
+
+// The built-in window operations a caller may use, without the prefix.
+std::vector<std::string> window_operations_of(Caller caller);
+
+// A command and the pages allowed to call it, as its entry in the command table names them.
+struct CommandCallers {
+  std::string name;
+  std::vector<Caller> callers;
+};
+
+// One allow and one deny permission per command, one grant per place a
+// caller's page lives (its label pattern), holding the commands that name it.
+PermissionTable permission_table_for(const std::vector<CommandCallers>& commands);
 
 // The page-facing texts of a refusal.
 std::string refusal_message(std::string_view operation);

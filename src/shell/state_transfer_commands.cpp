@@ -104,14 +104,15 @@ void read_import(const CommandContext& context, const Args&, Done done) {
 }  // namespace
 
 std::vector<Command> state_transfer_commands() {
+  using enum Caller;
   const ArgSpec name{"name", ArgType::String, true, {}};
   return {
-      {"store_backup_list", {}, list_backups, nullptr},
-      {"store_backup_read", {name}, read_backup, nullptr},
-      {"store_backup_restore", {name}, restore_backup, nullptr},
-      {"store_export", {}, nullptr, export_state},
-      {"store_import_read", {}, nullptr, read_import},
-      {"store_import", {{"contents", ArgType::String, true, {}}}, import_state, nullptr},
+      {"store_backup_list", {Dashboard}, {}, list_backups, nullptr},
+      {"store_backup_read", {Dashboard}, {name}, read_backup, nullptr},
+      {"store_backup_restore", {Dashboard}, {name}, restore_backup, nullptr},
+      {"store_export", {Dashboard}, {}, nullptr, export_state},
+      {"store_import_read", {Dashboard}, {}, nullptr, read_import},
+      {"store_import", {Dashboard}, {{"contents", ArgType::String, true, {}}}, import_state, nullptr},
   };
 }
 

@@ -8,13 +8,14 @@
 namespace talvio::shell {
 
 std::vector<Command> windows_commands() {
+  using enum Caller;
   const std::vector<ArgSpec> open_request_members{{"id", ArgType::String, true, {}},
                                                   {"name", ArgType::String, true, {}},
                                                   {"url", ArgType::String, true, {}}};
   const ArgSpec tool{"tool", ArgType::Object, true, open_request_members};
   const ArgSpec game{"game", ArgType::Object, true, open_request_members};
   return {
-      {"open_tool_window", {tool},
+      {"open_tool_window", {Dashboard}, {tool},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          const auto& request = args.get("tool");
          windows::ToolRequest tool{request.at("id").get<std::string>(), request.at("name").get<std::string>(),
@@ -25,7 +26,7 @@ std::vector<Command> windows_commands() {
          }
          return OrderedJson(nullptr);
        }},
-      {"open_game_window", {game},
+      {"open_game_window", {Dashboard}, {game},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          const auto& request = args.get("game");
          windows::GameRequest game{request.at("id").get<std::string>(), request.at("name").get<std::string>(),
@@ -36,14 +37,14 @@ std::vector<Command> windows_commands() {
          }
          return OrderedJson(nullptr);
        }},
-      {"list_open_windows", {},
+      {"list_open_windows", {Dashboard, Panel}, {},
        [](const CommandContext& context, const Args&) -> Result<OrderedJson> {
          auto asleep = [](const std::string& label) {
            return chrome::window_asleep(chrome::process_chrome_state(), label);
          };
          return windows::to_json(windows::list_open_windows(context.app.windows, context.window_label, asleep));
        }},
-      {"focus_window", {{"label", ArgType::String, true, {}}},
+      {"focus_window", {Dashboard, Panel}, {{"label", ArgType::String, true, {}}},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          if (auto status = windows::focus_window(context.app.windows, args.string("label")); !status) {
            return fail(status.error());

@@ -23,6 +23,7 @@ constexpr Kind kKinds[] = {
     {Permission::Notifications, "notifications", "show notifications"},
     {Permission::Location, "location", "know your location"},
     {Permission::ClipboardRead, "clipboard-read", "read your clipboard"},
+    {Permission::AutomaticDownloads, "automatic-downloads", "download several files"},
 };
 
 const Kind& kind_of(Permission permission) {
@@ -92,6 +93,13 @@ std::optional<Question> question_for(const Request& request) {
   question.message = request.origin + " wants to " + what_is_asked(question.permissions) + ".";
   question.detail = question.tool_name ? "Asked in the tool window \u201c" + *question.tool_name + "\u201d."
                                        : "Asked in a browser tab.";
+  // Asked once per site, like a browser's: the answer is always kept.
+  if (question.permissions == std::vector<Permission>{Permission::AutomaticDownloads}) {
+    question.message = "This site wants to download several files";
+    question.detail = request.origin + "\n" + question.detail;
+    question.deny_label = "Block";
+    question.offer_remember = false;
+  }
   return question;
 }
 
@@ -185,7 +193,7 @@ void PermissionBroker::decide(const Request& request, std::function<void(bool)> 
   if (known) return done(*known);
   if (!ask) return done(false);
   ask(*question, [this, question = *question, key](Answer answer) {
-    if (answer.remember) record(question, answer);
+    if (answer.remember || (!question.offer_remember && !answer.unanswered)) record(question, answer);
     count_for_embargo(question, answer);
     answer_all(key, answer.allow);
   });
@@ -227,6 +235,18 @@ void PermissionBroker::record(const Question& question, const Answer& answer) {
   std::lock_guard<std::mutex> lock(mutex_);
   Status status = answers_for(question.profile_folder).remember(question.origin, question.permissions, answer.allow);
   if (!status) std::fprintf(stderr, "talvio: cannot remember a site permission: %s\n", status.error().c_str());
+}
+
+std::optional<bool> PermissionBroker::remembered(const std::string& profile_folder, const std::string& origin,
+                                                 Permission permission) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answers_for(profile_folder).answer(origin, {permission});
+}
+
+Status PermissionBroker::remember(const std::string& profile_folder, const std::string& origin, Permission permission,
+                                  bool allow) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return answers_for(profile_folder).remember(origin, {permission}, allow);
 }
 
 }  // namespace talvio::site_permissions

@@ -1,6 +1,7 @@
 // What a website may use (microphone, camera, screen, notifications,
-// location, clipboard reading): the question put to the person, and the
-// answers remembered per web profile and origin.
+// location, clipboard reading, several downloads without a click): the
+// question put to the person, and the answers remembered per web profile and
+// origin.
 #pragma once
 
 #include <filesystem>
@@ -21,9 +22,10 @@
 
 namespace talvio::site_permissions {
 
-enum class Permission { Microphone, Camera, Screen, Notifications, Location, ClipboardRead };
+enum class Permission { Microphone, Camera, Screen, Notifications, Location, ClipboardRead, AutomaticDownloads };
 
-// "microphone", "camera", "screen", "notifications", "location", "clipboard-read".
+// "microphone", "camera", "screen", "notifications", "location", "clipboard-read",
+// "automatic-downloads".
 const char* permission_name(Permission permission);
 std::optional<Permission> permission_from_name(const std::string& name);
 
@@ -52,6 +54,8 @@ struct Question {
   std::optional<std::string> tool_name;  // set in a tool window
   std::string message;                   // "<origin> wants to use your microphone."
   std::string detail;                    // where it was asked
+  std::string deny_label = "Deny";       // the refusing button
+  bool offer_remember = true;            // false: the answer is always remembered
 };
 
 struct Answer {
@@ -100,6 +104,11 @@ class PermissionBroker {
 
   // `done(allow)` is called exactly once, possibly from another thread.
   void decide(const Request& request, std::function<void(bool allow)> done);
+
+  // The remembered answer of one kind, asked nothing.
+  std::optional<bool> remembered(const std::string& profile_folder, const std::string& origin, Permission permission);
+  // Sets the remembered answer as if the person had given it.
+  Status remember(const std::string& profile_folder, const std::string& origin, Permission permission, bool allow);
 
  private:
   // Profile folder, view, origin and the kinds asked, in order.

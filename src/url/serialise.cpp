@@ -17,6 +17,13 @@ std::size_t estimated_length(const Url& url) {
 }  // namespace
 
 // URL path serializer
+std::string serialise_for_display(const Url& url) {
+  Url shown = url;
+  shown.username.clear();
+  shown.password.clear();
+  return serialise(shown);
+}
+
 std::string serialise_path(const Url& url) { return url.path; }
 
 // URL serializer

@@ -68,6 +68,10 @@ bool is_special_scheme(std::string_view scheme);
 
 // The URL serialiser (href).
 std::string serialise(const Url& url, bool exclude_fragment = false);
+// The address as a person should read it: the URL serialised without its
+// user information, which only ever serves to make "http://bank.example@evil/"
+// look like another site.
+std::string serialise_for_display(const Url& url);
 std::string serialise_path(const Url& url);
 
 // The components as the URL API exposes them.

@@ -49,10 +49,10 @@ test("each page's modules ship as one script with its source map, not as module 
     const map = await (await fetch("dashboard/main.js.map")).json();
     return {
       statuses: await Promise.all(["dashboard/main.js", "panel/main.js", "dashboard/main.js.map", "panel/main.js.map",
-                                   "dashboard/bridge.js", "dashboard/state.js", "panel/notes-view.js", "store-sync.js",
+                                   "dashboard/bridge.js", "dashboard/state.js", "panel/notes-view.js", "state-save.js",
                                    "store-merge.js"].map(status)),
       imports: /^\\s*import\\b/m.test(script),
-      mapped: ["bridge.js", "state.js", "../store-sync.js"].every((s) => map.sources.includes(s)),
+      mapped: ["bridge.js", "state.js", "../state-save.js"].every((s) => map.sources.includes(s)),
       withText: map.sourcesContent.every((text) => typeof text === "string" && text.length > 0),
     };`);
   assert.deepEqual(seen.statuses, [200, 200, 200, 200, 404, 404, 404, 404, 200]);

@@ -13,6 +13,7 @@ const { execFileSync } = require("node:child_process");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+const { saveState } = require("./lib/state");
 const { launch, waitFor } = require("./lib/talvio");
 
 let talvio;
@@ -42,24 +43,7 @@ const backupNames = (app) => {
 const stamp = (ms) => new Date(ms).toISOString().replace(/[-:]/g, "");  // 20260501T120000.000Z
 const backupName = (ms) => `app_state.${stamp(ms)}.json`;
 
-// A save as the pages make one: read, change, write with the text read (again when another window saved meanwhile).
-async function save(app, change) {
-  const result = await app.eval("main", `
-    const invoke = window.__TALVIO__.core.invoke;
-    for (let tries = 0; tries < 10; tries++) {
-      const text = await invoke('store_read');
-      const doc = JSON.parse(text);
-      (${change})(doc);
-      try {
-        await invoke('store_write', { contents: JSON.stringify(doc), expected: text });
-        return true;
-      } catch (e) {
-        if (!String(e).includes('changed since it was read')) return String(e);
-      }
-    }
-    return 'kept being refused';`);
-  assert.equal(result, true);
-}
+const save = saveState;
 
 const click = (app, view, selector) => app.eval(view, `
   const el = document.querySelector(${JSON.stringify(selector)});

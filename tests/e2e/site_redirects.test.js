@@ -3,7 +3,8 @@
 // from a clicked link, a typed address, a pop-up with its opener or an ad
 // frame's top.location, in a tool window, the browser window and a pop-up,
 // the attacker's collector hears nothing, the page's cookie is never read, and
-// the page stays and answers. A redirect to file: is followed by nothing either.
+// the page stays and answers. A redirect to file: shows nothing of the file;
+// the engine ends the tab's web process for it, and the tab recovers.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { launch, waitFor } = require("./lib/talvio");
@@ -70,12 +71,24 @@ const stolen = () => collector.requests.filter((r) => r.startsWith("/steal"));
 let jumps = 0;
 
 // Where a page under attack lives: its window, the view, and the window's bar.
+let toolProcesses = [];
 async function inToolWindow() {
+  const before = engineProcesses(talvio.child.pid);
   const url = site.url("/victim?in=tool");
   assert.deepEqual(await talvio.invoke("main", "open_tool_window", { tool: { id: "victim", name: "Victim", url } }),
                    { ok: null });
   await talvio.waitForPage("tool-victim-bar", "talvio://localhost/chrome_bar.html");
+  await talvio.waitForPage("tool-victim-tab-site-1", url);
+  toolProcesses = started(before, engineProcesses(talvio.child.pid)).web;
   return { window: "tool-victim", view: "tool-victim-tab-site-1", bar: "tool-victim-bar", url };
+}
+
+// The engine ends a closed window's processes a moment later: waited for, so
+// that no later check counts them.
+async function closeToolWindow() {
+  await talvio.act("tool-victim", "close");
+  await waitFor(async () => !(await talvio.window("tool-victim")), { what: "the tool window to close" });
+  await waitFor(() => !toolProcesses.some(running), { what: "the tool window's web processes to end" });
 }
 
 async function inBrowserWindow() {
@@ -196,30 +209,104 @@ for (const [place, open] of Object.entries(PLACES)) {
         }
       });
     }
+    if (where.window === "tool-victim") await closeToolWindow();
+  });
+}
+
+// What a page shows of /etc/passwd if the redirect was followed.
+const FILE_READ = "root:x:0:0";
+const shows = (view) => talvio.eval(view, "return [location.href, document.documentElement.innerText]");
+const webProcesses = () => engineProcesses(talvio.child.pid).web;
+// Marks a page, so that the same address loaded afresh is told from it.
+const mark = (view) => talvio.eval(view, "window.stillHere = true; return null");
+const loadedAfresh = async (view, uri) => {
+  try {
+    const [href, marked] = await talvio.eval(view, "return [location.href, window.stillHere === true]");
+    return href === uri && !marked;
+  } catch {
+    return false;  // no page there yet
+  }
+};
+const tabState = async (where, view) =>
+  (await talvio.request({ op: "state" })).chrome[where.window]?.tabs.find((t) => t.label === view);
+
+// Clicks the page's link to `path` on its own site; its request reaches the site.
+async function follow(where, path) {
+  await talvio.invoke(where.bar, "chrome_tab_activate", { label: where.view });
+  await talvio.eval(where.view, `document.getElementById("link").href = ${j(path)}; return null`);
+  await clickElement(where, "link");
+  await waitFor(() => site.requests.includes(path), { what: `the request of ${path}` });
+}
+
+// The engine's web process reports the redirect it refused under its file:
+// target, and the engine's own process ends it for that (no setting or
+// signal comes before): the page, and a pop-up or opener sharing its process,
+// is loaded again once; ended again at once, it sleeps until the person
+// reloads it. Nothing of the file is ever shown.
+for (const [place, open] of Object.entries(PLACES)) {
+  test(`a redirect to file: that ends ${place}'s web process: loaded again once, then asleep until Reload`,
+       async () => {
+    const where = await open();
+    await talvio.waitForPage(where.view, where.url);
+    const n = ++jumps;
+    for (const [round, path] of [[1, `/file302?n=${n}`], [2, `/file307?n=${n}`]]) {
+      await mark(where.view);
+      const before = webProcesses();
+      await follow(where, path);
+      if (round === 1) {
+        await waitFor(() => loadedAfresh(where.view, where.url), { what: `${where.view} loaded again after ${path}` });
+        assert.ok(webProcesses().some((pid) => !before.includes(pid)), "a new web process");
+      } else {
+        await waitFor(async () => (await tabState(where, where.view))?.asleep === true,
+                      { what: `${where.view} left asleep after ${path}` });
+        assert.equal((await tabState(where, where.view)).url, where.url, `${path}: the address it wakes at`);
+        continue;  // its page has no process to ask
+      }
+      const [href, text] = await shows(where.view);
+      assert.equal(href, where.url, `${path}: the address it stays at`);
+      assert.ok(!text.includes(FILE_READ), `${path}: the file shown`);
+    }
+    // The top bar's Reload, clicked as a person would, brings the page back.
+    await focusWindow(talvio, where.window);
+    const at = await talvio.eval(where.bar, `
+      const r = document.getElementById("reloadBtn").getBoundingClientRect();
+      return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
+    await clickIn(talvio, where.window, where.bar, at[0], at[1]);
+    await waitFor(async () => (await loadedAfresh(where.view, where.url)) &&
+                              (await tabState(where, where.view))?.asleep === false,
+                  { what: `${where.view} back after Reload` });
     if (where.window === "tool-victim") {
-      await talvio.act("tool-victim", "close");
-      await waitFor(async () => !(await talvio.window("tool-victim")), { what: "the tool window to close" });
+      await closeToolWindow();
+    } else if (where.view !== "browser-tab-site-1") {
+      // The pop-up's opener shared its process: it comes back when shown.
+      const opener = "browser-tab-site-1";
+      assert.equal((await tabState(where, opener))?.asleep, true, "the opener left asleep");
+      await talvio.invoke(where.bar, "chrome_tab_close", { label: where.view });
+      await talvio.invoke(where.bar, "chrome_tab_activate", { label: opener });
+      await waitFor(() => loadedAfresh(opener, site.url("/victim?in=browser")), { what: "the opener back when shown" });
     }
   });
 }
 
-// The engine ends a web process that follows a redirect to file:, and never
-// asks the navigation policy about it (a bare engine view fails the same way).
+// What should happen instead: the redirect is refused and nothing ends.
 test("a 302 and a 307 to file: leave the tab's web process running and the page in place",
-     { todo: "the engine ends the web process before any policy is asked" }, async () => {
-  const url = site.url("/victim?in=files");
-  const processes = engineProcesses(talvio.child.pid);
-  const tab = (await talvio.invoke("browser-bar", "chrome_tab_new", { kind: "site", url })).ok;
-  await talvio.waitForPage(tab, url);
-  const mine = started(processes, engineProcesses(talvio.child.pid)).web;
-  assert.equal(mine.length, 1, JSON.stringify(mine));
-  await talvio.eval(tab, "window.stillHere = true; return null");
-  for (const path of ["/file302", "/file307"]) {
-    await talvio.eval(tab, `document.getElementById("link").href = ${j(path)}; return null`);
-    await clickElement({ window: "browser", view: tab }, "link");
-    await waitFor(async () => site.requests.includes(path) && (await viewUri("browser", tab)) === url,
-                  { what: `the redirect of ${path} to end` });
-    assert.ok(running(mine[0]), `${path}: the tab's web process ended`);
-    assert.deepEqual(await talvio.eval(tab, "return [location.href, window.stillHere === true]"), [url, true], path);
+     { todo: "the engine's UI process ends the web process when it reports the refused redirect under its file: " +
+             "target (a failed provisional load whose failing address it never granted); the web process refuses " +
+             "the redirect before send-request, content rules or decide-policy could see it" }, async () => {
+  for (const open of Object.values(PLACES)) {
+    const where = await open();
+    await talvio.waitForPage(where.view, where.url);
+    const before = webProcesses();
+    await mark(where.view);
+    for (const path of [`/file302?n=${++jumps}`, `/file307?n=${jumps}`]) {
+      await follow(where, path);
+      await waitFor(async () => (await viewUri(where.window, where.view)) === where.url, { what: `${path} to end` });
+      assert.deepEqual(before.filter((pid) => !running(pid)), [], `${path}: web processes ended`);
+      const [href, text] = await shows(where.view);
+      assert.equal(href, where.url, path);
+      assert.ok(!text.includes(FILE_READ), `${path}: the file shown`);
+      assert.equal(await talvio.eval(where.view, "return window.stillHere === true"), true, `${path}: the same page`);
+    }
+    if (where.window === "tool-victim") await closeToolWindow();
   }
 });

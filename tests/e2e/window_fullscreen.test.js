@@ -9,12 +9,13 @@ const assert = require("node:assert/strict");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 const { press, focusWindow, clickIn } = require("./lib/keys");
-const { PAGES } = require("./sites/window_tools");
+const { PAGES, READY } = require("./sites/window_tools");
 
 // Opens the player in a pop-up, which shares the opener's web process.
 const OPENER = `<!doctype html><html><head><meta charset="utf-8"><title>Opener</title></head><body>
   <button id="open" style="position: absolute; left: 0; top: 0; width: 300px; height: 100px"
-    onclick="window.player = window.open('/video', '_blank')">open the player</button></body></html>`;
+    onclick="window.player = window.open('/video', '_blank')">open the player</button>
+  <script>${READY}</script></body></html>`;
 
 let talvio;
 let site;
@@ -69,11 +70,28 @@ async function focusPage(window, tab) {
   }, { what: `${tab} to have the focus`, interval: 200 });
 }
 
+// Clicks a button of `tab`'s page as a person does: once the page shows it
+// drawn and listening, and again when nothing follows in a few seconds (a
+// click that came before the window was ready to take it).
+async function clickButton(window, tab, x, y, taken, what) {
+  await waitFor(() => talvio.eval(tab, "return document.body.dataset.ready === '1'"), { what: `${tab}'s page drawn` });
+  for (let tries = 1; ; tries++) {
+    await clickIn(talvio, window, tab, x, y);
+    try {
+      return await waitFor(taken, { what, timeout: 4000 });
+    } catch (error) {
+      if (tries === 4) throw error;
+      await focusPage(window, tab);
+    }
+  }
+}
+
 // The player's button, clicked as a person does: the engine fills the screen
 // with the window and the page's element fills the window.
 async function enterPageFullScreen(window, tab) {
   await focusPage(window, tab);
-  await clickIn(talvio, window, tab, 100, 80);
+  await clickButton(window, tab, 100, 80, () => talvio.eval(tab, "return document.fullscreenElement !== null"),
+                    `${tab}'s page to take the click`);
   let seen;
   await waitFor(async () => {
     const w = await talvio.window(window);
@@ -191,7 +209,8 @@ test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web proce
   await talvio.invoke(`${window}-bar`, "chrome_site_nav", { action: "go", url: site.url("/opener") });
   await talvio.waitForPage(tab, site.url("/opener"));
   await focusPage(window, tab);
-  await clickIn(talvio, window, tab, 100, 50);
+  await clickButton(window, tab, 100, 50, () => talvio.eval(tab, "return window.player !== undefined"),
+                    "the opener to take the click");
   const popup = await popupTab(window, tab);
   await talvio.waitForPage(popup, site.url("/video"));
   assert.equal(await talvio.eval(popup, "return window.opener !== null"), true);
@@ -237,7 +256,8 @@ test("a pop-up that comes to the front ends its opener's full screen", async () 
       if (document.fullscreenElement) window.player = window.open("/a", "_blank");
     }); return true`);
   await enterPageFullScreen(window, tab);
-  await clickIn(talvio, window, tab, 100, 80);
+  await clickButton(window, tab, 100, 80, () => talvio.eval(tab, "return window.player !== undefined"),
+                    "the page in full screen to take the click");
   const popup = await popupTab(window, tab);
   await talvio.waitForPage(popup, site.url("/a"));
   await barBack(window, popup);

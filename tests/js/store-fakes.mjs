@@ -4,6 +4,8 @@ import { readFileSync } from 'node:fs';
 import { fileURLToPath } from 'node:url';
 import vm from 'node:vm';
 
+import { STATE_CHANGED_REFUSAL } from '../../frontend/native-texts.js';
+
 const MERGE_SCRIPT = fileURLToPath(new URL('../../frontend/store-merge.js', import.meta.url));
 
 // Runs store-merge.js as a classic script in this realm, as a page does.
@@ -14,7 +16,7 @@ export function loadStoreMerge() {
   return globalThis.TalvioStoreMerge;
 }
 
-export const CHANGED = 'store_write refused: the state file changed since it was read';
+export const CHANGED = STATE_CHANGED_REFUSAL;
 const NOT_APP_STATE = 'store_write refused: contents do not look like app state (missing/invalid "favorites")';
 
 const isPlain = (v) => typeof v === 'object' && v !== null && !Array.isArray(v);
@@ -107,4 +109,54 @@ export function recordingLogger() {
 // Lets every pending promise job run.
 export function settle() {
   return new Promise((resolve) => setImmediate(resolve));
+}
+
+// Seeded virtual time, for tests that interleave several pages' saves.
+export function seededRandom(seed) {
+  let s = seed >>> 0;
+  return () => {
+    s = (s + 0x6d2b79f5) >>> 0; // mulberry32
+    let t = s;
+    t = Math.imul(t ^ (t >>> 15), t | 1);
+    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
+    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
+  };
+}
+
+// Virtual time: events run in time order, each followed by every promise job it caused.
+export class Clock {
+  constructor() {
+    this.now = 0;
+    this.events = [];
+    this.seq = 0;
+  }
+  at(time, fn) {
+    this.events.push({ time, seq: this.seq++, fn });
+  }
+  after(delay, fn) {
+    this.at(this.now + delay, fn);
+  }
+  async run() {
+    while (this.events.length) {
+      this.events.sort((a, b) => a.time - b.time || a.seq - b.seq);
+      const event = this.events.shift();
+      this.now = event.time;
+      event.fn();
+      await settle();
+    }
+  }
+}
+
+// A bridge whose commands take 1-15 ms of virtual time; the store acts when the command completes.
+export function slowBridge(store, clock, random) {
+  return (name, args) =>
+    new Promise((resolve, reject) => {
+      clock.after(1 + Math.floor(random() * 15), () => {
+        try {
+          resolve(name === 'store_read' ? store.read() : store.write(args));
+        } catch (err) {
+          reject(err);
+        }
+      });
+    });
 }

@@ -159,6 +159,11 @@ const NOTE_CASES = [
   ['entries that are not notes are left out', null, [N1, 7, { text: 'no id' }, { id: '' }], ['x', N2], [N1, N2],
     undefined],
   ['a stored value that is not a list counts as none', null, [N1], { not: 'a list' }, [N1], undefined],
+  ['a note the file no longer holds and this page left as it was is gone (a restore)', { notes: [N1, N2, N3] },
+    [N1, N2, N3], [N1], [N1], undefined],
+  ['one this page changed since its base stays', { notes: [N1, N2] }, [N1, note('n2', 25, 'typed')], [N1],
+    [N1, note('n2', 25, 'typed')], undefined],
+  ['one this page added stays, the one it left as it was goes', { notes: [N1] }, [N1, N2], [], [N2], undefined],
 ];
 
 function withNotes(value) {
@@ -167,7 +172,7 @@ function withNotes(value) {
   return { favorites: {}, notes: value.list, deletedNotes: value.deleted };
 }
 
-test('merge, panel: notes merge one by one and only a remembered deletion removes one', () => {
+test('merge, panel: notes merge one by one; a remembered deletion or the file\'s removal of an unchanged note removes one', () => {
   for (const [name, base, local, remote, notes, deleted] of NOTE_CASES) {
     const result = M.merge(base && { favorites: {}, ...base }, withNotes(local), withNotes(remote), 'panel');
     assert.deepStrictEqual(result.notes, notes, name);

@@ -6,74 +6,28 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 
-import { createDashboardStoreSync } from '../../frontend/dashboard/store-sync.js';
-import { createPanelStoreSync } from '../../frontend/panel/store-sync.js';
-import { FakeStore, loadStoreMerge, memoryStorage, recordingLogger, settle } from './store-fakes.mjs';
+import { DASHBOARD_PAGE } from '../../frontend/dashboard/persistence.js';
+import { PANEL_PAGE } from '../../frontend/panel/app-state.js';
+import { createStateSave } from '../../frontend/state-save.js';
+import {
+  Clock, FakeStore, loadStoreMerge, memoryStorage, recordingLogger, seededRandom, slowBridge,
+} from './store-fakes.mjs';
 
 const storeMerge = loadStoreMerge();
-
-function seededRandom(seed) {
-  let s = seed >>> 0;
-  return () => {
-    s = (s + 0x6d2b79f5) >>> 0; // mulberry32
-    let t = s;
-    t = Math.imul(t ^ (t >>> 15), t | 1);
-    t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
-
-// Virtual time: events run in time order, each followed by every promise job it caused.
-class Clock {
-  constructor() {
-    this.now = 0;
-    this.events = [];
-    this.seq = 0;
-  }
-  at(time, fn) {
-    this.events.push({ time, seq: this.seq++, fn });
-  }
-  after(delay, fn) {
-    this.at(this.now + delay, fn);
-  }
-  async run() {
-    while (this.events.length) {
-      this.events.sort((a, b) => a.time - b.time || a.seq - b.seq);
-      const event = this.events.shift();
-      this.now = event.time;
-      event.fn();
-      await settle();
-    }
-  }
-}
-
-// A bridge whose commands take 1-15 ms of virtual time; the store acts when the command completes.
-function slowBridge(store, clock, random) {
-  return (name, args) =>
-    new Promise((resolve, reject) => {
-      clock.after(1 + Math.floor(random() * 15), () => {
-        try {
-          resolve(name === 'store_read' ? store.read() : store.write(args));
-        } catch (err) {
-          reject(err);
-        }
-      });
-    });
-}
 
 const INITIAL = '{"favorites":{},"layout":{"v":2,"left":[],"right":[]},"counters":{}}';
 
 function makeDashboard(i, store, clock, random) {
   const invoke = slowBridge(store, clock, random);
   const page = { doc: JSON.parse(store.read()), made: [] };
-  const sync = createDashboardStoreSync({
+  const sync = createStateSave(DASHBOARD_PAGE, {
     getState: () => page.doc,
     resolveInvoke: () => invoke,
     storeMerge,
     storage: memoryStorage(),
     logger: recordingLogger(),
   });
-  sync.markStoreBase();
+  sync.markBase();
   const mine = `d${i}`;
   return {
     name: mine,
@@ -86,9 +40,9 @@ function makeDashboard(i, store, clock, random) {
       } else {
         (page.doc[`own_${mine}`] ??= []).push(id);
       }
-      sync.saveState();
+      sync.save();
     },
-    save: () => (sync.saveState(), sync.whenSaved()),
+    save: () => (sync.save(), sync.idle()),
     savedIds: (doc) => [...(doc.counters?.[mine] ?? []), ...(doc[`own_${mine}`] ?? [])],
   };
 }
@@ -96,23 +50,23 @@ function makeDashboard(i, store, clock, random) {
 function makePanel(store, clock, random) {
   const invoke = slowBridge(store, clock, random);
   const page = { doc: JSON.parse(store.read()), made: [] };
-  const sync = createPanelStoreSync({
+  const sync = createStateSave(PANEL_PAGE, {
     getState: () => page.doc,
     resolveInvoke: () => invoke,
     storeMerge,
     storage: memoryStorage(),
     logger: recordingLogger(),
   });
-  sync.setBase(page.doc);
+  sync.markBase(page.doc);
   return {
     name: 'panel',
     made: page.made,
     edit(id) {
       page.made.push(id);
       (page.doc.notes ??= []).push({ id, text: id, updatedAt: clock.now });
-      sync.saveNow();
+      sync.save();
     },
-    save: () => sync.saveNow(),
+    save: () => sync.save(),
     savedIds: (doc) => (doc.notes ?? []).map((n) => n.id),
   };
 }

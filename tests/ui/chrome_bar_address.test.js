@@ -155,3 +155,31 @@ test('the field is left alone while it has the focus', async (t) => {
   assert.equal(await bar.page.inputValue('#addr'), '');
   assert.equal(await bar.page.getAttribute('#addr', 'placeholder'), 'Talvio home — type here to open a site in a new tab');
 });
+
+test('out of focus the field keeps the end of the host in view', async (t) => {
+  const { ADDRESS_VIEW_JS, hostEndInView } = require('../e2e/lib/address_view');
+  const longHost = 'accounts.google.com.signin.session-check.account-verify.evil.example';
+  const cases = [
+    { name: 'a host longer than the field', url: `https://${longHost}/login?next=%2F`, scrolled: true },
+    { name: 'a long path after a short host', url: `https://example.com/${'a'.repeat(300)}`, scrolled: false },
+    { name: 'an address that fits', url: 'https://example.com/', scrolled: false },
+  ];
+  for (const c of cases) {
+    await t.test(c.name, async (st) => {
+      const bar = await openBar(st, { tabs: [{ kind: 'site', title: 'Site', url: c.url, active: true }] });
+      const view = await bar.page.evaluate(`(() => {${ADDRESS_VIEW_JS}})()`);
+      assert.equal(view.value, c.url);
+      assert.ok(hostEndInView(view), JSON.stringify(view));
+      assert.equal(view.hostStart < 0, c.scrolled, JSON.stringify(view));
+    });
+  }
+});
+
+test('typed text gives way to the page\'s address when the field loses the focus', async (t) => {
+  const bar = await openBar(t, { tabs: SITE_ACTIVE });
+  await bar.page.click('#addr');
+  await bar.page.keyboard.type('https://elsewhere.example/');
+  assert.equal(await bar.page.inputValue('#addr'), 'https://elsewhere.example/');
+  await bar.page.locator('#addr').blur();
+  assert.equal(await bar.page.inputValue('#addr'), 'https://example.com/page');
+});

@@ -61,6 +61,41 @@ inline void overlap_constructions(platform::FakeWindowSystem& fake, const std::f
   fake.set_call_hook(nullptr);
 }
 
+// Holds the first call of `operation` on `label` inside the fake (a page that
+// does not answer) until released.
+class HeldCall {
+ public:
+  HeldCall(platform::FakeWindowSystem& fake, std::string operation, std::string label) : fake_(fake) {
+    fake_.set_call_hook([this, operation, label](const std::string& op, const std::string& on) {
+      if (op != operation || on != label) return;
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (inside_) return;
+      inside_ = true;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return released_; });
+    });
+  }
+  ~HeldCall() {
+    release();
+    fake_.set_call_hook(nullptr);
+  }
+  void wait_inside() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    changed_.wait(lock, [this] { return inside_; });
+  }
+  void release() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    released_ = true;
+    changed_.notify_all();
+  }
+
+ private:
+  platform::FakeWindowSystem& fake_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool inside_ = false, released_ = false;
+};
+
 class ChromeTest : public ::testing::Test {
  protected:
   // The fake outlives the state, whose destructor waits for new-window threads.

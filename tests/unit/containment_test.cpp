@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/containment.h"
+#include "platform/page_address.h"
 
 namespace talvio::platform {
 namespace {
@@ -63,6 +64,25 @@ TEST(Containment, WebAddressesAreHttpAndHttpsInAnyLetterCase) {
   for (const char* uri : {"javascript:x", "file:///", "https", "httpss://a/", " http://a/", "xhttp://a/", ""}) {
     EXPECT_FALSE(is_web_address(uri)) << uri;
   }
+}
+
+TEST(PageAddress, OnlyAMoveWithinTheSameOriginStandsForTheCommittedPage) {
+  const struct {
+    const char* committed;
+    const char* next;
+    bool follows;
+  } cases[] = {
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8080/?n=1", true},
+      {"https://example.com/a", "https://example.com/b#top", true},
+      {"https://example.com/", "https://EXAMPLE.com:443/x", true},
+      {"http://127.0.0.1:8080/", "http://127.0.0.1:8081/never", false},
+      {"https://example.com/", "http://example.com/", false},
+      {"https://example.com/", "https://evil.example/", false},
+      {"about:blank", "about:blank#x", false},
+      {"", "https://example.com/", false},
+      {"https://example.com/", "not a url", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(moves_within_page(c.committed, c.next), c.follows) << c.committed << " " << c.next;
 }
 
 }  // namespace

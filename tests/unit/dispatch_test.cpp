@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/fake/fake_window_system.h"
+#include "shell/command_table.h"
 
 namespace talvio::shell {
 namespace {
@@ -71,19 +72,19 @@ class DispatchTest : public ::testing::Test {
     browser.decorated = false;
     EXPECT_TRUE(windows.create_window(main).ok());
     EXPECT_TRUE(windows.create_window(browser).ok());
-    add(Command{"open_browser", {{"url", ArgType::String, true, {}}}, recorder.record("open_browser")});
-    add(Command{"chrome_tab_new",
+    add(Command{"open_browser", {}, {{"url", ArgType::String, true, {}}}, recorder.record("open_browser")});
+    add(Command{"chrome_tab_new", {},
                 {{"kind", ArgType::String, true, {}}, {"url", ArgType::String, false, {}}},
                 recorder.record("chrome_tab_new", OrderedJson("browser-tab-site-4"))});
-    add(Command{"open_tool_window",
+    add(Command{"open_tool_window", {},
                 {{"tool",
                   ArgType::Object,
                   true,
                   {{"id", ArgType::String, true, {}}, {"name", ArgType::String, true, {}}, {"url", ArgType::String, true, {}}}}},
                 recorder.record("open_tool_window")});
-    add(Command{"store_write", {{"contents", ArgType::String, true, {}}, {"expected", ArgType::String, false, {}}},
+    add(Command{"store_write", {}, {{"contents", ArgType::String, true, {}}, {"expected", ArgType::String, false, {}}},
                 recorder.record("store_write", fail("store_write refused: contents are not valid JSON"))});
-    add(Command{"store_read", {}, [](const CommandContext&, const Args&) -> Result<OrderedJson> {
+    add(Command{"store_read", {}, {}, [](const CommandContext&, const Args&) -> Result<OrderedJson> {
                   throw std::runtime_error("disk on fire");
                 }});
   }
@@ -112,9 +113,10 @@ class DispatchTest : public ::testing::Test {
 };
 
 TEST(DecodeArgs, Cases) {
-  Command open_browser{"open_browser", {{"url", ArgType::String, true, {}}}, nullptr};
-  Command tab_new{"chrome_tab_new", {{"kind", ArgType::String, true, {}}, {"url", ArgType::String, false, {}}}, nullptr};
+  Command open_browser{"open_browser", {}, {{"url", ArgType::String, true, {}}}, nullptr};
+  Command tab_new{"chrome_tab_new", {}, {{"kind", ArgType::String, true, {}}, {"url", ArgType::String, false, {}}}, nullptr};
   Command tool{"open_tool_window",
+               {},
                {{"tool",
                  ArgType::Object,
                  true,
@@ -158,7 +160,7 @@ TEST(DecodeArgs, Cases) {
 }
 
 TEST(DecodeArgs, AbsentOptionalsAndUnknownMembersAreNotPassedOn) {
-  Command tab_new{"chrome_tab_new", {{"kind", ArgType::String, true, {}}, {"url", ArgType::String, false, {}}}, nullptr};
+  Command tab_new{"chrome_tab_new", {}, {{"kind", ArgType::String, true, {}}, {"url", ArgType::String, false, {}}}, nullptr};
   for (const char* text : {R"({"kind":"home"})", R"({"kind":"home","url":null,"other":1})"}) {
     auto args = decode_args(tab_new, text);
     ASSERT_TRUE(args.ok());
@@ -254,7 +256,7 @@ TEST_F(DispatchTest, AFloodFromOnePageIsRejectedCleanlyAndEveryCallIsAnswered) {
   std::condition_variable released_cv;
   bool released = false;
   CommandTable slow;
-  ASSERT_TRUE(slow.add({"open_browser", {{"url", ArgType::String, true, {}}},
+  ASSERT_TRUE(slow.add({"open_browser", {}, {{"url", ArgType::String, true, {}}},
                         [&](const CommandContext&, const Args&) -> Result<OrderedJson> {
                           std::unique_lock<std::mutex> lock(mutex);
                           released_cv.wait(lock, [&] { return released; });

@@ -2,6 +2,7 @@
 // replacing anything, nothing left behind on failure, notices naming the file.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -42,14 +43,71 @@ class DownloadFolderTest : public ::testing::Test {
     return names;
   }
 
+  static fs::perms current_umask() {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    return fs::perms(mask);
+  }
+
   fs::path root_;
   fs::path folder_;
 };
 
-TEST_F(DownloadFolderTest, FolderIsTheUserDirectoryOrHome) {
-  EXPECT_EQ(downloads_folder("/h/Downloads", "/h"), fs::path("/h/Downloads"));
-  EXPECT_EQ(downloads_folder(nullptr, "/h"), fs::path("/h"));
-  EXPECT_EQ(downloads_folder("", "/h"), fs::path("/h"));
+TEST_F(DownloadFolderTest, FolderIsTheUserDirectoryElseDownloadsInHomeNeverHomeItself) {
+  struct Case {
+    const char* name;
+    const char* xdg;
+    const char* home;
+    const char* folder;
+  };
+  const Case cases[] = {
+      {"set", "/h/Dl", "/h", "/h/Dl"},
+      {"elsewhere", "/data/in", "/h", "/data/in"},
+      {"unset", nullptr, "/h", "/h/Downloads"},
+      {"empty", "", "/h", "/h/Downloads"},
+      {"the home folder", "/h", "/h", "/h/Downloads"},
+      {"the home folder with a slash", "/h/", "/h", "/h/Downloads"},
+      {"the home folder, spelt another way", "/h/./x/..", "/h/", "/h/Downloads"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(downloads_folder(c.xdg, c.home), fs::path(c.folder)) << c.name;
+}
+
+TEST_F(DownloadFolderTest, MissingFolderIsMadeWithItsMode) {
+  DownloadFolder folder(folder_);
+  ASSERT_TRUE(folder.begin("a.txt"));
+  EXPECT_EQ(fs::status(folder_).permissions() & fs::perms::all, fs::perms(kFolderMode) & ~current_umask());
+}
+
+TEST_F(DownloadFolderTest, QuittingAndAKilledRunLeaveNoPartialFile) {
+  const fs::path journal = root_ / "data" / "downloads-running";
+  fs::create_directories(folder_);
+  write(folder_ / "theirs.part", "another program's partial");
+  {
+    DownloadFolder folder(folder_, journal);
+    auto a = folder.begin("a.txt");
+    auto b = folder.begin("b.txt");
+    ASSERT_TRUE(a && b);
+    write(a->partial, "half");
+    write(b->partial.string() + kEngineSuffix, "the engine's half");
+    folder.abandon_all();
+    EXPECT_EQ(folder.running(), 0u);
+  }
+  EXPECT_EQ(listing(), (std::vector<std::string>{"Downloads", "Downloads/theirs.part", "data"}))
+      << "nothing of ours is left, the journal neither";
+  // A run killed mid-download: its journal names what it left.
+  {
+    DownloadFolder folder(folder_, journal);
+    auto a = folder.begin("c.txt");
+    ASSERT_TRUE(a);
+    write(a->partial, "half");
+    ASSERT_TRUE(fs::exists(journal));
+  }
+  write(root_ / "data" / "outside.part", "not in the folder");
+  std::ofstream(journal, std::ios::app) << (root_ / "data" / "outside.part").string() << "\n"
+                                        << (folder_ / "theirs.txt").string() << "\n";
+  DownloadFolder next(folder_, journal);
+  EXPECT_EQ(next.remove_left_behind(), 1u);
+  EXPECT_EQ(listing(), (std::vector<std::string>{"Downloads", "Downloads/theirs.part", "data", "data/outside.part"}));
 }
 
 TEST_F(DownloadFolderTest, PartialFileIsRenamedWhenComplete) {
@@ -124,11 +182,18 @@ TEST_F(DownloadFolderTest, FolderThatCannotBeMadeIsAnError) {
   EXPECT_NE(reservation.error().find("Downloads folder"), std::string::npos) << reservation.error();
 }
 
+// Starts a download the person clicked for; its reservation, at once.
+Result<Reservation> clicked(DownloadService& service, const std::string& name) {
+  Result<Reservation> out = fail("no answer");
+  service.request({name, "https://x.example", "p", "view", "w", "W", true}, [&](Result<Reservation> r) { out = r; });
+  return out;
+}
+
 TEST_F(DownloadFolderTest, ServiceNoticesNameTheFile) {
   std::vector<Notice> notices;
-  DownloadService service(folder_, [&](const Notice& n) { notices.push_back(n); });
-  auto ok = service.begin("a.txt");
-  auto bad = service.begin("b.bin");
+  DownloadService service({folder_, {}, [&](const Notice& n) { notices.push_back(n); }, nullptr, nullptr});
+  auto ok = clicked(service, "a.txt");
+  auto bad = clicked(service, "b.bin");
   ASSERT_TRUE(ok && bad);
   write(ok->partial, "x");
   write(bad->partial, "half");

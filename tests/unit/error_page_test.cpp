@@ -50,6 +50,20 @@ TEST(ErrorPage, MarkupInTheAddressOrTheMessageStaysText) {
   EXPECT_NE(html.find("&lt;b&gt;bold&lt;/b&gt;"), std::string::npos);
 }
 
+TEST(ErrorPage, TheMemoryPageSaysSoKeepsTheTabsTitleAndGoesBackToThePage) {
+  const std::string hostile = "http://x.example/<script>alert(1)</script>";
+  const std::string html = memory_page_html(hostile, "n0nce");
+  EXPECT_NE(html.find("<h1 id=\"what\">This page used too much memory</h1>"), std::string::npos);
+  EXPECT_NE(html.find("<p id=\"address\">http://x.example/&lt;script&gt;alert(1)&lt;/script&gt;</p>"),
+            std::string::npos);
+  EXPECT_NE(html.find(">Reload</button>"), std::string::npos);
+  EXPECT_NE(html.find("history.back()"), std::string::npos);
+  EXPECT_EQ(count(html, "<script"), 1u);
+  EXPECT_EQ(count(html, "<title"), 0u);
+  EXPECT_EQ(count(error_page_html(LoadFailure::Other, "http://x.example/", "", "n"), "<title>Page not opened</title>"),
+            1u);
+}
+
 TEST(ErrorPage, OnlyTheScriptWithThePagesNonceMayRun) {
   const std::string html = error_page_html(LoadFailure::Other, "http://x.example/", "", "Abc123");
   EXPECT_NE(html.find("script-src 'nonce-Abc123'"), std::string::npos);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/command_table.h"
 #include "shell/glob.h"
 
 namespace talvio::shell {

@@ -71,8 +71,8 @@ TEST(CommandTable, EveryBuiltCommandIsOneThePermissionTableKnows) {
 
 TEST(CommandTable, DuplicateNamesAreRefused) {
   CommandTable table;
-  ASSERT_TRUE(table.add({"store_read", {}, nullptr}).ok());
-  auto again = table.add({"store_read", {}, nullptr});
+  ASSERT_TRUE(table.add({"store_read", {}, {}, nullptr}).ok());
+  auto again = table.add({"store_read", {}, {}, nullptr});
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error(), "command 'store_read' is already in the table");
 }

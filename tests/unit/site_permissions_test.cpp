@@ -40,6 +40,8 @@ TEST(SitePermissionQuestion, TextsAndRefusals) {
       {"unknown among known denied", {{"microphone", "pointer-lock"}, "https://a.example", "/p", "b", ""},
        std::nullopt, ""},
       {"no kind denied", {{}, "https://a.example", "/p", "browser", "Talvio"}, std::nullopt, ""},
+      {"several downloads", {{"automatic-downloads"}, "http://127.0.0.1:8080", "/p", "browser", "Talvio"},
+       "This site wants to download several files", "http://127.0.0.1:8080\nAsked in a browser tab."},
       {"opaque origin denied", {{"microphone"}, "null", "/p", "browser", "Talvio"}, std::nullopt, ""},
       {"empty origin denied", {{"microphone"}, "", "/p", "browser", "Talvio"}, std::nullopt, ""},
   };
@@ -128,6 +130,32 @@ TEST_F(SitePermissionStore, BrokerAsksOnceWhenRememberedAndPerProfile) {
   EXPECT_EQ(asked.size(), 3u);
   EXPECT_TRUE(fs::exists(profile("a") / kRememberedFile));
   EXPECT_FALSE(fs::exists(profile("b") / kRememberedFile));
+}
+
+// Asked with Allow / Block once per site: the answer is kept without a
+// "remember" choice, and can be read and set without a question.
+TEST_F(SitePermissionStore, SeveralDownloadsAreAskedOncePerSiteAndKept) {
+  std::vector<Question> asked;
+  PermissionBroker broker([&](const Question& q, std::function<void(Answer)> reply) {
+    asked.push_back(q);
+    reply({false, false});
+  });
+  const std::string folder = profile("a").string();
+  for (int i = 0; i < 3; ++i) {
+    std::optional<bool> outcome;
+    broker.decide({{"automatic-downloads"}, "http://127.0.0.1:8080", folder, "browser", "Talvio", "tab-" + std::to_string(i)},
+                  [&](bool allow) { outcome = allow; });
+    EXPECT_EQ(outcome, std::optional<bool>(false)) << i;
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].deny_label, "Block");
+  EXPECT_FALSE(asked[0].offer_remember);
+  EXPECT_EQ(broker.remembered(folder, "http://127.0.0.1:8080", Permission::AutomaticDownloads), false);
+  PermissionBroker later(nullptr);
+  EXPECT_EQ(later.remembered(folder, "http://127.0.0.1:8080", Permission::AutomaticDownloads), false) << "kept on disk";
+  EXPECT_EQ(later.remembered(folder, "http://127.0.0.1:8080", Permission::Notifications), std::nullopt);
+  ASSERT_TRUE(later.remember(folder, "http://127.0.0.1:8080", Permission::Notifications, false));
+  EXPECT_EQ(PermissionBroker(nullptr).remembered(folder, "http://127.0.0.1:8080", Permission::Notifications), false);
 }
 
 TEST_F(SitePermissionStore, BrokerWithoutAskerDenies) {

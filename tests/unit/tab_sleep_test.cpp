@@ -341,6 +341,43 @@ TEST_F(TabSleepTest, AProcessEndedUnaskedLoadsOnceInFrontThenWaits) {
   EXPECT_EQ(asleep("tool-x"), std::vector<std::string>{"tool-x-tab-site-1"});
 }
 
+TEST_F(TabSleepTest, ATabLeftAsleepForItsMemoryShowsOurPageUntilItsOwnIsBack) {
+  open_with_tabs("tool-x", 2);
+  const std::string front = "tool-x-tab-site-2";
+  const auto now = SleepClock::now();
+  // Behind: asleep with our page; in front the first time: loaded again instead.
+  tab_process_ended(chrome, "tool-x", "tool-x-tab-site-1", WebProcessEnd::MemoryLimit, now);
+  tab_process_ended(chrome, "tool-x", front, WebProcessEnd::MemoryLimit, now);
+  state.wait_for_threads();
+  EXPECT_EQ(fake.view("tool-x-tab-site-1")->memory_pages, std::vector<std::string>{"https://one.example/"});
+  EXPECT_TRUE(fake.view(front)->memory_pages.empty());
+  // A crash is not a page's memory; ended again at once, it stays with our page.
+  tab_process_ended(chrome, "tool-x", front, WebProcessEnd::Crashed, now + 1s);
+  EXPECT_TRUE(fake.view(front)->memory_pages.empty());
+  fake.fire_load_committed(front, "https://n2.example/");
+  tab_process_ended(chrome, "tool-x", front, WebProcessEnd::MemoryLimit, now + 40s);
+  state.wait_for_threads();
+  tab_process_ended(chrome, "tool-x", front, WebProcessEnd::MemoryLimit, now + 45s);
+  EXPECT_EQ(fake.view(front)->memory_pages, std::vector<std::string>{"https://n2.example/"});
+  EXPECT_EQ(tab("tool-x", front).memory_page, TabRecord::MemoryPage::Loading);
+
+  // Our page commits: still asleep. The page's own commits next: awake.
+  fake.fire_load_committed(front, "https://n2.example/");
+  EXPECT_EQ(tab("tool-x", front).memory_page, TabRecord::MemoryPage::Shown);
+  EXPECT_TRUE(tab("tool-x", front).asleep);
+  fake.fire_load_committed(front, "https://n2.example/");
+  EXPECT_FALSE(tab("tool-x", front).asleep);
+  EXPECT_EQ(tab("tool-x", front).memory_page, TabRecord::MemoryPage::None);
+
+  // The bar's Reload on our page goes back to the page's entry, not our page again.
+  tab_process_ended(chrome, "tool-x", front, WebProcessEnd::MemoryLimit, now + 50s);
+  fake.fire_load_committed(front, "https://n2.example/");
+  fake.clear_calls();
+  ASSERT_TRUE(chrome_site_nav(chrome, "tool-x", "reload", std::nullopt));
+  EXPECT_EQ(calls_of({"reload", "go_back"}), std::vector<std::string>{"go_back " + front});
+  EXPECT_FALSE(tab("tool-x", front).asleep);
+}
+
 TEST_F(TabSleepTest, TheSchedulerSleepsAWindowOnItsOwn) {
   open_with_tabs("tool-x", 1);
   SleepSettings settings = state.sleep_settings();

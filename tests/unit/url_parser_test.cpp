@@ -111,5 +111,24 @@ TEST(UrlParser, ArbitraryBytesParseOrFailAndSerialiseStably) {
   }
 }
 
+TEST(UrlParser, DisplayLeavesOutUserInformationAndNothingElse) {
+  const struct {
+    const char* input;
+    const char* shown;
+  } cases[] = {
+      {"http://accounts.google.com.signin@127.0.0.1:8080/a?b#c", "http://127.0.0.1:8080/a?b#c"},
+      {"https://user:secret@example.com/", "https://example.com/"},
+      {"https://:secret@example.com/", "https://example.com/"},
+      {"https://%40evil.example@good.example/", "https://good.example/"},
+      {"https://example.com/@not-user-information", "https://example.com/@not-user-information"},
+      {"mailto:someone@example.com", "mailto:someone@example.com"},
+  };
+  for (const auto& c : cases) {
+    const ParseResult result = parse(c.input);
+    ASSERT_TRUE(result.ok()) << c.input;
+    EXPECT_EQ(serialise_for_display(result.url()), c.shown) << c.input;
+  }
+}
+
 }  // namespace
 }  // namespace talvio::url

@@ -315,30 +315,96 @@ TEST_F(WindowToolsTest, AtMostTheLastTwentyClosedTabsAreKept) {
 
 TEST_F(WindowToolsTest, ShortcutsSwitchTabsAndActOnWhatIsThere) {
   open_with_tabs("browser", 3);
-  run_shortcut(chrome, "browser", {ShortcutAction::NextTab});
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::NextTab}));
   EXPECT_EQ(entry("browser").active, "browser-tab-site-1");
-  run_shortcut(chrome, "browser", {ShortcutAction::PreviousTab});
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::PreviousTab}));
   EXPECT_EQ(entry("browser").active, "browser-tab-site-3");
-  run_shortcut(chrome, "browser", {ShortcutAction::SelectTab, 2});
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::SelectTab, 2}));
   EXPECT_EQ(entry("browser").active, "browser-tab-site-2");
-  run_shortcut(chrome, "browser", {ShortcutAction::SelectTab, 7});
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::SelectTab, 7}));
   EXPECT_EQ(entry("browser").active, "browser-tab-site-2");
-  run_shortcut(chrome, "browser", {ShortcutAction::LastTab});
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::LastTab}));
   EXPECT_EQ(entry("browser").active, "browser-tab-site-3");
   fake.clear_calls();
-  run_shortcut(chrome, "browser", {ShortcutAction::Reload});
-  run_shortcut(chrome, "browser", {ShortcutAction::ReloadBypassCache});
-  run_shortcut(chrome, "browser", {ShortcutAction::Back});
-  run_shortcut(chrome, "browser", {ShortcutAction::Print});
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::Reload}));
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::ReloadBypassCache}));
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::Back}));
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::Print}));
   EXPECT_EQ(calls_of({"reload", "reload_bypass_cache", "go_back", "print"}),
             (std::vector<std::string>{"reload browser-tab-site-3", "reload_bypass_cache browser-tab-site-3",
                                       "go_back browser-tab-site-3", "print browser-tab-site-3"}));
-  run_shortcut(chrome, "browser", {ShortcutAction::Find});
+  EXPECT_TRUE(run_shortcut(chrome, "browser", {ShortcutAction::Find}));
   EXPECT_EQ(calls_of({"focus_web_view"}).back(), "focus_web_view browser-bar");
   EXPECT_NE(fake.view("browser-bar")->scripts.back().find("\"find\""), std::string::npos);
-  // A window that is gone: nothing happens.
-  run_shortcut(chrome, "nowhere", {ShortcutAction::NextTab});
-  run_shortcut(chrome, "nowhere", {ShortcutAction::Reload});
+  // A window that is gone: nothing happens, and the press says why.
+  fake.clear_calls();
+  for (auto action : {ShortcutAction::NextTab, ShortcutAction::Reload}) {
+    auto status = run_shortcut(chrome, "nowhere", {action});
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error(), kNotChromeWindow);
+  }
+  EXPECT_TRUE(calls_of({"reload", "show_web_view"}).empty());
+}
+
+// Presses that come while the first is still inside a window-system call
+// (a page slow to show): each starts from what the one before it left.
+TEST_F(WindowToolsTest, PressesOfOneWindowRunInTheOrderPressed) {
+  struct Row {
+    const char* name;
+    std::vector<KeyInput> keys;
+    const char* held_operation;  // where the first press waits
+    int held_tab;                // on which tab's view
+    std::vector<std::string> urls;  // the window's tabs afterwards
+    int active;                     // the tab in front afterwards, from 0
+  };
+  const std::vector<KeyInput> ten_tabs(10, key("Tab", "c", kBefore));
+  const std::vector<std::string> four = {"https://one.example/", "https://n2.example/", "https://n3.example/",
+                                         "https://n4.example/"};
+  const std::vector<Row> rows = {
+      {"ten ctrl+tab move ten places", ten_tabs, "show_web_view", 1, four, (3 + 10) % 4},
+      {"ctrl+w then ctrl+shift+t leave the tabs as they were",
+       {key("w", "c", kBefore), key("t", "cs", kBefore)}, "current_uri", 4, four, 3},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    open_with_tabs("browser", 4);
+    for (int i = 1; i <= 4; ++i) fake.set_page_uri("browser-tab-site-" + std::to_string(i), four[i - 1]);
+    {
+      HeldCall held(fake, row.held_operation, "browser-tab-site-" + std::to_string(row.held_tab));
+      for (const auto& input : row.keys) EXPECT_TRUE(fake.press_key("browser", input));
+      held.wait_inside();
+      // Whatever ran beside the held press has ended by now.
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (state.threads().running() > 1 && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+    }
+    state.wait_for_threads();
+    std::vector<std::string> urls;
+    for (const auto& tab : entry("browser").tabs) urls.push_back(fake.current_uri(tab.label).value());
+    EXPECT_EQ(urls, row.urls);
+    const auto tabs = entry("browser").tabs;
+    ASSERT_EQ(tabs.size(), row.urls.size());
+    EXPECT_EQ(entry("browser").active, tabs[row.active].label);
+    ASSERT_TRUE(fake.destroy_window("browser"));
+  }
+}
+
+TEST_F(WindowToolsTest, APressWhileItsWindowClosesEndsWithNothingLost) {
+  open_with_tabs("browser", 1);
+  {
+    HeldCall held(fake, "destroy_web_view", "browser-tab-site-1");
+    EXPECT_TRUE(fake.press_key("browser", key("w", "c", kBefore)));
+    held.wait_inside();
+    // Pressed before the window went: queued behind the close, they find it
+    // gone and do nothing.
+    EXPECT_TRUE(fake.press_key("browser", key("Tab", "c", kBefore)));
+    EXPECT_TRUE(fake.press_key("browser", key("t", "cs", kBefore)));
+  }
+  state.wait_for_threads();
+  EXPECT_FALSE(has_entry("browser"));
+  EXPECT_FALSE(fake.window("browser"));
+  EXPECT_EQ(calls_of({"add_web_view"}).size(), 2u) << "the bar and the first tab only";
 }
 
 TEST_F(WindowToolsTest, LinksOpenedInANewTabStayBehindAndBadAddressesOpenNothing) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/guarded.h"
 #include "platform/local_scheme.h"
 #include "platform/page_api.h"
 
@@ -9,7 +10,11 @@ namespace talvio::platform {
 
 using Lock = std::lock_guard<std::recursive_mutex>;
 
-FakeWindowSystem::FakeWindowSystem() : main_thread_(std::this_thread::get_id()) {}
+// As in a build with the test hooks, a call that would wait on the main loop
+// aborts when its thread holds a guard.
+FakeWindowSystem::FakeWindowSystem() : main_thread_(std::this_thread::get_id()) {
+  held_guards::check_across_platform_calls(true);
+}
 
 void FakeWindowSystem::fail_operation(const std::string& operation, const std::string& message) {
   Lock lock(mutex_);
@@ -28,6 +33,7 @@ void FakeWindowSystem::set_call_hook(std::function<void(const std::string&, cons
 }
 
 void FakeWindowSystem::notify_call(const std::string& operation, const std::string& label) {
+  if (!on_main_thread()) held_guards::expect_none(operation.c_str());
   std::function<void(const std::string&, const std::string&)> hook;
   {
     Lock lock(mutex_);
@@ -102,6 +108,11 @@ FakeWindowSystem::View* FakeWindowSystem::find_view(const std::string& label) {
 void FakeWindowSystem::set_page_uri(const std::string& view_label, const std::string& uri) {
   Lock lock(mutex_);
   if (View* v = find_view(view_label)) v->uri = v->committed_uri = uri;
+}
+
+void FakeWindowSystem::set_back_history(const std::string& view_label, std::vector<HistoryEntry> entries) {
+  Lock lock(mutex_);
+  if (View* v = find_view(view_label)) v->back_history = std::move(entries);
 }
 
 void FakeWindowSystem::set_monitor(std::optional<Rect> monitor) {
@@ -521,6 +532,7 @@ Status FakeWindowSystem::add_web_view(const std::string& window_label, const Web
   v.window_label = window_label;
   v.uri = options.page.kind == PageAddress::Kind::Local ? local_page_uri(options.page.value)
                                                         : options.page.value;
+  v.committed_uri = v.uri;  // a view's first page commits at once here; navigate() leaves a load pending
   views_[options.label] = std::move(v);
   view_order_.push_back(options.label);
   return {};
@@ -615,6 +627,22 @@ Status FakeWindowSystem::go_back(const std::string& label) {
 
 Status FakeWindowSystem::go_forward(const std::string& label) {
   FAKE_VIEW("go_forward", label);
+  v->process_ended = false;
+  return {};
+}
+
+Result<std::vector<HistoryEntry>> FakeWindowSystem::back_history(const std::string& label) {
+  notify_call("back_history", label);
+  Lock lock(mutex_);
+  if (auto status = enter("back_history", label); !status) return talvio::fail(status.error());
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return v->back_history;
+}
+
+Status FakeWindowSystem::go_back_steps(const std::string& label, unsigned steps) {
+  FAKE_VIEW("go_back_steps", label);
+  v->back_steps.push_back(steps);
   v->process_ended = false;
   return {};
 }
@@ -761,6 +789,13 @@ Result<HistoryPosition> FakeWindowSystem::history_position(const std::string& la
   View* v = find_view(label);
   if (!v) return talvio::fail("no web view labelled '" + label + "'");
   return v->history;
+}
+
+Status FakeWindowSystem::show_memory_page(const std::string& label, const std::string& address) {
+  FAKE_VIEW("show_memory_page", label);
+  v->memory_pages.push_back(address);
+  v->process_ended = false;  // our page loads in a new process
+  return {};
 }
 
 void FakeWindowSystem::scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) {

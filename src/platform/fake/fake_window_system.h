@@ -33,8 +33,8 @@ class FakeWindowSystem : public WindowSystem {
   struct View {
     WebViewOptions options;
     std::string window_label;
-    std::string uri;
-    std::string committed_uri;  // set by fire_load_committed and set_page_uri, not by navigate
+    std::string uri;            // the engine's, a load's while it is in progress
+    std::string committed_uri;  // the page it shows: set by add_web_view, fire_load_committed and set_page_uri, not by navigate
     bool visible = true;
     bool focused = false;
     std::vector<std::string> scripts;  // run_script and emitted events, in order
@@ -46,6 +46,9 @@ class FakeWindowSystem : public WindowSystem {
     HistoryPosition history;
     bool process_ended = false;  // until the page loads again
     int reloads = 0;
+    std::vector<HistoryEntry> back_history;  // the current entry first
+    std::vector<unsigned> back_steps;        // go_back_steps calls, in order
+    std::vector<std::string> memory_pages;   // addresses show_memory_page showed
   };
 
   FakeWindowSystem();
@@ -68,7 +71,9 @@ class FakeWindowSystem : public WindowSystem {
   std::optional<View> view(const std::string& label) const;
 
   // What the engine would report.
+  // A page the view committed to (both its addresses).
   void set_page_uri(const std::string& view_label, const std::string& uri);
+  void set_back_history(const std::string& view_label, std::vector<HistoryEntry> entries);
   void set_monitor(std::optional<Rect> monitor);
   void set_scale(const std::string& label, double scale);
   // Places a window's client area at a physical rectangle.
@@ -143,6 +148,8 @@ class FakeWindowSystem : public WindowSystem {
   Status navigate(const std::string& label, const PageAddress& page) override;
   Status go_back(const std::string& label) override;
   Status go_forward(const std::string& label) override;
+  Result<std::vector<HistoryEntry>> back_history(const std::string& label) override;
+  Status go_back_steps(const std::string& label, unsigned steps) override;
   Status reload(const std::string& label) override;
   Status reload_bypass_cache(const std::string& label) override;
   Status set_zoom(const std::string& label, double level) override;
@@ -160,6 +167,7 @@ class FakeWindowSystem : public WindowSystem {
   Result<PageActivity> page_activity(const std::string& label) override;
   Status end_web_process(const std::string& label) override;
   Result<HistoryPosition> history_position(const std::string& label) override;
+  Status show_memory_page(const std::string& label, const std::string& address) override;
   void scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) override;
   Status scroll_to(const std::string& label, ScrollPosition position) override;
   void set_bridge_handler(BridgeHandler handler) override;

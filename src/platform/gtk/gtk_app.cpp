@@ -13,6 +13,24 @@ namespace {
 
 GApplication* g_app = nullptr;  // only while this copy holds the name
 std::function<void()>* g_activate = nullptr;
+std::function<void(const std::string&, const std::string&)>* g_turn_off = nullptr;
+
+constexpr const char* kTurnOffAction = "turn-off-notices";
+
+void turn_off_cb(GSimpleAction*, GVariant* target, gpointer) {
+  if (!g_turn_off || !*g_turn_off || !target || !g_variant_is_of_type(target, G_VARIANT_TYPE("(ss)"))) return;
+  const char* profile = nullptr;
+  const char* origin = nullptr;
+  g_variant_get(target, "(&s&s)", &profile, &origin);
+  (*g_turn_off)(profile, origin);
+}
+
+void add_turn_off_action(GApplication* app) {
+  GSimpleAction* action = g_simple_action_new(kTurnOffAction, G_VARIANT_TYPE("(ss)"));
+  g_signal_connect(action, "activate", G_CALLBACK(turn_off_cb), nullptr);
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
+  g_object_unref(action);
+}
 
 void activate_cb(GApplication*, gpointer) {
   if (g_activate && *g_activate) (*g_activate)();
@@ -95,6 +113,7 @@ InstanceRole claim_single_instance(const std::string& application_id) {
     return InstanceRole::Secondary;
   }
   g_signal_connect(app, "activate", G_CALLBACK(activate_cb), nullptr);
+  add_turn_off_action(app);
   g_application_set_default(app);
   g_app = app;
   return InstanceRole::Primary;
@@ -113,9 +132,16 @@ void release_single_instance() {
   }
   delete g_activate;
   g_activate = nullptr;
+  delete g_turn_off;
+  g_turn_off = nullptr;
 }
 
-void send_notification(const std::string& title, const std::string& body) {
+void set_turn_off_handler(std::function<void(const std::string&, const std::string&)> handler) {
+  delete g_turn_off;
+  g_turn_off = handler ? new std::function<void(const std::string&, const std::string&)>(std::move(handler)) : nullptr;
+}
+
+void send_notification(const std::string& title, const std::string& body, const std::optional<TurnOffButton>& button) {
   if (!g_app) return;
   GDBusConnection* bus = g_application_get_dbus_connection(g_app);
   if (!bus) return;
@@ -130,6 +156,11 @@ void send_notification(const std::string& title, const std::string& body) {
   char* escaped = escape ? g_markup_escape_text(body.c_str(), -1) : nullptr;
   g_notification_set_body(notification, escaped ? escaped : body.c_str());
   g_free(escaped);
+  if (button) {
+    std::string detailed = std::string("app.") + kTurnOffAction;
+    g_notification_add_button_with_target(notification, button->label.c_str(), detailed.c_str(), "(ss)",
+                                          button->profile_folder.c_str(), button->origin.c_str());
+  }
   g_application_send_notification(g_app, nullptr, notification);
   g_object_unref(notification);
 }

@@ -22,9 +22,19 @@ void set_activate_handler(std::function<void()> handler);
 // Releases the application at exit.
 void release_single_instance();
 
-// A desktop notification; silently skipped where no notification service
-// exists (or no session bus).
-void send_notification(const std::string& title, const std::string& body);
+// A button on a notice that turns a site's notices off.
+struct TurnOffButton {
+  std::string label;
+  std::string profile_folder;
+  std::string origin;
+};
+
+// A desktop notification, its body plain text; silently skipped where no
+// notification service exists (or no session bus).
+void send_notification(const std::string& title, const std::string& body,
+                       const std::optional<TurnOffButton>& button = std::nullopt);
+// Runs on the main loop when the person presses a notice's TurnOffButton.
+void set_turn_off_handler(std::function<void(const std::string& profile_folder, const std::string& origin)> handler);
 
 // The XDG Downloads user directory, when one is set.
 std::optional<std::string> user_download_dir();

@@ -1,8 +1,6 @@
 // Loads that fail in a site view show our error page in its place, under the
 // web address that failed, so the top bar keeps showing that address and a
 // reload tries it again.
-#include <random>
-
 #include "platform/error_page.h"
 #include "platform/gtk/gtk_state.h"
 
@@ -35,22 +33,12 @@ LoadFailure classify(const GError* error) {
   return LoadFailure::Other;
 }
 
-// A fresh value per page: markup that slipped onto the page could not name it.
-std::string make_nonce() {
-  static std::random_device device;
-  static const char digits[] = "0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ";
-  std::uniform_int_distribution<int> pick(0, 61);
-  std::string nonce;
-  for (int i = 0; i < 24; ++i) nonce += digits[pick(device)];
-  return nonce;
-}
-
 // A failure at an address that is no web address (the engine reports a
 // refused redirect under its target) shows nothing: the page stays.
 void show_error_page(WebKitWebView* view, LoadFailure failure, const char* uri, const char* detail) {
   const std::optional<std::string> address = error_page_address(uri ? uri : "");
   if (!address) return;
-  const std::string html = error_page_html(failure, *address, detail ? detail : "", make_nonce());
+  const std::string html = error_page_html(failure, *address, detail ? detail : "", page_nonce());
   webkit_web_view_load_alternate_html(view, html.c_str(), address->c_str(), address->c_str());
 }
 

@@ -3,6 +3,7 @@
 // scroll position, and the memory ceiling of web processes.
 #include <cmath>
 
+#include "platform/error_page.h"
 #include "platform/gtk/gtk_state.h"
 #include "platform/local_scheme.h"
 
@@ -130,6 +131,16 @@ Status GtkWindowSystem::end_web_process(const std::string& label) {
     ViewRecord* view = state_->find_view(label);
     if (!view) return no_view(label);
     return put_view_away(*view);
+  });
+}
+
+Status GtkWindowSystem::show_memory_page(const std::string& label, const std::string& address) {
+  return ON_VIEW(label, {
+    if (view->local) return fail("a local page comes back on its own");
+    if (view_away(*view)) return page_away(label);
+    // Under the page's address: the bar keeps showing it, and Reload loads it.
+    const std::string html = memory_page_html(address, page_nonce());
+    webkit_web_view_load_alternate_html(view->view, html.c_str(), address.c_str(), address.c_str());
   });
 }
 

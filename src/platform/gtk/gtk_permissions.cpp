@@ -23,9 +23,13 @@ std::vector<std::string> kinds_of(WebKitPermissionRequest* request) {
   return {""};
 }
 
-std::string origin_of(const std::string& uri) {
+}  // namespace
+
+std::string origin_of_uri(const std::string& uri) {
   return uri.empty() ? std::string() : origin_text(webkit_security_origin_new_for_uri(uri.c_str()));
 }
+
+namespace {
 
 struct PendingDecision {
   WebKitPermissionRequest* request;
@@ -55,7 +59,7 @@ gboolean permission_request_cb(WebKitWebView*, WebKitPermissionRequest* request,
   info.kinds = kinds_of(request);
   // The page that asks is the one last committed, even when the engine's
   // address already names the next one.
-  info.origin = origin_of(record->committed_uri);
+  info.origin = origin_of_uri(record->committed_uri);
   info.view_label = record->label;
   info.page_leaving = record->navigation_pending;
   info.profile_folder = record->options.profile_folder.value_or(state.options.default_profile_folder);
@@ -98,17 +102,19 @@ void dialog_destroyed_cb(GtkWidget* dialog, gpointer data) {
 }
 
 GtkWidget* question_dialog(const std::string& title, const std::string& message, const std::string& detail,
-                           DialogState* dialog_state) {
+                           const std::string& deny_label, bool offer_remember, DialogState* dialog_state) {
   GtkWidget* dialog =
       gtk_message_dialog_new(nullptr, GtkDialogFlags(0), GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", message.c_str());
   gtk_message_dialog_format_secondary_text(GTK_MESSAGE_DIALOG(dialog), "%s", detail.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), title.c_str());
-  gtk_dialog_add_button(GTK_DIALOG(dialog), "Deny", GTK_RESPONSE_REJECT);
+  gtk_dialog_add_button(GTK_DIALOG(dialog), deny_label.c_str(), GTK_RESPONSE_REJECT);
   gtk_dialog_add_button(GTK_DIALOG(dialog), "Allow", GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   dialog_state->remember = gtk_check_button_new_with_label("Remember for this site");
   GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
   gtk_box_pack_start(GTK_BOX(area), dialog_state->remember, FALSE, FALSE, 0);
+  // A question answered once for good has no choice to offer.
+  if (!offer_remember) gtk_widget_set_no_show_all(dialog_state->remember, TRUE);
   return dialog;
 }
 
@@ -127,12 +133,14 @@ void GtkWindowSystem::set_permission_handler(SitePermissionHandler handler) {
 
 void GtkWindowSystem::ask_permission(const std::string& window_label, const std::string& view_label,
                                      const std::string& message, const std::string& detail,
-                                     PermissionDialogDone done) {
-  post_to_main([this, window_label, view_label, message, detail, done = std::move(done)]() mutable {
+                                     PermissionDialogDone done, const std::string& deny_label, bool offer_remember) {
+  post_to_main([this, window_label, view_label, message, detail, deny_label, offer_remember,
+                done = std::move(done)]() mutable {
     ViewRecord* view = state_->find_view(view_label);
     if (!view || view->window_label != window_label) return done(false, false, true);  // gone before it was asked
     auto* dialog_state = new DialogState{std::move(done)};
-    GtkWidget* dialog = question_dialog(state_->options.application_name, message, detail, dialog_state);
+    GtkWidget* dialog =
+        question_dialog(state_->options.application_name, message, detail, deny_label, offer_remember, dialog_state);
     own_site_dialog(dialog, *view);
     g_signal_connect(dialog, "response", G_CALLBACK(dialog_response_cb), dialog_state);
     g_signal_connect(dialog, "destroy", G_CALLBACK(dialog_destroyed_cb), dialog_state);

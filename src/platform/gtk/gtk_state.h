@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/gtk/gtk_window_system.h"
+#include "common/guarded.h"
 #include "platform/recovery.h"
 
 namespace talvio::platform::gtk {
@@ -56,6 +57,7 @@ struct ViewRecord {
   WebViewOptions options;
   bool local = false;
   WebKitUserContentManager* content_manager = nullptr;
+  WebKitUserScript* first_page_script = nullptr;  // until the first page commits
   gulong message_handler_id = 0;
   std::string profile_folder;  // the web profile whose context the view uses
   unsigned downloads = 0;      // downloads it started that are still running
@@ -67,6 +69,18 @@ struct ViewRecord {
   // questions go by these, never by the address of a load in progress.
   std::string committed_uri;
   bool navigation_pending = false;
+  // What the person is shown: the committed address, followed through the
+  // page's moves within itself; kept when the page's process ends.
+  std::string shown_uri;
+  // Whether the entry the next one follows is the person's (gtk_history.cpp):
+  // a click or key on the page since the current entry appeared, a load the
+  // program asked for.
+  bool person_acted = false;
+  bool program_load = false;
+  // The oldest history entry, and the entries the engine dropped from the
+  // front of a full history, the latest first (gtk_history.cpp).
+  WebKitBackForwardListItem* oldest_entry = nullptr;  // compared, never used
+  std::deque<HistoryEntry> dropped;
   // Scripts sent to the page and not yet answered (gtk_web_views.cpp).
   std::vector<Evaluation*> evaluations;
   // What an outside drag over a local view offers, as the engine receives it.
@@ -130,7 +144,9 @@ struct GtkWindowSystem::State {
   bool hold_local_responses = false;
   std::vector<WebKitURISchemeRequest*> held_local_requests;
   DownloadHooks download_hooks;
+  std::vector<WebKitDownload*> running_downloads;  // not referenced: each leaves the list as it ends
   SitePermissionHandler permission_handler;
+  SiteNoticeHandler notice_handler;
   SignInHooks sign_in_hooks;
   ContextMenuObserver context_menu_observer;
   PrintHooks print_hooks;
@@ -162,7 +178,13 @@ void register_local_resources();
 
 // Downloads and site permission requests (gtk_downloads.cpp, gtk_permissions.cpp).
 void connect_downloads(GtkWindowSystem::State& state, WebKitWebContext* context);
+// Each navigation a site page asks for, so a download can tell whether a click led to it.
+void note_navigation_for_downloads(ViewRecord& record, WebKitNavigationAction* action);
 void connect_permission_requests(ViewRecord& record);
+// The origin of an address as the engine serialises it ("" when it has none).
+std::string origin_of_uri(const std::string& uri);
+// Notices a site's page shows (gtk_notices.cpp).
+void connect_site_notices(ViewRecord& record);
 
 // Resize bands of frameless windows (gtk_resize_edges.cpp).
 void add_resize_edges(WindowRecord& record);
@@ -227,6 +249,11 @@ void remove_drop_hook(gulong hook_id);
 void apply_site_identity(GtkWindowSystem::State& state, WebKitSettings* settings);
 void apply_site_features(GtkWindowSystem::State& state, WebKitSettings* settings);
 
+// The page's moves within itself and the entries it adds (gtk_history.cpp).
+void connect_history(ViewRecord& record);
+// Takes the engine's address as the shown one when it is a move of the page's own.
+void follow_page_move(ViewRecord& record);
+
 // A site view that cannot load a page shows our error page (gtk_load_errors.cpp).
 void connect_load_errors(ViewRecord& record);
 // A site asking for HTTP authentication gets a native dialog (gtk_http_auth.cpp).
@@ -285,8 +312,9 @@ void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const
                   std::function<void(Result<nlohmann::json>)> done);
 
 template <typename T>
-T GtkWindowSystem::on_main(std::function<T()> fn) {
+T GtkWindowSystem::on_main(std::function<T()> fn, const char* call) {
   if (on_main_thread()) return fn();
+  held_guards::expect_none(call);
   auto answer = std::make_shared<std::promise<T>>();
   auto future = answer->get_future();
   post_to_main([answer, fn = std::move(fn)] { answer->set_value(fn()); });

@@ -89,6 +89,8 @@ bool GtkWindowSystem::pump_until(const std::function<bool()>& done, int timeout_
 }
 
 void GtkWindowSystem::post_to_main(std::function<void()> task) {
+  // Whoever posts from a worker usually waits for the answer next.
+  if (!on_main_thread()) held_guards::expect_none("post_to_main");
   g_idle_add_full(G_PRIORITY_DEFAULT, run_task_cb, new std::function<void()>(std::move(task)), delete_task);
 }
 
@@ -204,15 +206,6 @@ Result<std::string> GtkWindowSystem::current_uri(const std::string& label) {
   });
 }
 
-Result<std::string> GtkWindowSystem::committed_uri(const std::string& label) {
-  return on_main<Result<std::string>>([&]() -> Result<std::string> {
-    ViewRecord* view = state_->find_view(label);
-    if (!view) return no_view(label);
-    if (view_away(*view)) return view->away->uri;
-    return view->committed_uri;
-  });
-}
-
 Status GtkWindowSystem::navigate(const std::string& label, const PageAddress& page) {
   return ON_VIEW(label, {
     // A view keeps its kind: local views never load websites with the bridge
@@ -220,6 +213,7 @@ Status GtkWindowSystem::navigate(const std::string& label, const PageAddress& pa
     if ((page.kind == PageAddress::Kind::Local) != view->local) return fail("cannot change a web view's kind");
     std::string uri = page.kind == PageAddress::Kind::Local ? local_page_uri(page.value) : page.value;
     bring_view_back(*view, ComeBackTo::Nothing);
+    view->program_load = true;
     webkit_web_view_load_uri(view->view, uri.c_str());
   });
 }

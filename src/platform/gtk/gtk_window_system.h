@@ -89,6 +89,8 @@ class GtkWindowSystem : public WindowSystem {
   Status navigate(const std::string& label, const PageAddress& page) override;
   Status go_back(const std::string& label) override;
   Status go_forward(const std::string& label) override;
+  Result<std::vector<HistoryEntry>> back_history(const std::string& label) override;
+  Status go_back_steps(const std::string& label, unsigned steps) override;
   Status reload(const std::string& label) override;
   Status reload_bypass_cache(const std::string& label) override;
   Status set_zoom(const std::string& label, double level) override;
@@ -107,6 +109,7 @@ class GtkWindowSystem : public WindowSystem {
   Result<PageActivity> page_activity(const std::string& label) override;
   Status end_web_process(const std::string& label) override;
   Result<HistoryPosition> history_position(const std::string& label) override;
+  Status show_memory_page(const std::string& label, const std::string& address) override;
   void scroll_position(const std::string& label, std::function<void(Result<ScrollPosition>)> done) override;
   Status scroll_to(const std::string& label, ScrollPosition position) override;
   void set_bridge_handler(BridgeHandler handler) override;
@@ -122,12 +125,17 @@ class GtkWindowSystem : public WindowSystem {
   // Downloads and site permission requests of every web view, and the
   // dialog that asks the person about one (gtk_downloads.cpp, gtk_permissions.cpp).
   void set_download_hooks(DownloadHooks hooks);
+  // On quitting: every download still running is cancelled (its hooks are told).
+  void cancel_downloads();
   void set_permission_handler(SitePermissionHandler handler);
+  // Notices site pages show (gtk_notices.cpp); without a handler none is shown.
+  void set_site_notice_handler(SiteNoticeHandler handler);
   void set_context_menu_observer(ContextMenuObserver observer);
   // The dialog goes with the asking view (and its window) and passes the
   // window's shortcut keys on to it, as does the sign-in dialog.
   void ask_permission(const std::string& window_label, const std::string& view_label, const std::string& message,
-                      const std::string& detail, PermissionDialogDone done);
+                      const std::string& detail, PermissionDialogDone done, const std::string& deny_label = "Deny",
+                      bool offer_remember = true);
   void set_sign_in_hooks(SignInHooks hooks);  // gtk_http_auth.cpp
   // For tests: the texts shown in each sign-in dialog open now.
   std::vector<std::vector<std::string>> sign_in_dialog_texts();
@@ -162,9 +170,10 @@ class GtkWindowSystem : public WindowSystem {
   explicit GtkWindowSystem(std::unique_ptr<State> state);
 
   // Runs `fn` on the main thread and returns its answer: at once on the main
-  // thread, else posted to the main loop and waited for.
+  // thread, else posted to the main loop and waited for (`call` names the
+  // operation when a guard held across it aborts a build with the test hooks).
   template <typename T>
-  T on_main(std::function<T()> fn);
+  T on_main(std::function<T()> fn, const char* call = __builtin_FUNCTION());
 
   std::unique_ptr<State> state_;
 };

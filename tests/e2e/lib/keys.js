@@ -30,6 +30,19 @@ async function clickIn(talvio, windowLabel, viewLabel, x, y, button = 1) {
   xdotool("click", button);
 }
 
+// Puts the keyboard in page `viewLabel` of window `windowLabel`, as a click
+// there does; under load the first click can come before the window is
+// raised, so it clicks again until the page has the focus.
+async function focusPage(talvio, windowLabel, viewLabel) {
+  await focusWindow(talvio, windowLabel);
+  await clickIn(talvio, windowLabel, viewLabel, 600, 300);
+  await waitFor(async () => {
+    if (await talvio.eval(viewLabel, "return document.hasFocus()")) return true;
+    await clickIn(talvio, windowLabel, viewLabel, 600, 300);
+    return false;
+  }, { what: `${viewLabel} to have the focus`, interval: 200 });
+}
+
 // The X windows of the program shown now whose title matches `name` (a regular expression).
 function visibleWindows(talvio, name) {
   try {
@@ -39,4 +52,4 @@ function visibleWindows(talvio, name) {
   }
 }
 
-module.exports = { xdotool, press, typeText, focusWindow, clickIn, visibleWindows };
+module.exports = { xdotool, press, typeText, focusWindow, clickIn, focusPage, visibleWindows };

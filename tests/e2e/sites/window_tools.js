@@ -17,6 +17,10 @@ function bigPage(bytes) {
   return page("Big page", body);
 }
 
+// Marks the page ready for a person's click: its button drawn (two frames
+// on) and its handler in place.
+const READY = "requestAnimationFrame(() => requestAnimationFrame(() => { document.body.dataset.ready = '1'; }));";
+
 const PAGES = {
   "/a": page("Page A", "<h1>A</h1>"),
   "/b": page("Page B", "<h1>B</h1>"),
@@ -33,7 +37,8 @@ const PAGES = {
     });</script>`),
   "/video": page("Video", `<div id="player" style="width:320px;height:180px;background:#123">
     <button id="full" style="width:320px;height:180px"
-      onclick="document.getElementById('player').requestFullscreen()">Full screen</button></div>`),
+      onclick="document.getElementById('player').requestFullscreen()">Full screen</button></div>
+    <script>${READY}</script>`),
   "/type": page("Type", `<textarea id="box" spellcheck="true"
     style="width:600px;height:200px;font-size:24px;padding:2px"></textarea>`),
   "/links": page("Links", `<p style="font-size:28px">
@@ -43,4 +48,4 @@ const PAGES = {
   "/big": bigPage(1024 * 1024),
 };
 
-module.exports = { PAGES, bigPage };
+module.exports = { READY, PAGES, bigPage };

@@ -8,6 +8,7 @@ const { before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { launchBrowser } = require('./browser');
 const { startStaticServer } = require('./static-server');
+const { allowedCalls } = require('./allowed-calls');
 const { FakeBridge } = require('./fake-bridge');
 const { FakeTabs } = require('./fake-tabs');
 const { openPage, waitFor } = require('./harness');
@@ -16,12 +17,7 @@ const POLL_MS = 700;
 const LOG_PREFIX = 'Talvio chrome:';
 
 // What the top bar is permitted to call, and nothing else.
-const BAR_CALLS = new Set([
-  'chrome_tabs', 'chrome_tab_new', 'chrome_tab_activate', 'chrome_tab_close',
-  'chrome_site_nav', 'chrome_home', 'open_panel', 'chrome_zoom', 'chrome_find',
-  'window.minimize', 'window.toggleMaximize', 'window.close', 'window.startDragging',
-  'window.isMaximized',
-]);
+const BAR_CALLS = allowedCalls('top bar');
 
 const THREE_TABS = [
   { kind: 'home' },

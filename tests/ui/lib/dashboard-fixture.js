@@ -6,16 +6,13 @@
 
 const assert = require('node:assert/strict');
 const { useServedBrowser } = require('./browser');
+const { allowedCalls } = require('./allowed-calls');
 const { FakeBridge } = require('./fake-bridge');
 const { FakeStore } = require('./fake-store');
 const { FakeWindows } = require('./fake-windows');
 const { waitFor } = require('./harness');
 
-const DASHBOARD_CALLS = new Set([
-  'store_read', 'store_write', 'open_tool_window', 'open_browser', 'list_open_windows', 'focus_window', 'open_panel',
-  'store_backup_list', 'store_backup_read', 'store_backup_restore', 'store_export', 'store_import_read', 'store_import',
-  'fetch_icon',
-]);
+const DASHBOARD_CALLS = allowedCalls('dashboard');
 
 // fileDefaults.pages: 'sources' for a test file that calls into the page's
 // modules throughout (the shipped bundle has no module to import).

@@ -11,6 +11,7 @@ const path = require('node:path');
 const { pathToFileURL } = require('node:url');
 const { useServedBrowser } = require('./browser');
 const { FRONTEND_ROOT } = require('./static-server');
+const { allowedCalls } = require('./allowed-calls');
 const { FakeBridge } = require('./fake-bridge');
 const { FakeStore } = require('./fake-store');
 const { FakeWindows } = require('./fake-windows');
@@ -19,7 +20,7 @@ const { waitFor } = require('./harness');
 // 10 March 2026, 12:00 UTC.
 const START_TIME = Date.UTC(2026, 2, 10, 12, 0, 0);
 const PANEL_SIZES = { notes: [380, 580], fx: [380, 440], windows: [380, 360] };
-const PANEL_CALLS = new Set(['store_read', 'store_write', 'list_open_windows', 'focus_window', 'close_panel', 'open_browser']);
+const PANEL_CALLS = allowedCalls('panel');
 
 // A rate service: answers with `reply` ({ status, json } or { abort: true }),
 // counting requests.

@@ -1,11 +1,14 @@
-// The dashboard's and the panel's save protocols against a fake bridge.
+// The pages' one save path, as the dashboard and as the panel use it, against a fake bridge.
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
+import { createRequire } from 'node:module';
 import { describe, test } from 'node:test';
 
-import { createDashboardStoreSync } from '../../frontend/dashboard/store-sync.js';
-import { createPanelStoreSync } from '../../frontend/panel/store-sync.js';
-import { MAX_WRITE_TRIES, READ_RETRY_MS, STATE_CHANGED_REFUSAL, UNREADABLE_AFTER } from '../../frontend/store-sync.js';
+import { DASHBOARD_PAGE } from '../../frontend/dashboard/persistence.js';
+import { PANEL_PAGE } from '../../frontend/panel/app-state.js';
+import {
+  MAX_WRITE_TRIES, READ_RETRY_MS, STATE_CHANGED_REFUSAL, UNREADABLE_AFTER, createStateSave,
+} from '../../frontend/state-save.js';
 import {
   CHANGED,
   FakeStore,
@@ -45,7 +48,7 @@ function dashboard(store, { before, storage = memoryStorage(), doc, bridge = tru
   const page = { doc: doc ?? JSON.parse(store.read() || '{"favorites":{}}'), unreadable: [] };
   const logger = recordingLogger();
   const timers = manualTimers();
-  const sync = createDashboardStoreSync({
+  const sync = createStateSave(DASHBOARD_PAGE, {
     getState: () => page.doc,
     resolveInvoke: () => (bridge ? b.invoke : null),
     storeMerge,
@@ -55,7 +58,7 @@ function dashboard(store, { before, storage = memoryStorage(), doc, bridge = tru
     setTimer: timers.setTimer,
     clearTimer: timers.clearTimer,
   });
-  sync.markStoreBase({ hold });
+  sync.markBase(page.doc, { hold });
   return { page, sync, bridge: b, logger, storage, timers };
 }
 
@@ -64,7 +67,7 @@ function panel(store, { before, storage = memoryStorage(), doc, base = null, aft
   const page = { doc: doc ?? { favorites: {} } };
   const logger = recordingLogger();
   const timers = manualTimers();
-  const sync = createPanelStoreSync({
+  const sync = createStateSave(PANEL_PAGE, {
     getState: () => page.doc,
     resolveInvoke: () => b.invoke,
     storeMerge,
@@ -74,7 +77,7 @@ function panel(store, { before, storage = memoryStorage(), doc, base = null, aft
     setTimer: timers.setTimer,
     clearTimer: timers.clearTimer,
   });
-  sync.setBase(base);
+  sync.markBase(base);
   return { page, sync, bridge: b, logger, timers };
 }
 
@@ -91,19 +94,19 @@ describe('dashboard save protocol', () => {
     const gate = deferred();
     const d = dashboard(store, { before: (name, _args, n) => (name === 'store_read' && n === 1 ? gate.promise : null) });
     d.page.doc.n = 1;
-    d.sync.saveState();
-    assert.equal(d.sync.saveRunning, true);
+    d.sync.save();
+    assert.equal(d.sync.running, true);
     for (let i = 2; i <= 11; i++) {
       d.page.doc.n = i;
-      d.sync.saveState();
+      d.sync.save();
     }
-    assert.equal(d.sync.saveQueued, true);
+    assert.equal(d.sync.queued, true);
     gate.resolve();
-    await d.sync.whenSaved();
+    await d.sync.idle();
     assert.equal(d.bridge.count('store_read'), 2);
     assert.equal(d.bridge.count('store_write'), 2);
     assert.equal(store.json().n, 11);
-    assert.equal(d.sync.saveRunning, false);
+    assert.equal(d.sync.running, false);
     assert.equal(d.storage.sets, 11 + 2, 'the safety copy on every request and every pass');
     assert.deepStrictEqual(JSON.parse(d.storage.getItem('talvioState')), d.page.doc);
   });
@@ -112,18 +115,18 @@ describe('dashboard save protocol', () => {
     const store = new FakeStore({ text: '{"favorites":{},"a":1}' });
     const d = dashboard(store, { before: (name, _a, n) => { if (name === 'store_write' && n === 1) throw 'disk full'; } });
     d.page.doc.a = 2;
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.equal(store.json().a, 1);
     assert.ok(d.logger.has('Talvio store_write failed: disk full'));
-    assert.equal(d.sync.storeBase.a, 1, 'the base did not move');
+    assert.equal(d.sync.base.a, 1, 'the base did not move');
 
     otherWindowWrites(store, (doc) => { doc.b = 5; });
     d.page.doc.c = 3;
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.deepStrictEqual(store.json(), { favorites: {}, a: 2, c: 3, b: 5 });
-    assert.deepStrictEqual(d.sync.storeBase, store.json());
+    assert.deepStrictEqual(d.sync.base, store.json());
   });
 
   test('merges another window\'s change in place, keeping untouched objects', async () => {
@@ -132,8 +135,8 @@ describe('dashboard save protocol', () => {
     const layout = d.page.doc.layout;
     otherWindowWrites(store, (doc) => { doc.accent = 'blue'; doc.notes = [{ id: 'n1' }]; });
     d.page.doc.hiddenTools = ['x'];
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.strictEqual(d.page.doc.layout, layout);
     assert.deepStrictEqual(d.page.doc, store.json());
     assert.deepStrictEqual(store.json(),
@@ -148,8 +151,8 @@ describe('dashboard save protocol', () => {
       },
     });
     d.page.doc.a = 2;
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.equal(d.bridge.count('store_read'), 2);
     assert.deepStrictEqual(store.json(), { favorites: {}, a: 2, b: 2 });
     assert.equal(d.logger.lines.length, 0);
@@ -166,17 +169,17 @@ describe('dashboard save protocol', () => {
       },
     });
     d.page.doc.a = 2;
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.equal(d.bridge.count('store_read'), MAX_WRITE_TRIES);
     assert.equal(store.refusals, MAX_WRITE_TRIES);
     assert.ok(d.logger.has('[Talvio] store_write kept being refused'));
     assert.equal(store.json().a, 1);
-    assert.equal(d.sync.storeBase.a, 1, 'the change still counts as this window\'s');
+    assert.equal(d.sync.base.a, 1, 'the change still counts as this window\'s');
 
     interfere = false;
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.deepStrictEqual(store.json(), { favorites: {}, a: 2, b: MAX_WRITE_TRIES });
   });
 
@@ -189,8 +192,8 @@ describe('dashboard save protocol', () => {
     const panelSaved = { ...loaded, notes: [{ id: 'n1', text: 'old', updatedAt: 1 }, { id: 'n2', text: 'new', updatedAt: 2 }] };
     store.text = JSON.stringify(panelSaved);
     d.page.doc.accent = 'navy-light';
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.ok(d.logger.has("Talvio store_read failed during merge-save; this window's changes wait until it can be read: could not read"));
     assert.equal(d.bridge.count('store_write'), 0, 'a pass that could not read never writes');
     assert.deepStrictEqual(store.json(), panelSaved);
@@ -199,7 +202,7 @@ describe('dashboard save protocol', () => {
 
     readable = true;
     d.timers.fire();
-    await d.sync.whenSaved();
+    await d.sync.idle();
     assert.deepStrictEqual(store.json(), { ...panelSaved, accent: 'navy-light' });
     assert.deepStrictEqual(d.timers.waits, [], 'a read that works ends the retries');
   });
@@ -209,13 +212,13 @@ describe('dashboard save protocol', () => {
     let failing = true;
     const d = dashboard(store, { before: (name) => { if (name === 'store_read' && failing) throw 'EIO'; } });
     d.page.doc.x = 1;
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     const waits = [];
     for (let pass = 2; pass <= 8; pass++) {
       waits.push(...d.timers.waits);
       d.timers.fire();
-      await d.sync.whenSaved();
+      await d.sync.idle();
       if (pass === UNREADABLE_AFTER - 1) assert.deepStrictEqual(d.page.unreadable, []);
       if (pass === UNREADABLE_AFTER) assert.deepStrictEqual(d.page.unreadable, [true]);
     }
@@ -226,8 +229,8 @@ describe('dashboard save protocol', () => {
 
     failing = false;
     d.page.doc.y = 2;
-    d.sync.saveState(); // a save request retries at once, without waiting for the timer
-    await d.sync.whenSaved();
+    d.sync.save(); // a save request retries at once, without waiting for the timer
+    await d.sync.idle();
     assert.deepStrictEqual(d.page.unreadable, [true, false]);
     assert.deepStrictEqual(store.json(), { favorites: {}, x: 1, y: 2 });
     assert.deepStrictEqual(d.timers.waits, []);
@@ -238,8 +241,8 @@ describe('dashboard save protocol', () => {
     for (const text of ['[1,2]', '{"favorites":null}', '{oops']) {
       const store = new FakeStore({ text });
       const d = dashboard(store, { doc: { favorites: {}, mine: 1 } });
-      d.sync.saveState();
-      await d.sync.whenSaved();
+      d.sync.save();
+      await d.sync.idle();
       assert.ok(d.logger.has(NOT_APP_STATE), text);
       assert.deepStrictEqual(store.json(), { favorites: {}, mine: 1 }, text);
       assert.equal(d.bridge.calls.at(-1).args.expected, text, 'still guarded against a concurrent writer');
@@ -253,17 +256,17 @@ describe('dashboard save protocol', () => {
     const d = dashboard(store, { doc: { favorites: {}, welcomeSeen: false }, hold: true });
     d.page.doc.accent = 'green-dark'; // start-up defaults
     d.page.doc.layout = { v: 2, left: ['default rows'] };
-    d.sync.saveState();
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    d.sync.save();
+    await d.sync.idle();
     assert.equal(d.bridge.calls.length, 0, 'nothing runs while held');
-    d.sync.markStoreBase();
-    await d.sync.whenSaved();
+    d.sync.markBase();
+    await d.sync.idle();
     assert.equal(d.bridge.count('store_read'), 1, 'one pass for the held requests');
     assert.deepStrictEqual(store.json(), real, 'the file keeps what it held; the start-up defaults do not win');
     d.page.doc.welcomeSeen = true; // the person's own change after start
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.deepStrictEqual(store.json(), { ...real, welcomeSeen: true });
   });
 
@@ -272,8 +275,8 @@ describe('dashboard save protocol', () => {
     const d = dashboard(store);
     delete d.page.doc.favorites; // a faulty change; the store refuses the result
     otherWindowWrites(store, (doc) => { doc.a = 2; });
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.ok(d.logger.has("[Talvio] merge produced an invalid state -- keeping this window's state as-is."));
     assert.deepStrictEqual(d.page.doc, { a: 1 });
     assert.ok(d.logger.has('Talvio store_write failed: store_write refused: contents do not look like app state'));
@@ -284,8 +287,8 @@ describe('dashboard save protocol', () => {
     const store = new FakeStore({ text: '{"favorites":{}}' });
     const d = dashboard(store, { bridge: false });
     d.page.doc.x = 1;
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.equal(d.bridge.calls.length, 0);
     assert.equal(d.storage.getItem('talvioState'), '{"favorites":{},"x":1}');
   });
@@ -295,8 +298,8 @@ describe('dashboard save protocol', () => {
     const storage = { setItem() { throw new Error('QuotaExceededError'); }, getItem: () => null };
     const d = dashboard(store, { storage });
     d.page.doc.x = 1;
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.deepStrictEqual(store.json(), { favorites: {}, x: 1 });
     assert.equal(d.logger.lines.length, 0);
   });
@@ -306,8 +309,8 @@ describe('dashboard save protocol', () => {
     const d = dashboard(store);
     d.page.doc.notes.push({ id: 'written by mistake' });
     otherWindowWrites(store, (doc) => { doc.notes = [{ id: 'b' }]; doc.fxCache = { prefs: {} }; });
-    d.sync.saveState();
-    await d.sync.whenSaved();
+    d.sync.save();
+    await d.sync.idle();
     assert.deepStrictEqual(store.json(), { favorites: {}, notes: [{ id: 'b' }], fxCache: { prefs: {} } });
   });
 });
@@ -318,7 +321,7 @@ describe('panel save protocol', () => {
     let failing = true;
     const p = panel(store, { before: (name) => { if (name === 'store_read' && failing) throw 'denied'; } });
     p.page.doc.notes = [{ id: 'n' }];
-    await p.sync.saveNow();
+    await p.sync.save();
     assert.ok(p.logger.has('Talvio panel: store_read failed during save denied'));
     assert.equal(p.bridge.count('store_write'), 0);
     assert.deepStrictEqual(p.timers.waits, [READ_RETRY_MS[0]]);
@@ -332,7 +335,7 @@ describe('panel save protocol', () => {
     const stored = { favorites: { AI: [] }, notes: [{ id: 'a', text: 'first', updatedAt: 1 }], fxCache: { prefs: { to: 'EUR' } } };
     const store = new FakeStore({ text: JSON.stringify(stored) });
     const p = panel(store, { doc: { favorites: {}, notes: [{ id: 'b', text: 'new', updatedAt: 5 }] }, base: null });
-    await p.sync.saveNow();
+    await p.sync.save();
     assert.deepStrictEqual(store.json(), { ...stored, notes: [{ id: 'b', text: 'new', updatedAt: 5 }, ...stored.notes] });
   });
 
@@ -347,7 +350,7 @@ describe('panel save protocol', () => {
     for (const [file, local, expected] of CASES) {
       const store = new FakeStore({ text: file || null });
       const p = panel(store, { storage: memoryStorage(local), doc: { favorites: {}, notes: [{ id: 'mine' }] } });
-      await p.sync.saveNow();
+      await p.sync.save();
       assert.deepStrictEqual(store.json(), expected, `file ${JSON.stringify(file)}`);
       assert.equal(p.bridge.calls.at(-1).args.expected, file);
       assert.deepStrictEqual(p.sync.base, expected);
@@ -357,11 +360,11 @@ describe('panel save protocol', () => {
   test('writes only its own keys and takes every other key from the store', async () => {
     const store = new FakeStore({ text: '{"favorites":{},"accent":"red","notes":[]}' });
     const p = panel(store, { doc: JSON.parse(store.text) });
-    p.sync.setBase(p.page.doc);
+    p.sync.markBase(p.page.doc);
     otherWindowWrites(store, (doc) => { doc.layout = { v: 2 }; delete doc.accent; });
     p.page.doc.notes.push({ id: 'n1' });
     p.page.doc.accent = 'stale';
-    await p.sync.saveNow();
+    await p.sync.save();
     assert.deepStrictEqual(store.json(), { favorites: {}, notes: [{ id: 'n1' }], layout: { v: 2 } });
     assert.deepStrictEqual(p.page.doc, store.json());
   });
@@ -376,7 +379,7 @@ describe('panel save protocol', () => {
         doc.notes = doc.notes.map(({ id, text }) => ({ id, text, updatedAt: 0 }));
       },
     });
-    await p.sync.saveNow();
+    await p.sync.save();
     assert.strictEqual(seen[0], p.page.doc);
     assert.deepStrictEqual(store.json().notes, [{ id: 'x', text: 't', updatedAt: 0 }]);
   });
@@ -385,17 +388,17 @@ describe('panel save protocol', () => {
     const store = new FakeStore({ text: '{"favorites":{}}' });
     const gate = deferred();
     const p = panel(store, { before: (name, _a, n) => (name === 'store_read' && n === 1 ? gate.promise : null) });
-    const first = p.sync.saveNow();
+    const first = p.sync.save();
     const waits = [];
     for (let i = 0; i < 10; i++) {
       p.page.doc.notes = [{ id: String(i) }];
-      waits.push(p.sync.saveNow());
+      waits.push(p.sync.save());
     }
     gate.resolve();
     await Promise.all([first, ...waits]);
     assert.equal(p.bridge.count('store_read'), 2);
     assert.deepStrictEqual(store.json().notes, [{ id: '9' }]);
-    assert.equal(p.sync.saving, false);
+    assert.equal(p.sync.running, false);
   });
 
   test('a stale write runs again and keeps the other window\'s newer notes', async () => {
@@ -408,7 +411,7 @@ describe('panel save protocol', () => {
       },
     });
     p.page.doc.fxCache.prefs = 2;
-    await p.sync.saveNow();
+    await p.sync.save();
     assert.equal(store.refusals, 1);
     assert.deepStrictEqual(store.json(), { favorites: {}, fxCache: { prefs: 2 }, notes: [{ id: 'other' }] });
   });
@@ -428,7 +431,7 @@ describe('panel save protocol', () => {
         }
       },
     });
-    await p.sync.saveNow();
+    await p.sync.save();
     assert.deepStrictEqual(store.json(),
       { favorites: {}, notes: [n('1'), n('3'), n('4')], deletedNotes: { 2: 5, 5: 6 }, fxCache: {} });
   });
@@ -441,17 +444,18 @@ describe('panel save protocol', () => {
       before: (name, _a, n) => { if (name === 'store_write' && n === 1) throw 'could not write: No space left on device'; },
     });
     p.page.doc.notes.push({ id: 'kept' });
-    await p.sync.saveNow();
+    await p.sync.save();
     assert.ok(p.logger.has('Talvio panel: store_write failed could not write'));
     assert.deepStrictEqual(store.json().notes, []);
-    await p.sync.saveNow();
+    await p.sync.save();
     assert.deepStrictEqual(store.json().notes, [{ id: 'kept' }]);
   });
 
-  test('the pages and the fake store know the native refusal text', () => {
+  test('the pages and the fake stores know the native refusal text', () => {
     const header = readFileSync(new URL('../../src/store/state_store.h', import.meta.url), 'utf8');
     const native = /kChangedRefusal =\s*"([^"]+)";/.exec(header)[1];
     assert.equal(STATE_CHANGED_REFUSAL, native);
     assert.equal(CHANGED, native);
+    assert.equal(createRequire(import.meta.url)('../ui/lib/fake-store.js').STATE_CHANGED_REFUSAL, native);
   });
 });
