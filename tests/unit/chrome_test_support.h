@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -62,17 +63,18 @@ inline void overlap_constructions(platform::FakeWindowSystem& fake, const std::f
 }
 
 // Holds the first call of `operation` on `label` inside the fake (a page that
-// does not answer) until released.
+// does not answer) until released. The fake runs a copy of its hook, which can
+// still be returning after this is gone, so what the hook touches is shared.
 class HeldCall {
  public:
   HeldCall(platform::FakeWindowSystem& fake, std::string operation, std::string label) : fake_(fake) {
-    fake_.set_call_hook([this, operation, label](const std::string& op, const std::string& on) {
+    fake_.set_call_hook([held = held_, operation, label](const std::string& op, const std::string& on) {
       if (op != operation || on != label) return;
-      std::unique_lock<std::mutex> lock(mutex_);
-      if (inside_) return;
-      inside_ = true;
-      changed_.notify_all();
-      changed_.wait(lock, [this] { return released_; });
+      std::unique_lock<std::mutex> lock(held->mutex);
+      if (held->inside) return;
+      held->inside = true;
+      held->changed.notify_all();
+      held->changed.wait(lock, [&] { return held->released; });
     });
   }
   ~HeldCall() {
@@ -80,20 +82,23 @@ class HeldCall {
     fake_.set_call_hook(nullptr);
   }
   void wait_inside() {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return inside_; });
+    std::unique_lock<std::mutex> lock(held_->mutex);
+    held_->changed.wait(lock, [this] { return held_->inside; });
   }
   void release() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    released_ = true;
-    changed_.notify_all();
+    std::lock_guard<std::mutex> lock(held_->mutex);
+    held_->released = true;
+    held_->changed.notify_all();
   }
 
  private:
+  struct Held {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool inside = false, released = false;
+  };
   platform::FakeWindowSystem& fake_;
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  bool inside_ = false, released_ = false;
+  std::shared_ptr<Held> held_ = std::make_shared<Held>();
 };
 
 class ChromeTest : public ::testing::Test {
