@@ -49,7 +49,9 @@ function errorPageFor(url) {
                        detail: document.getElementById("detail").textContent, href: location.href,
                        title: document.title, buttons: [...document.querySelectorAll("button")].map((b) => b.textContent),
                        scripts: document.scripts.length, elements: document.body.querySelectorAll("*").length };`);
-    return shown && shown.href === url && shown;
+    if (shown && shown.href === url) return shown;
+    // Said if it times out: what the tab showed instead.
+    throw new Error(`the tab shows ${JSON.stringify(shown)} at ${await talvio.eval(TAB, "return location.href")}`);
   }, { what: `the error page of ${url}` });
 }
 
