@@ -144,14 +144,14 @@ test('the field is left alone while it has the focus', async (t) => {
   await bar.page.keyboard.type('half-typed');
   bar.model.get(site).url = 'https://example.com/moved';
   bar.model.get(site).title = 'Moved';
-  await bar.tick();
+  await bar.news();
   assert.equal(await bar.tab(site).locator('.tab-title').textContent(), 'Moved');
   assert.equal(await bar.page.inputValue('#addr'), 'half-typed');
 
   // Once the focus is elsewhere the next change shows the active tab again.
   await bar.page.locator('#addr').blur();
   bar.model.activate(home);
-  await bar.tick();
+  await bar.news();
   assert.equal(await bar.page.inputValue('#addr'), '');
   assert.equal(await bar.page.getAttribute('#addr', 'placeholder'), 'Talvio home — type here to open a site in a new tab');
 });
