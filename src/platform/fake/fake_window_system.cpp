@@ -196,6 +196,18 @@ void FakeWindowSystem::fire_load_committed(const std::string& view_label, const 
   if (handler) handler(uri);
 }
 
+void FakeWindowSystem::fire_page_moved(const std::string& view_label, const std::string& uri) {
+  std::function<void(const std::string&)> handler;
+  {
+    Lock lock(mutex_);
+    View* v = find_view(view_label);
+    if (!v) return;
+    v->uri = v->committed_uri = uri;
+    handler = v->options.on_page_moved;
+  }
+  if (handler) handler(uri);
+}
+
 void FakeWindowSystem::fire_full_screen(const std::string& view_label, bool entered) {
   std::function<void(bool)> handler;
   {

@@ -85,6 +85,7 @@ class FakeWindowSystem : public WindowSystem {
   void fire_drop(const DroppedItems& items);
   void fire_open_link_in_new_tab(const std::string& view_label, const std::string& url);
   void fire_load_committed(const std::string& view_label, const std::string& uri);
+  void fire_page_moved(const std::string& view_label, const std::string& uri);
   void fire_full_screen(const std::string& view_label, bool entered);
   void fire_load_finished(const std::string& view_label, const std::string& uri);
   void fire_web_process_ended(const std::string& view_label, WebProcessEnd why);
