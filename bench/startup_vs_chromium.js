@@ -4,23 +4,26 @@
 // Each round starts, in an order that turns from round to round:
 //   talvio          the program, exec -> first frame with both panels drawn
 //                   (its start-up trace), a fresh data folder
-//   chromium-line   chromium --app, exec -> load event of a one-line page on
-//                   127.0.0.1, a fresh --user-data-dir
-//   chromium-dash   chromium --app, exec -> the same mark on the dashboard
-//                   served from frontend/ over 127.0.0.1
-//   chromium-ship   the same, on the pages as the program ships them (each
-//                   page's modules as one bundled script)
-//   talvio-full     the program with a full state (60 rows, 300 tiles)
-//   talvio-huge     the program with a 10 MB state file that is not JSON
-//   talvio-bad      the program with a state file it cannot read
-// and then the warm starts: the first three again on their same folders.
-// With TALVIO_BEFORE_BINARY set, each round also starts that build of the
-// program (talvio-before, a fresh folder; talvio-huge-before, the 10 MB
-// file), for a before/after pair.
-// Chromium's pages report their times through a small observer script that
-// the server puts into them. Outside hosts go to a closed loopback port.
+//   talvio-full     the program with a person's full state (60 rows, 20 of
+//                   the tiles own links, 50 notes)
+//   talvio-huge / -bad / -foreign / -missing
+//                   a 10 MB state file that is not JSON, one it cannot read,
+//                   one that is JSON but not app state, no data folder at all
+//   engine-line     bench/bare_engine (one GTK window, one web view, the
+//                   program's engine settings), exec -> load event of a
+//                   one-line page on 127.0.0.1: the engine's floor
+//   chromium-line   chromium --app on the same page, a fresh --user-data-dir
+//   chromium-ship   chromium --app, exec -> the panels mark on the dashboard
+//                   as the program ships it (bundled), over 127.0.0.1
+//   chromium-dash   the same on the dashboard's module sources
+// and then the warm starts: talvio, engine-line, chromium-line and
+// chromium-dash again on their same folders.
+// With TALVIO_BEFORE_BINARY set, each round also starts that build on each of
+// the program's folders (<name>-before), for a before/after pair.
+// The pages report their times through a small observer script that the
+// server puts into them. Outside hosts go to a closed loopback port.
 // TALVIO_BENCH_ONLY (names, comma-separated) runs only those variants, for a
-// quicker pair. For the program it also prints the processor time its whole
+// quicker pair. For every variant it also prints the processor time its whole
 // process tree (engine processes included) had used by the mark: on a shared
 // machine that figure moves far less than the elapsed time.
 "use strict";
@@ -39,6 +42,7 @@ const BUNDLER = path.resolve(__dirname, "../tools/bundle-pages.mjs");
 
 const BINARY = process.env.TALVIO_BINARY;
 const BEFORE_BINARY = process.env.TALVIO_BEFORE_BINARY || "";
+const BARE_ENGINE = process.env.TALVIO_BARE_ENGINE;
 const ONLY = new Set((process.env.TALVIO_BENCH_ONLY || "").split(",").map((name) => name.trim()).filter(Boolean));
 const wanted = ([name]) => ONLY.size === 0 || ONLY.has(name);
 const ROUNDS = Number(process.argv[2] || 5);
@@ -156,7 +160,9 @@ async function chromium(server, pagePath, profile) {
   const started = epochNow();
   const child = spawn(CHROMIUM_PATH, args, { stdio: "ignore" });
   try {
-    return (await withTimeout(reported, `report from ${pagePath}`)) - started;
+    const at = await withTimeout(reported.then((t) => ({ t, cpu: cpuMs(processTree(child.pid)) })),
+                                 `report from ${pagePath}`);
+    return { ms: at.t - started, cpu: at.cpu };
   } finally {
     await stop(child, profile);
   }
@@ -220,55 +226,100 @@ async function talvio(data, binary = BINARY) {
   }
 }
 
-// A full layout: 30 rows a side, every slot filled with a catalog tool.
+// A full state: 30 rows a side, every slot filled, 20 of the tiles the
+// person's own links; and 50 notes of the panel's.
 function fullState() {
   const catalog = JSON.parse(fs.readFileSync(path.join(FRONTEND, "categories.json"), "utf8"));
-  const rows = (side) => Array.from({ length: 30 }, (_, r) => ({
+  let ownLinks = 0;
+  const tile = (n) => {
+    if (n % 15 === 7 && ownLinks < 20) {
+      ownLinks += 1;
+      return { id: `own-${ownLinks}`, name: `My link ${ownLinks}`, url: `https://link-${ownLinks}.example/`, type: "website" };
+    }
+    const tool = catalog[n % catalog.length];
+    return { id: tool.id, name: tool.name, url: tool.url, category: tool.category };
+  };
+  const rows = (side, first) => Array.from({ length: 30 }, (_, r) => ({
     id: `${side}-${r}`, name: `Row ${r + 1}`, collapsed: false,
-    slots: Array.from({ length: 5 }, (_, s) => {
-      const tool = catalog[(r * 5 + s) % catalog.length];
-      return { id: tool.id, name: tool.name, url: tool.url, category: tool.category };
-    }),
+    slots: Array.from({ length: 5 }, (_, s) => tile(first + r * 5 + s)),
+  }));
+  const notes = Array.from({ length: 50 }, (_, i) => ({
+    id: `n${(1700000000000 + i).toString(36)}abcd`, text: `Note ${i + 1}\n` + "A line of a note. ".repeat(20),
+    updatedAt: 1700000000000 + i,
   }));
   return JSON.stringify({ favorites: {}, welcomeSeen: true, accent: "green-dark", revertedToLegacyFavorites: true,
-                          layout: { v: 2, left: rows("l"), right: rows("r") } });
+                          layout: { v: 2, left: rows("l", 0), right: rows("r", 150) }, notes });
 }
 
+const stateFile = (store, text) => fs.writeFileSync(path.join(store, "app_state.json"), text);
+
+// How each start of the program finds its data folder.
 const SEEDS = {
-  full: (store) => fs.writeFileSync(path.join(store, "app_state.json"), fullState()),
+  full: (store) => stateFile(store, fullState()),
   // 10 MB of text that is not JSON: read whole, then the fallbacks.
-  huge: (store) => fs.writeFileSync(path.join(store, "app_state.json"), "x".repeat(10 * 1024 * 1024)),
+  huge: (store) => stateFile(store, "x".repeat(10 * 1024 * 1024)),
   // A folder where the file should be: opening works, reading fails (also for root).
   bad: (store) => fs.mkdirSync(path.join(store, "app_state.json")),
+  // JSON, but not app state: kept aside, then the fallbacks.
+  foreign: (store) => stateFile(store, JSON.stringify({ rows: [1, 2, 3], favorites: [] })),
 };
 
-function seeded(scratch, name) {
-  const data = fs.mkdtempSync(path.join(scratch, `talvio-${name}-`));
+// A data folder for a start: made and seeded, or (missing) only named.
+function dataFolder(scratch, seed) {
+  const data = fs.mkdtempSync(path.join(scratch, `talvio-${seed}-`));
+  if (seed === "fresh") return data;
+  if (seed === "missing") return path.join(data, "not-there");
   fs.mkdirSync(storeDir(data), { recursive: true });
-  SEEDS[name](storeDir(data));
+  SEEDS[seed](storeDir(data));
   return data;
+}
+
+// The program's cold starts: variant name -> how its data folder is made.
+const PROGRAM_STARTS = [
+  ["talvio", "fresh"], ["talvio-full", "full"], ["talvio-huge", "huge"], ["talvio-bad", "bad"],
+  ["talvio-foreign", "foreign"], ["talvio-missing", "missing"],
+];
+
+// ---- the bare engine ----
+
+async function bareEngine(server, profile) {
+  const run = String(++runCounter);
+  const reported = server.report(run);
+  const started = epochNow();
+  const child = spawn(BARE_ENGINE, [`${server.base}/one-line.html?run=${run}`, profile], {
+    env: { ...process.env, http_proxy: CLOSED_PORT, https_proxy: CLOSED_PORT, no_proxy: "127.0.0.1" },
+    stdio: "ignore",
+  });
+  try {
+    const at = await withTimeout(reported.then((t) => ({ t, cpu: cpuMs(processTree(child.pid)) })), "report from the bare engine");
+    return { ms: at.t - started, cpu: at.cpu };
+  } finally {
+    await stop(child, profile);
+  }
 }
 
 // ---- one round ----
 
 async function round(server, scratch, index) {
   const fresh = (name) => fs.mkdtempSync(path.join(scratch, name + "-"));
-  const folders = { talvio: fresh("talvio"), line: fresh("chromium-line"), dash: fresh("chromium-dash") };
+  const folders = { talvio: dataFolder(scratch, "fresh"), line: fresh("chromium-line"), dash: fresh("chromium-dash"),
+                    engine: fresh("engine-line") };
+  const programs = PROGRAM_STARTS.flatMap(([name, seed]) => [
+    [name, async () => talvio(name === "talvio" ? folders.talvio : dataFolder(scratch, seed))],
+    ...(BEFORE_BINARY ? [[`${name}-before`, async () => talvio(dataFolder(scratch, seed), BEFORE_BINARY)]] : []),
+  ]);
   const cold = [
-    ["talvio", async () => talvio(folders.talvio)],
-    ["chromium-line", async () => ({ ms: await chromium(server, "one-line.html", folders.line) })],
-    ["chromium-dash", async () => ({ ms: await chromium(server, "index.html", folders.dash) })],
-    ["chromium-ship", async () => ({ ms: await chromium(server, "shipped/index.html", fresh("chromium-ship")) })],
-    ...(BEFORE_BINARY ? [["talvio-before", async () => talvio(fresh("talvio-before"), BEFORE_BINARY)],
-                         ["talvio-huge-before", async () => talvio(seeded(scratch, "huge"), BEFORE_BINARY)]] : []),
-    ["talvio-full", async () => talvio(seeded(scratch, "full"))],
-    ["talvio-huge", async () => talvio(seeded(scratch, "huge"))],
-    ["talvio-bad", async () => talvio(seeded(scratch, "bad"))],
+    ...programs,
+    ["engine-line", async () => bareEngine(server, folders.engine)],
+    ["chromium-line", async () => chromium(server, "one-line.html", folders.line)],
+    ["chromium-dash", async () => chromium(server, "index.html", folders.dash)],
+    ["chromium-ship", async () => chromium(server, "shipped/index.html", fresh("chromium-ship"))],
   ];
   const warm = [
     ["talvio-warm", async () => talvio(folders.talvio)],
-    ["chromium-line-warm", async () => ({ ms: await chromium(server, "one-line.html", folders.line) })],
-    ["chromium-dash-warm", async () => ({ ms: await chromium(server, "index.html", folders.dash) })],
+    ["engine-line-warm", async () => bareEngine(server, folders.engine)],
+    ["chromium-line-warm", async () => chromium(server, "one-line.html", folders.line)],
+    ["chromium-dash-warm", async () => chromium(server, "index.html", folders.dash)],
   ];
   // Turn the order each round so no variant always runs first or last.
   const turn = (all) => {
@@ -290,32 +341,36 @@ function median(values) {
 
 const NAMES = {
   "talvio": "talvio, first start -> both panels drawn",
-  "talvio-full": "talvio, 60 rows / 300 tiles -> both panels drawn",
-  "talvio-huge": "talvio, 10 MB state file (not JSON) -> both panels drawn",
-  "talvio-bad": "talvio, unreadable state file -> both panels drawn",
+  "talvio-full": "talvio, full state (60 rows, 20 own links, 50 notes)",
   "talvio-warm": "talvio, warm (same folder) -> both panels drawn",
+  "talvio-huge": "talvio, 10 MB state file (not JSON)",
+  "talvio-bad": "talvio, unreadable state file",
+  "talvio-foreign": "talvio, state file that is not app state",
+  "talvio-missing": "talvio, no data folder",
+  "engine-line": "bare engine, one-line page -> load event",
+  "engine-line-warm": "bare engine, warm, one-line page -> load event",
   "chromium-line": "chromium --app, one-line page -> load event",
   "chromium-line-warm": "chromium --app, warm, one-line page -> load event",
-  "chromium-dash": "chromium --app, dashboard over loopback -> both panels drawn",
-  "chromium-dash-warm": "chromium --app, warm, dashboard -> both panels drawn",
   "chromium-ship": "chromium --app, dashboard as shipped -> both panels drawn",
-  ...(BEFORE_BINARY ? { "talvio-before": "talvio before (TALVIO_BEFORE_BINARY), first start",
-                        "talvio-huge-before": "talvio before, 10 MB state file" } : {}),
+  "chromium-dash": "chromium --app, dashboard sources -> both panels drawn",
+  "chromium-dash-warm": "chromium --app, warm, dashboard sources -> panels",
+  ...Object.fromEntries(PROGRAM_STARTS.map(([name]) => [`${name}-before`, `before: ${name}`])),
 };
 
 const RATIOS = [
-  ["talvio", "chromium-line", "first start / chromium one-line load", "goal <= 0.60"],
-  ["talvio", "chromium-dash", "first start / chromium dashboard", "goal <= 0.50"],
-  ["talvio-full", "talvio", "full state / first start", "goal <= 1.20"],
-  ["talvio-warm", "chromium-line-warm", "warm / chromium warm one-line load", ""],
-  ["talvio-warm", "chromium-dash-warm", "warm / chromium warm dashboard", ""],
+  ["talvio", "engine-line", "first start / bare engine one-line", "goal <= 1.15"],
+  ["talvio", "chromium-ship", "first start / chromium shipped dash", "goal <= 0.80"],
+  ["talvio-full", "talvio", "full state / first start", "goal <= 1.10"],
+  ["talvio", "chromium-line", "first start / chromium one-line", ""],
+  ["talvio", "chromium-dash", "first start / chromium dash sources", ""],
+  ["engine-line", "chromium-line", "bare engine / chromium one-line", ""],
+  ["talvio-warm", "engine-line-warm", "warm / bare engine warm", ""],
+  ["talvio-warm", "chromium-line-warm", "warm / chromium warm one-line", ""],
   ["talvio-huge", "talvio", "10 MB state file / first start", ""],
   ["talvio-bad", "talvio", "unreadable state file / first start", ""],
-  ["talvio", "chromium-ship", "first start / chromium shipped dashboard", ""],
-  ...(BEFORE_BINARY ? [["talvio", "talvio-before", "first start / before", ""],
-                       ["talvio-huge", "talvio-huge-before", "10 MB state file / before", ""],
-                       ["talvio-before", "chromium-line", "before: first start / chromium one-line", ""],
-                       ["talvio-before", "chromium-dash", "before: first start / chromium dashboard", ""]] : []),
+  ["talvio-foreign", "talvio", "not app state / first start", ""],
+  ["talvio-missing", "talvio", "no data folder / first start", ""],
+  ...PROGRAM_STARTS.map(([name]) => [name, `${name}-before`, `${name} / before`, ""]),
 ];
 
 function report(rounds) {
@@ -328,29 +383,26 @@ function report(rounds) {
     const cells = names.map(([k]) => `${k}=${r[k].ms.toFixed(0)}`).join(" ");
     console.log(`  ${i + 1}: load ${r.load}  ${cells}`);
   }
-  console.log(`\n${pad("", 62)}  median      min      max`);
-  for (const [key, label] of names) {
-    const values = rounds.map((r) => r[key].ms);
-    console.log(`${pad(label, 62)}${fmt(median(values))} ${fmt(Math.min(...values))} ${fmt(Math.max(...values))}`);
+  const table = (title, field) => {
+    console.log(`\n${pad(title, 62)}  median      min      max`);
+    for (const [key, label] of names) {
+      const values = rounds.map((r) => r[key][field]);
+      if (!values.every(Number.isFinite)) continue;
+      console.log(`${pad(label, 62)}${fmt(median(values))} ${fmt(Math.min(...values))} ${fmt(Math.max(...values))}`);
+    }
+  };
+  table("elapsed, exec -> mark", "ms");
+  table("processor time of the whole process tree by the mark", "cpu");
+  for (const [title, field] of [["paired ratios, elapsed", "ms"], ["paired ratios, processor time", "cpu"]]) {
+    console.log(`\n${title} (median of the per-round ratios; per round):`);
+    for (const [a, b, label, goal] of RATIOS) {
+      if (!ran(a) || !ran(b)) continue;
+      const ratios = rounds.map((r) => r[a][field] / r[b][field]);
+      console.log(`  ${pad(label, 40)} ${median(ratios).toFixed(2)}  ${pad(field === "ms" ? goal : "", 13)} ` +
+                  `[${ratios.map((x) => x.toFixed(2)).join(" ")}]`);
+    }
   }
-  const programs = names.map(([key]) => key).filter((key) => Number.isFinite(rounds[0][key].cpu));
-  console.log(`\nprocessor time of the program's process tree by the mark (ms):`);
-  for (const key of programs) {
-    const values = rounds.map((r) => r[key].cpu);
-    console.log(`  ${pad(key, 60)}${fmt(median(values))} ${fmt(Math.min(...values))} ${fmt(Math.max(...values))}`);
-  }
-  console.log(`\npaired ratios (median of the per-round ratios; per round):`);
-  const pairs = [...RATIOS.map(([a, b, label, goal]) => [a, b, label, goal, "ms"]),
-                 ["talvio", "talvio-before", "processor time / before", "", "cpu"],
-                 ["talvio-huge", "talvio-huge-before", "processor time, 10 MB file / before", "", "cpu"],
-                 ["talvio-huge", "talvio", "processor time, 10 MB file / first start", "", "cpu"]];
-  for (const [a, b, label, goal, field] of pairs) {
-    if (!ran(a) || !ran(b)) continue;
-    const ratios = rounds.map((r) => r[a][field] / r[b][field]);
-    console.log(`  ${pad(label, 40)} ${median(ratios).toFixed(2)}  ${pad(goal, 13)} ` +
-                `[${ratios.map((x) => x.toFixed(2)).join(" ")}]`);
-  }
-  for (const key of ["talvio", "talvio-full", "talvio-huge", "talvio-warm", "talvio-before"].filter(ran)) {
+  for (const key of ["talvio", "talvio-full", "talvio-warm", "talvio-before"].filter(ran)) {
     console.log(`\nstart-up trace, ${key} (median ms after exec):`);
     const points = Object.keys(rounds[0][key].points);
     const trace = points.map((p) => [p, median(rounds.map((r) => r[key].points[p]).filter(Number.isFinite))])
@@ -361,12 +413,14 @@ function report(rounds) {
 
 async function main() {
   if (!BINARY || !fs.existsSync(BINARY)) throw new Error(`no program at ${BINARY}`);
+  if (!BARE_ENGINE || !fs.existsSync(BARE_ENGINE)) throw new Error(`no bare engine at ${BARE_ENGINE}`);
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-vs-chromium-"));
   const server = await startServer(await shippedPages());
   try {
     console.log(`start-up side by side: ${ROUNDS} interleaved rounds after one warm-up round; ` +
                 `${os.cpus().length} cores; load average at start ${loadAverage()}`);
-    console.log(`program: ${BINARY}${BEFORE_BINARY ? `\nbefore: ${BEFORE_BINARY}` : ""}\nchromium: ${CHROMIUM_PATH}`);
+    console.log(`program: ${BINARY}${BEFORE_BINARY ? `\nbefore: ${BEFORE_BINARY}` : ""}\n` +
+                `bare engine: ${BARE_ENGINE}\nchromium: ${CHROMIUM_PATH}`);
     await round(server, scratch, 0);  // loads both programs' files from disk once; not counted
     const rounds = [];
     for (let i = 0; i < ROUNDS; i++) rounds.push(await round(server, scratch, i));

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
-# Start-up side by side with Chromium, rounds interleaved: the program from
-# exec to the first frame with both dashboard panels drawn, Chromium --app to
-# the load event of a one-line loopback page, and Chromium --app to the same
-# panels of the dashboard served over loopback; cold and warm; prints medians
-# and paired ratios. Usage: bench/startup_vs_chromium.sh [rounds]
-# (TALVIO_BINARY: default build/test/talvio; TALVIO_BEFORE_BINARY: another
+# Start-up side by side with the engine's floor and with Chromium, rounds
+# interleaved: the program from exec to the first frame with both dashboard
+# panels drawn (first start, full state, bad state files, warm), the bare
+# engine (bench/bare_engine.c) and Chromium --app to the load event of a
+# one-line loopback page, and Chromium --app to the same panels of the
+# dashboard served over loopback; prints medians, processor time and paired
+# ratios. Usage: bench/startup_vs_chromium.sh [rounds]
+# (TALVIO_BINARY: default build/test/talvio, TALVIO_BARE_ENGINE beside it in
+# bench/; TALVIO_BEFORE_BINARY: another
 # build to start in the same rounds, for a before/after pair; TALVIO_BENCH_ONLY:
 # the variants to run, comma-separated, e.g. talvio,talvio-before). Runs its own
 # Xvfb and session bus.
@@ -12,6 +15,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 export TALVIO_BINARY=${TALVIO_BINARY:-$root/build/test/talvio}
+export TALVIO_BARE_ENGINE=${TALVIO_BARE_ENGINE:-$(dirname "$TALVIO_BINARY")/bench/bare_engine}
 rounds=${1:-5}
 if [ -z "${TALVIO_BENCH_INSIDE:-}" ]; then
   scratch=$(mktemp -d /tmp/talvio-bench.XXXXXX)

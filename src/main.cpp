@@ -22,6 +22,7 @@
 #include "shell/dispatcher.h"
 #include "shell/shutdown.h"
 #include "shell/sleep_setup.h"
+#include "shell/store_commands.h"
 #include "shell/dropped_links.h"
 #include "shell/page_news.h"
 #include "shell/worker_pool.h"
@@ -107,13 +108,17 @@ void bring_main_window_forward(platform::WindowSystem& windows) {
 }
 
 // The main window at start: its view is added (and its page starts loading)
-// before the window is shown, since showing it takes a while of its own.
-bool open_main_window(platform::WindowSystem& windows, platform::WindowOptions window) {
+// before the window is shown, since showing it takes a while of its own. Its
+// first page gets the state read ahead with it.
+bool open_main_window(platform::WindowSystem& windows, platform::WindowOptions window,
+                      const std::filesystem::path& store_dir) {
   const bool visible = window.visible;
   window.visible = false;
   if (!windows.create_window(window)) return false;
   startup_trace().point("main window created");
-  if (!windows.add_web_view(window.label, main_view_options())) return false;
+  platform::WebViewOptions view = main_view_options();
+  view.first_page_script = shell::first_store_read_ahead(store::process_state_preread(), store_dir);
+  if (!windows.add_web_view(window.label, view)) return false;
   startup_trace().point("main view load requested");
   return !visible || windows.show_window(window.label);
 }
@@ -536,7 +541,9 @@ int run(int argc, char** argv) {
   // The main page's load starts before anything else is set up: its web
   // process takes longest to come up, and the rest is done meanwhile. No
   // command runs before the loop does, so nothing below is missed.
-  if (!open_main_window(windows, config.main_window)) return stop("error while running Talvio");
+  if (!open_main_window(windows, config.main_window, config.app_data_dir / "store")) {
+    return stop("error while running Talvio");
+  }
 
   SiteServices services(windows, config.app_data_dir);
 #ifdef TALVIO_TEST_HOOKS

@@ -8,7 +8,7 @@
 // writes <output dir>/<entry> and <entry>.map for every entry, and
 // <output dir>/bundled-modules.txt: the frontend files that went into a
 // bundle (and so need not ship), one path a line.
-import { mkdir, writeFile } from 'node:fs/promises';
+import { mkdir, readFile, writeFile } from 'node:fs/promises';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
@@ -16,6 +16,22 @@ import * as esbuild from 'esbuild';
 // The pages' module entries (each page's <script type="module" src>).
 export const PAGE_ENTRIES = Object.freeze(['chrome_bar/main.js', 'dashboard/main.js', 'panel/main.js']);
 export const BUNDLED_LIST = 'bundled-modules.txt';
+// Data files whose text the dashboard's bundle carries (frontend/dashboard/page-files.js),
+// so that its first frame waits for no fetch; they still ship as files too.
+export const BUNDLED_DATA = Object.freeze({ 'dashboard/main.js': ['categories.json', 'favicons/index.json', 'ai-agents.json'] });
+
+// A file that is not there is left to the page's fetch.
+async function bundledData(root, entry) {
+  const texts = {};
+  for (const file of BUNDLED_DATA[entry] || []) {
+    try {
+      texts[file] = await readFile(path.join(root, file), 'utf8');
+    } catch (error) {
+      if (error.code !== 'ENOENT') throw error;
+    }
+  }
+  return { __TALVIO_BUNDLED_FILES__: JSON.stringify(texts) };
+}
 
 const toPosix = (p) => p.split(path.sep).join('/');
 
@@ -39,9 +55,11 @@ export async function bundlePages(frontend) {
       write: false,
       allowOverwrite: true,
       logLevel: 'silent',
+      define: await bundledData(root, entry),
     });
     for (const file of result.outputFiles) files.set(toPosix(path.relative(root, file.path)), Buffer.from(file.contents));
-    for (const input of Object.keys(result.metafile.inputs)) modules.add(toPosix(input));
+    // The bundled data's stand-in ("<define:…>") is no file of the frontend.
+    for (const input of Object.keys(result.metafile.inputs)) if (!input.startsWith('<')) modules.add(toPosix(input));
   }
   return { files, modules: [...modules].sort() };
 }

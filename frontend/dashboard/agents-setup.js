@@ -1,5 +1,6 @@
 // Setting up the agents directory and the three search bars as the page starts.
 import { loadAiAgents } from './agents-data.js';
+import { pageFetch } from './page-files.js';
 import { wireAgentInfoDismissal } from './agents-card.js';
 import { setupAiAgentsDropdown } from './agents-dropdown.js';
 import { buildSearchBars } from './search-bars.js';
@@ -12,7 +13,7 @@ let startLoad = null;
 // agent hosts get their built-in icons.
 function loadAgentsAtStart() {
   if (!startLoad) {
-    startLoad = loadAiAgents().catch((err) => {
+    startLoad = loadAiAgents(pageFetch).catch((err) => {
       console.error('AI agents data failed to load:', err);
     });
   }

@@ -7,6 +7,7 @@ import { FRAME_FEATURE } from './frame.js';
 import { GAMES_FEATURE } from './games/page.js';
 import { loadAgentsExtras, wireAgents, wireSearchBars } from './agents-setup.js';
 import { wireContextMenu } from './menu.js';
+import { pageFetch } from './page-files.js';
 import { migrateFavoriteTypes, migrateSectionsToLegacyFavorites, migrateToLayoutV2 } from './migrations.js';
 import { renderCategories } from './rows-view.js';
 import { setRowsRedraw } from './slot-actions.js';
@@ -51,8 +52,10 @@ function clearPanels() {
 
 async function start() {
   // The state and the catalog files are asked for first: their answers take
-  // the longest, and the page wires itself meanwhile.
-  const catalogFiles = fetchCatalogFiles();
+  // the longest, and the page wires itself meanwhile. When the program hands
+  // the state over with the page and the bundle carries the files, nothing
+  // here waits for another task, and the first frame shows both panels.
+  const catalogFiles = fetchCatalogFiles(pageFetch);
   const loading = persistence.loadState();
   runHook('wire');
   await loading;

@@ -14,6 +14,23 @@ const std::string& page_api_script() {
   if (!channel) return;
   const post = channel.postMessage.bind(channel);
   const errorText = (e) => (e && typeof e.message === "string" ? e.message : String(e));
+  // Answers the program gave this page with it, each for the first call of
+  // its command without arguments, and events to pass on once one is taken.
+  const ahead = window.__TALVIO_AHEAD__;
+  delete window.__TALVIO_AHEAD__;
+  const answersAhead = new Map(ahead && typeof ahead === "object" ? Object.entries(ahead.answers || {}) : []);
+  let eventsAhead = ahead && Array.isArray(ahead.events) ? ahead.events : [];
+
+  function answerAhead(name, text) {
+    if (text !== "" || !answersAhead.has(name)) return null;
+    const reply = answersAhead.get(name);
+    answersAhead.delete(name);
+    const events = eventsAhead;
+    eventsAhead = [];
+    // After the page's own start-up script, which listens first.
+    if (events.length) setTimeout(() => events.forEach(emit), 0);
+    return reply;
+  }
 
   function send(kind, name, args) {
     let text = "";
@@ -23,9 +40,9 @@ const std::string& page_api_script() {
       return Promise.reject(String(name) + ": arguments cannot be sent (" + errorText(e) + ")");
     }
     if (typeof text !== "string") text = "";
-    let sent;
+    let sent = kind === "command" ? answerAhead(String(name), text) : null;
     try {
-      sent = post({ kind: kind, name: String(name), args: text });
+      if (sent === null) sent = post({ kind: kind, name: String(name), args: text });
     } catch (e) {
       return Promise.reject(errorText(e));
     }
@@ -91,6 +108,16 @@ std::string to_script_literal(const OrderedJson& value) {
 std::string event_dispatch_script(std::string_view event, const nlohmann::json& payload) {
   OrderedJson message = {{"event", std::string(event)}, {"payload", payload}};
   return "window.__TALVIO__ && window.__TALVIO__.event.__emit(" + to_script_literal(message) + ");";
+}
+
+std::string answers_ahead_script(const std::vector<AnswerAhead>& answers, const std::vector<EventAhead>& events) {
+  OrderedJson replies = OrderedJson::object();
+  for (const auto& answer : answers) replies[answer.command] = reply_text(answer.ok, answer.value, answer.error);
+  OrderedJson messages = OrderedJson::array();
+  for (const auto& event : events) messages.push_back({{"event", event.name}, {"payload", event.payload}});
+  const OrderedJson ahead = {{"answers", replies}, {"events", messages}};
+  return "Object.defineProperty(window, \"__TALVIO_AHEAD__\", { value: " + to_script_literal(ahead) +
+         ", configurable: true });";
 }
 
 std::string reply_text(bool ok, const OrderedJson& value, std::string_view error) {

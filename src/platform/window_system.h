@@ -90,6 +90,9 @@ struct WebViewOptions {
   Rect bounds;                  // inside the window's client area
   bool fill_window = false;     // follows the window's size instead of bounds
   bool transparent_background = false;
+  // A local view's: run at document start of its first page only, before the
+  // page API (platform/page_api: answers_ahead_script), then dropped.
+  std::string first_page_script;
   std::function<void(const std::string& title)> on_title_changed;
   // The main frame finished loading a page.
   std::function<void(const std::string& uri)> on_load_finished;

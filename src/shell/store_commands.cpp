@@ -1,11 +1,29 @@
 #include "shell/store_commands.h"
 
 #include "common/startup_trace.h"
+#include "platform/page_api.h"
 #include "shell/store_events.h"
 #include "store/state_preread.h"
 #include "store/state_store.h"
 
 namespace talvio::shell {
+
+std::string first_store_read_ahead(store::StatePreread& preread, const std::filesystem::path& store_dir) {
+  auto ahead = preread.take(store_dir);
+  if (!ahead) return "";
+  platform::AnswerAhead answer{"store_read", ahead->ok(), nullptr, ""};
+  if (answer.ok) {
+    answer.value = OrderedJson(std::move(ahead->value()));
+  } else {
+    answer.error = ahead->error();
+  }
+  std::vector<platform::EventAhead> events;
+  if (std::string kept = preread.take_kept_aside(); !kept.empty()) {
+    events.push_back({kStoreNoticeEvent, OrderedJson{{"brokenKept", kept}}});
+  }
+  startup_trace().point("first store_read answered");
+  return platform::answers_ahead_script({answer}, events);
+}
 
 std::vector<Command> store_commands() {
   using enum Caller;

@@ -64,3 +64,34 @@ for (const [name, prepare, keptText] of CASES) {
     }
   });
 }
+
+// The state file the program read ahead goes to the main window's first page
+// only: the page loaded again reads the file as it is by then.
+test("the state handed over with the first page is not handed to the page loaded again", async () => {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-state-"));
+  const store = path.join(folder, "app.talvio.Talvio", "store");
+  const stateWithRow = (name) => JSON.stringify({
+    favorites: {}, welcomeSeen: true, revertedToLegacyFavorites: true,
+    layout: { v: 2, left: [{ id: "row-a", name, collapsed: false, slots: [null, null, null, null, null] }], right: [] },
+  });
+  fs.mkdirSync(store, { recursive: true });
+  fs.writeFileSync(path.join(store, "app_state.json"), stateWithRow("Read ahead"));
+  const talvio = await launch({ env: { XDG_DATA_HOME: folder, TALVIO_TRACE_STARTUP: "1" } });
+  try {
+    await waitFor(() => talvio.stderr.includes(" both panels drawn\n"), { what: "both panels drawn" });
+    assert.deepEqual(await rowNames(talvio, "categoriesContainer"), ["Read ahead"]);
+    // Replaced as the store replaces it, while the program runs.
+    await waitFor(async () => fs.readFileSync(path.join(store, "app_state.json"), "utf8").includes('"accent"'),
+                  { what: "the start's own save" });
+    fs.writeFileSync(path.join(store, "app_state.json.new"), stateWithRow("Written later"));
+    fs.renameSync(path.join(store, "app_state.json.new"), path.join(store, "app_state.json"));
+    await talvio.eval("main", "setTimeout(() => location.reload(), 0); return true;");
+    await waitFor(async () => {
+      const names = await rowNames(talvio, "categoriesContainer").catch(() => null);
+      return names && names[0] === "Written later";
+    }, { what: "the page loaded again with the file as it is now" });
+  } finally {
+    await talvio.close();
+    fs.rmSync(folder, { recursive: true, force: true });
+  }
+});

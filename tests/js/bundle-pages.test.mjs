@@ -7,7 +7,7 @@ import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { test } from 'node:test';
 import { fileURLToPath } from 'node:url';
-import { PAGE_ENTRIES, bundlePages } from '../../tools/bundle-pages.mjs';
+import { BUNDLED_DATA, PAGE_ENTRIES, bundlePages } from '../../tools/bundle-pages.mjs';
 
 const ROOT = join(dirname(fileURLToPath(import.meta.url)), '../..');
 const FRONTEND = join(ROOT, 'frontend');
@@ -47,16 +47,35 @@ function onlyReexports(file) {
   return text.replace(/^\s*\/\/.*$/gm, '').replace(/^\s*export\s*\{[^}]*\}\s*from\s*'[^']+';\s*$/gm, '').trim() === '';
 }
 
+// The stand-in for the data files a bundle carries.
+const DATA_SOURCE = '<define:__TALVIO_BUNDLED_FILES__>';
+
 test('the source maps carry every module with code, word for word', () => {
   for (const entry of PAGE_ENTRIES) {
     const map = JSON.parse(shipped.files.get(entry + '.map').toString('utf8'));
-    const sources = map.sources.map((source) => join(dirname(entry), source).split('\\').join('/'));
+    const sources = map.sources.filter((source) => source !== DATA_SOURCE)
+      .map((source) => join(dirname(entry), source).split('\\').join('/'));
     const withCode = [...importGraph(entry)].filter((file) => !onlyReexports(file));
     assert.deepEqual(new Set(sources), new Set(withCode), entry);
+    const contents = map.sourcesContent.filter((_, i) => map.sources[i] !== DATA_SOURCE);
     for (const [i, source] of sources.entries()) {
-      assert.equal(map.sourcesContent[i], readFileSync(join(FRONTEND, source), 'utf8'), source);
+      assert.equal(contents[i], readFileSync(join(FRONTEND, source), 'utf8'), source);
     }
   }
+});
+
+test('the dashboard bundle carries its data files word for word, and they still ship as files', () => {
+  const files = BUNDLED_DATA['dashboard/main.js'];
+  assert.deepEqual(files, ['categories.json', 'favicons/index.json', 'ai-agents.json']);
+  const map = JSON.parse(shipped.files.get('dashboard/main.js.map').toString('utf8'));
+  const carried = JSON.parse(map.sourcesContent[map.sources.indexOf(DATA_SOURCE)]);
+  assert.deepEqual(Object.keys(carried), files);
+  for (const file of files) {
+    assert.equal(carried[file], readFileSync(join(FRONTEND, file), 'utf8'), file);
+    assert.ok(!shipped.modules.includes(file), `${file} ships`);
+  }
+  // The panel needs none of them before its first frame.
+  assert.ok(!JSON.parse(shipped.files.get('panel/main.js.map').toString('utf8')).sources.includes(DATA_SOURCE));
 });
 
 test('the modules the bundles replace are exactly those the pages import', () => {

@@ -230,7 +230,8 @@ test('launch, site and copy use the agent\'s own address when its vendor has no 
 
 test('an agent whose vendor has a partnered catalog tool shows the badge; launch and copy use that link, the site button does not',
   async (t) => {
-    const dash = await openDashboard(t, { store: seenState(), ready: false });
+    // From the sources: the shipped bundle carries the data files, so only they fetch them.
+    const dash = await openDashboard(t, { store: seenState(), ready: false, pages: 'sources' });
     // A catalog whose Cursor entry (cursor.com) carries a partner link; the agent sits on www.cursor.com/agents.
     const partner = 'https://cursor.com/?ref=talvio-test';
     const catalog = CATALOG.map((r) => (r.id === 'cursor' ? { ...r, affiliateUrl: partner } : r));
@@ -335,7 +336,8 @@ test('an agents file that is missing or malformed: logged, the list says so, the
   });
 
 test('a failed load is retried when the list opens again', async (t) => {
-  const dash = await openDashboard(t, { store: seenState(), ready: false });
+  // From the sources: the shipped bundle carries the data files, so only they fetch them.
+  const dash = await openDashboard(t, { store: seenState(), ready: false, pages: 'sources' });
   let fail = true;
   await dash.context.route('**/ai-agents.json', (route) => (fail ? route.fulfill({ status: 500, body: 'x' }) : route.continue()));
   await dash.page.reload();
@@ -346,7 +348,8 @@ test('a failed load is retried when the list opens again', async (t) => {
 });
 
 test('markup in task names, agent names and jobs is shown as text and never runs', async (t) => {
-  const dash = await openDashboard(t, { store: seenState(), ready: false });
+  // From the sources: the shipped bundle carries the data files, so only they fetch them.
+  const dash = await openDashboard(t, { store: seenState(), ready: false, pages: 'sources' });
   const hostile = structuredClone(AGENTS);
   hostile.categories[0].name = EVIL;
   hostile.categories[0].short = EVIL;

@@ -228,7 +228,8 @@ function hostileCatalog() {
 }
 
 test('a catalog with markup in names: plain text everywhere, first ten tiles, counts over all', async (t) => {
-  const dash = await openDashboard(t, { store: seenStore({ hiddenTools: ['t11', 't0'] }), ready: false });
+  // From the sources: the shipped bundle carries the data files, so only they fetch them.
+  const dash = await openDashboard(t, { store: seenStore({ hiddenTools: ['t11', 't0'] }), ready: false, pages: 'sources' });
   await dash.context.route('**/categories.json', (route) => route.fulfill({ body: JSON.stringify(hostileCatalog()) }));
   await dash.page.reload();
   await dash.ready();
@@ -254,7 +255,8 @@ const BROKEN_CATALOGS = [
 
 for (const [name, body, message] of BROKEN_CATALOGS) {
   test(`a catalog that is ${name}: the banner, no welcome, and the frame still works`, async (t) => {
-    const dash = await openDashboard(t, { ready: false, showWelcome: true });
+    // From the sources: the shipped bundle carries the data files, so only they fetch them.
+    const dash = await openDashboard(t, { ready: false, pages: 'sources', showWelcome: true });
     await dash.context.route('**/categories.json', (route) => route.fulfill({ body }));
     await dash.page.reload();
     await dash.ready();

@@ -187,7 +187,8 @@ test('the tools list closes 120 ms after the box loses focus', async (t) => {
 });
 
 test('the AI Agents list: "Loading..." first, then ten tasks; a press anywhere in the bar toggles it', async (t) => {
-  const dash = await openDashboard(t, { store: seenState(), ready: false });
+  // From the sources: the shipped bundle carries the data files, so only they fetch them.
+  const dash = await openDashboard(t, { store: seenState(), ready: false, pages: 'sources' });
   let release;
   const held = new Promise((resolve) => { release = resolve; });
   await dash.context.route('**/ai-agents.json', async (route) => {

@@ -71,7 +71,8 @@ test('without the bridge the page keeps its state in local storage and opens lin
 });
 
 test('a catalog that cannot load shows the banner and draws nothing', async (t) => {
-  const dash = await openDashboard(t, { ready: false });
+  // From the sources: the shipped bundle carries the data files, so only they fetch them.
+  const dash = await openDashboard(t, { ready: false, pages: 'sources' });
   await dash.context.route('**/categories.json', (route) => route.fulfill({ status: 404, body: 'gone' }));
   await dash.page.reload();
   await dash.ready();

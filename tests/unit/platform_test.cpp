@@ -143,6 +143,29 @@ TEST(PageApi, ReplyTexts) {
             (nlohmann::json{{"ok", false}, {"error", "no such tab"}}));
 }
 
+// The object the answers-ahead script hands to the page API, read back as JSON.
+nlohmann::json ahead_object(const std::string& script) {
+  const std::string open = "{ value: ";
+  size_t start = script.find(open);
+  size_t end = script.rfind(", configurable: true });");
+  EXPECT_NE(start, std::string::npos);
+  EXPECT_NE(end, std::string::npos);
+  return nlohmann::json::parse(script.substr(start + open.size(), end - start - open.size()));
+}
+
+TEST(PageApi, AnswersAheadAreRepliesAsTheBridgeSendsThemAndCannotBreakOut) {
+  const std::string attack = "\"}); alert(1); ({\"</script>\u2028";
+  std::string script = answers_ahead_script({{"store_read", true, OrderedJson(attack), ""},
+                                             {"chrome_tabs", false, nullptr, "no window"}},
+                                            {{"store-notice", OrderedJson{{"brokenKept", attack}}}});
+  auto ahead = ahead_object(script);
+  EXPECT_EQ(ahead["answers"]["store_read"], reply_text(true, OrderedJson(attack), ""));
+  EXPECT_EQ(ahead["answers"]["chrome_tabs"], reply_text(false, nullptr, "no window"));
+  EXPECT_EQ(ahead["events"], (nlohmann::json::array({{{"event", "store-notice"}, {"payload", {{"brokenKept", attack}}}}})));
+  // The page API takes them before any page script runs, and removes them.
+  EXPECT_NE(page_api_script().find("delete window.__TALVIO_AHEAD__"), std::string::npos);
+}
+
 TEST(PageApi, ScriptNamesTheChannelAndTheOperations) {
   const std::string& script = page_api_script();
   for (const char* name : {"messageHandlers", "talvio", "toggle_maximize", "start_dragging", "is_maximized",

@@ -7,6 +7,7 @@
 
 #include "shell_store_test_support.h"
 #include "store/state_preread.h"
+#include "store/state_store.h"
 
 namespace talvio::shell {
 namespace {
@@ -82,6 +83,52 @@ TEST_F(StoreCommands, StoreReadAfterAReadAheadAnswersTheFileAsItIsNow) {
   fs::rename(store_dir() / "app_state.json.tmp", state_file());
   EXPECT_EQ(call("store_read", nullptr).value, saved);
   EXPECT_EQ(call("store_read", nullptr).value, saved);
+}
+
+// The script's answer for store_read, as the page API would parse it.
+nlohmann::json ahead_store_read(const std::string& script) {
+  const std::string open = "{ value: ";
+  size_t start = script.find(open);
+  size_t end = script.rfind(", configurable: true });");
+  if (start == std::string::npos || end == std::string::npos) return nullptr;
+  auto ahead = nlohmann::json::parse(script.substr(start + open.size(), end - start - open.size()));
+  return nlohmann::json::parse(ahead["answers"]["store_read"].get<std::string>());
+}
+
+store::StatePreread plain_preread() {
+  return store::StatePreread([](const fs::path& dir) { return store::read_state(dir); });
+}
+
+TEST_F(StoreCommands, TheFirstPageGetsTheFileReadAheadOnceThenStoreReadReadsTheFile) {
+  const std::string doc = R"({"favorites":{"x":[]},"name":"</script>\u2028"})";
+  put_file(state_file(), doc);
+  auto preread = plain_preread();
+  ASSERT_TRUE(preread.start(store_dir()));
+  EXPECT_EQ(ahead_store_read(first_store_read_ahead(preread, store_dir())),
+            (nlohmann::json{{"ok", true}, {"value", doc}}));
+  // Given once: a second page gets nothing ahead and asks.
+  EXPECT_EQ(first_store_read_ahead(preread, store_dir()), "");
+}
+
+TEST_F(StoreCommands, NothingIsHandedAheadWithoutAReadAheadOrAfterTheFileChanged) {
+  auto never_started = plain_preread();
+  EXPECT_EQ(first_store_read_ahead(never_started, store_dir()), "");
+  put_file(state_file(), R"({"favorites":{"old":[]}})");
+  auto preread = plain_preread();
+  ASSERT_TRUE(preread.start(store_dir()));
+  EXPECT_EQ(preread.take_kept_aside(), "");  // waits until the old file has been read
+  put_file(store_dir() / "app_state.json.tmp", R"({"favorites":{"new":[]}})");
+  fs::rename(store_dir() / "app_state.json.tmp", state_file());
+  EXPECT_EQ(first_store_read_ahead(preread, store_dir()), "");
+}
+
+TEST_F(StoreCommands, AnUnreadableFileIsHandedAheadAsTheErrorStoreReadWouldGive) {
+  fs::create_directories(state_file());
+  auto preread = plain_preread();
+  ASSERT_TRUE(preread.start(store_dir()));
+  auto reply = ahead_store_read(first_store_read_ahead(preread, store_dir()));
+  EXPECT_EQ(reply["ok"], false);
+  EXPECT_EQ(reply["error"], store::read_state(store_dir()).error());
 }
 
 }  // namespace

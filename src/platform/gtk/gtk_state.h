@@ -57,6 +57,7 @@ struct ViewRecord {
   WebViewOptions options;
   bool local = false;
   WebKitUserContentManager* content_manager = nullptr;
+  WebKitUserScript* first_page_script = nullptr;  // until the first page commits
   gulong message_handler_id = 0;
   std::string profile_folder;  // the web profile whose context the view uses
   unsigned downloads = 0;      // downloads it started that are still running

@@ -95,6 +95,14 @@ void trace_local_load(WebKitLoadEvent event) {
   }
 }
 
+// What was meant for the first page only never reaches a later one.
+void drop_first_page_script(ViewRecord& record) {
+  if (!record.first_page_script) return;
+  if (record.content_manager) webkit_user_content_manager_remove_script(record.content_manager, record.first_page_script);
+  webkit_user_script_unref(record.first_page_script);
+  record.first_page_script = nullptr;
+}
+
 void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   if (record->local) trace_local_load(event);
@@ -106,6 +114,7 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     case WEBKIT_LOAD_REDIRECTED:
       break;
     case WEBKIT_LOAD_COMMITTED:
+      drop_first_page_script(*record);
       abandon_evaluations(*record, "the page changed before the script answered");
       record->committed_uri = uri ? uri : "";
       record->shown_uri = record->committed_uri;
@@ -113,6 +122,7 @@ void load_changed_cb(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
       if (record->options.on_load_committed) record->options.on_load_committed(uri ? uri : "");
       break;
     case WEBKIT_LOAD_FINISHED:  // also after a load that failed before committing
+      drop_first_page_script(*record);
       record->navigation_pending = false;
       // Moves the page made while it was still loading.
       follow_page_move(*record);
@@ -252,12 +262,21 @@ void add_page_trace(GtkWindowSystem::State& state, WebKitUserContentManager* man
   webkit_user_content_manager_register_script_message_handler(manager, channel.c_str());
 }
 
+WebKitUserScript* local_page_script(const std::string& source) {
+  const char* allow[] = {"talvio://*/*", nullptr};
+  return webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+}
+
 WebKitUserContentManager* local_content_manager(ViewRecord& record) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   std::string channel(kBridgeChannel);
-  const char* allow[] = {"talvio://*/*", nullptr};
-  WebKitUserScript* script = webkit_user_script_new(page_api_script().c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  if (!record.options.first_page_script.empty()) {
+    record.first_page_script = local_page_script(record.options.first_page_script);
+    webkit_user_content_manager_add_script(manager, record.first_page_script);
+    record.options.first_page_script.clear();
+  }
+  WebKitUserScript* script = local_page_script(page_api_script());
   webkit_user_content_manager_add_script(manager, script);
   webkit_user_script_unref(script);
   webkit_user_content_manager_register_script_message_handler_with_reply(manager, channel.c_str(), nullptr);
@@ -377,6 +396,7 @@ void GtkWindowSystem::State::view_destroyed(ViewRecord* record) {
   forget_drop(*record);
   // The engine still answers scripts the closing page ran; only the record goes.
   for (Evaluation* evaluation : std::exchange(record->evaluations, {})) evaluation->record = nullptr;
+  drop_first_page_script(*record);
   if (record->content_manager) {
     g_signal_handler_disconnect(record->content_manager, record->message_handler_id);
     g_object_unref(record->content_manager);
