@@ -6,28 +6,19 @@
 // measured is the program's own idle work). Each is opened, left to settle,
 // then the processor time of its whole process tree (user + system, from
 // /proc/PID/stat) is taken over a 30 s window in which nothing happens.
-const { spawn } = require("node:child_process");
 const fs = require("node:fs");
 const http = require("node:http");
-const os = require("node:os");
-const path = require("node:path");
-const { launch, processTree, endProcesses } = require("../tests/e2e/lib/talvio");
-const { CHROMIUM_ARGS, CHROMIUM_PATH } = require("../tests/ui/lib/browser");
+const { launch, processTree } = require("../tests/e2e/lib/talvio");
 const { contentTypeOf } = require("../tests/ui/lib/static-server");
+const { dashboardFile, loadAverage, median, openChromiumTools, sleep, timed } = require("./tool_windows");
 
 const ROUNDS = Math.max(1, Number(process.argv[2] || 3));
 const BEFORE = process.env.TALVIO_BEFORE_BINARY || "";
 const TOOLS = ["one", "two", "three", "four", "five"];
-const FRONTEND = path.resolve(__dirname, "../frontend");
-const RUNNING_AS_ROOT = process.getuid() === 0;
-const CLOSED_PORT = "http://127.0.0.1:9";
 const IDLE_MS = 30000;
 const SETTLE_MS = 8000;
 // /proc/PID/stat counts in clock ticks; Linux gives user space 100 a second.
 const TICKS_PER_SECOND = 100;
-
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-const loadAverage = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 
 // ---- the loopback site ----
 
@@ -44,7 +35,7 @@ function startServer() {
       req.resume();
       res.writeHead(204).end();
       const resolve = waiting.get(url.searchParams.get("tool"));
-      if (resolve) resolve();
+      if (resolve) resolve(Date.now());
       return;
     }
     let body = null;
@@ -53,15 +44,8 @@ function startServer() {
       body = toolPage(url.searchParams.get("tool") || "");
     } else if (url.pathname.startsWith("/dash/")) {
       const relative = decodeURIComponent(url.pathname).slice("/dash/".length);
-      const file = path.resolve(FRONTEND, relative);
-      if (file.startsWith(FRONTEND + path.sep) && fs.existsSync(file) && fs.statSync(file).isFile()) {
-        body = fs.readFileSync(file);
-        type = contentTypeOf(relative);
-      }
-      if (relative === "index.html" && body) {
-        const loaded = `<script>addEventListener("load",()=>navigator.sendBeacon("/__drawn?tool=dashboard","1"))</script>`;
-        body = body.toString("utf8").replace("<head>", "<head>" + loaded);
-      }
+      body = dashboardFile(relative);
+      type = contentTypeOf(relative);
     }
     if (body === null) {
       res.writeHead(404).end();
@@ -80,12 +64,6 @@ function startServer() {
     });
   }));
 }
-
-const timed = async (what, promise, ms = 60000) => {
-  let timer;
-  const timeout = new Promise((_, reject) => (timer = setTimeout(() => reject(new Error(`no ${what} in ${ms} ms`)), ms)));
-  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
-};
 
 // ---- processor time ----
 
@@ -133,43 +111,17 @@ async function talvioRound(server, binary = undefined) {
 }
 
 async function chromiumRound(server) {
-  const userData = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-bench-chromium-"));
-  const args = (extra) => [
-    ...(RUNNING_AS_ROOT ? ["--no-sandbox"] : []), ...CHROMIUM_ARGS, "--password-store=basic",
-    `--user-data-dir=${userData}`, `--proxy-server=${CLOSED_PORT}`, "--window-size=1200,800", ...extra,
-  ];
-  const dashboardDrawn = server.drawn("dashboard");
-  const browser = spawn(CHROMIUM_PATH, args([`--app=${server.base}/dash/index.html`]), { stdio: "ignore" });
+  const chromium = await openChromiumTools(server, TOOLS, { windowSize: "1200,800" });
   try {
-    await timed("Chromium's dashboard", dashboardDrawn);
-    for (const [i, id] of TOOLS.entries()) {
-      const drawn = server.drawn(id);
-      // A second start hands its request to the running instance and ends.
-      const handed = spawn(CHROMIUM_PATH, args([`--profile-directory=Profile ${i + 1}`, `--app=${server.toolUrl(id)}`]),
-                           { stdio: "ignore" });
-      await timed(`Chromium's ${id}`, drawn);
-      await timed("the handing-over start to end", new Promise((done) => {
-        if (handed.exitCode !== null || handed.signalCode !== null) done();
-        else handed.once("exit", done);
-      }));
-    }
     await sleep(SETTLE_MS);
-    return await idleCpu(browser.pid);
+    return await idleCpu(chromium.pid);
   } finally {
-    const tree = new Set(processTree(browser.pid));
-    browser.kill("SIGTERM");
-    await endProcesses(tree);
-    fs.rmSync(userData, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    await chromium.close();
   }
 }
 
 // ---- the run ----
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const seconds = (figure) => `${figure.perMinute.toFixed(2)} s (${figure.processes} processes)`;
 
 async function main() {

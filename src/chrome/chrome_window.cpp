@@ -114,6 +114,7 @@ Status chrome_open_window(Chrome& chrome, const std::string& window_label, const
   if (auto status = build_window(chrome, window_label, title, address, built); !status) {
     if (built && chrome.windows.window_exists(window_label)) (void)chrome.windows.destroy_window(window_label);
     remove_entry(chrome.state, window_label);
+    if (built) window_list_changed(chrome);  // a list read meanwhile may have shown it
     return status;
   }
   chrome_layout(chrome, window_label);

@@ -199,6 +199,10 @@ class FakeWindowSystem : public WindowSystem {
   bool answer_image_fetch(Result<FetchedImage> answer);
 
  private:
+  using AddressHandler = std::function<void(const std::string& uri)>;
+  // The view now shows `uri`; its handler `which` hears of it.
+  void fire_address_change(const std::string& view_label, const std::string& uri,
+                           AddressHandler WebViewOptions::*which);
   // Records the call; answers the injected failure for it, if any.
   Status enter(const std::string& operation, const std::string& label);
   void notify_call(const std::string& operation, const std::string& label);
