@@ -108,8 +108,13 @@ export function wireAddress() {
     selectOnMouseUp = document.activeElement !== addr;
   });
   addr.addEventListener('focus', () => addr.select());
-  // Out of the field, it shows the page's address again, not what was typed.
-  addr.addEventListener('blur', showActiveAddress);
+  // Out of the field, it shows the page's address again, not what was typed;
+  // the engine scrolls a field it leaves back to its start once the blur
+  // handlers have run, so the host is brought into view again after that.
+  addr.addEventListener('blur', () => {
+    showActiveAddress();
+    requestAnimationFrame(revealHost);
+  });
   window.addEventListener('resize', revealHost);
   // A click that focused the field would otherwise drop the selection on release.
   addr.addEventListener('mouseup', (event) => {
