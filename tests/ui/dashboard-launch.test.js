@@ -131,9 +131,9 @@ test('the window strip lists Browser first, then tools by id, and hides when emp
 });
 
 test('the window strip reads the list on news and on coming into sight, never on a timer', async (t) => {
-  const dash = await openDashboard(t);
+  // The clock is the page's from its start, so any timer the strip sets is under it.
+  const dash = await openDashboard(t, { beforeLoad: (context) => context.clock.install() });
   await dash.ready();
-  await dash.page.clock.install();
   await dash.page.clock.pauseAt(Date.now() + 60000);
   const pills = () => dash.page.locator('#windowSwitcherStrip .window-switcher-tab').allTextContents();
   await waitFor(() => dash.bridge.countOf('list_open_windows') > 0, { what: 'the first read' });
