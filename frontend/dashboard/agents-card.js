@@ -54,6 +54,7 @@ function menuButton(agent, tool) {
   more.title = 'More options';
   more.setAttribute('aria-label', 'More options for ' + agent.name);
   more.setAttribute('aria-haspopup', 'menu');
+  more.setAttribute('aria-expanded', 'false');
   more.addEventListener('click', (event) => {
     event.stopPropagation();
     closeAgentInfo(false);
@@ -99,7 +100,7 @@ function priceBlock(agent) {
 function actions(agent, tool) {
   const row = el('div', 'ag-actions');
   const launch = button('ag-launch', 'Launch Agent');
-  launch.setAttribute('aria-label', 'Launch ' + agent.name);
+  launch.setAttribute('aria-label', 'Launch Agent: ' + agent.name);
   launch.addEventListener('click', () => openTool(tool));
   const copy = button('ag-copy', 'Copy Link');
   copy.setAttribute('aria-label', 'Copy link to ' + agent.name);

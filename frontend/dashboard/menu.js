@@ -20,18 +20,79 @@ function menuEl() {
   return document.getElementById('contextMenu');
 }
 
-export function closeContextMenu() {
+// What the open menu gives the focus back to, and the button showing it open.
+let opener = null;
+let returnFocusTo = null;
+
+function setOpener(button) {
+  opener?.setAttribute('aria-expanded', 'false');
+  opener = button && button.hasAttribute('aria-expanded') ? button : null;
+  opener?.setAttribute('aria-expanded', 'true');
+}
+
+// refocus: give the focus back to where it was when the menu opened (keys).
+export function closeContextMenu(refocus = false) {
   const menu = menuEl();
   if (!menu) return;
+  const wasOpen = menu.classList.contains('show');
   menu.classList.remove('show');
   menu.replaceChildren();
+  setOpener(null);
+  const back = returnFocusTo;
+  returnFocusTo = null;
+  if (wasOpen && refocus && back?.isConnected) back.focus();
+}
+
+function menuRows() {
+  return [...(menuEl()?.querySelectorAll('.context-menu-item') ?? [])];
+}
+
+function focusRow(index) {
+  const rows = menuRows();
+  if (rows.length === 0) return;
+  rows[((index % rows.length) + rows.length) % rows.length].focus();
+}
+
+// Arrows, Home and End move through the items, Enter and Space choose,
+// Escape closes back to the opener, Tab closes and moves on from it.
+function onMenuKey(event) {
+  const rows = menuRows();
+  const at = rows.indexOf(document.activeElement);
+  const moves = { ArrowDown: at + 1, ArrowUp: at < 0 ? -1 : at - 1, Home: 0, End: rows.length - 1 };
+  if (event.key in moves) {
+    event.preventDefault();
+    focusRow(moves[event.key]);
+  } else if ((event.key === 'Enter' || event.key === ' ') && at >= 0) {
+    event.preventDefault();
+    rows[at].click();
+  } else if (event.key === 'Escape') {
+    event.preventDefault();
+    event.stopPropagation();
+    closeContextMenu(true);
+  } else if (event.key === 'Tab') {
+    closeContextMenu(true);
+  }
+}
+
+// A menu opens from a press (an event whose target is the button) or from
+// the keyboard (the button itself).
+function anchorOf(eventOrAnchor) {
+  if (eventOrAnchor instanceof Event) {
+    eventOrAnchor.stopPropagation();
+    return eventOrAnchor.currentTarget;
+  }
+  return eventOrAnchor;
 }
 
 // items: [{ icon, label, action }]
 export function openContextMenuFor(anchor, items, belowAnchorLeft) {
   const menu = menuEl();
   if (!menu) return;
+  const focused = document.activeElement;
+  if (!menu.contains(focused)) returnFocusTo = focused && focused !== document.body ? focused : anchor;
   menu.replaceChildren(...items.map(menuItem));
+  const opens = anchor.matches('[aria-haspopup]') ? anchor : anchor.querySelector('[aria-haspopup]');
+  setOpener(opens);
   const anchorRect = anchor.getBoundingClientRect();
   const first = initialMenuPosition(anchorRect, belowAnchorLeft);
   menu.style.left = first.left + 'px';
@@ -44,12 +105,14 @@ export function openContextMenuFor(anchor, items, belowAnchorLeft) {
   });
   menu.style.left = fitted.left + 'px';
   menu.style.top = fitted.top + 'px';
+  focusRow(0);
 }
 
 // items: { icon, label, action, checked? } -- `checked` makes it a check item.
 function menuItem({ icon, label, action, checked }) {
   const row = document.createElement('div');
   row.className = 'context-menu-item';
+  row.tabIndex = -1;
   if (typeof checked === 'boolean') {
     row.setAttribute('role', 'menuitemcheckbox');
     row.setAttribute('aria-checked', String(checked));
@@ -72,14 +135,16 @@ function menuItem({ icon, label, action, checked }) {
   }
   row.addEventListener('click', (event) => {
     event.stopPropagation();
-    closeContextMenu();
+    // From the keyboard the focus goes back to the tile before the action, so
+    // that a question it asks returns there too.
+    closeContextMenu(event.detail === 0);
     action();
   });
   return row;
 }
 
-export function showTileMenu(event, ctx, slotIndex) {
-  event.stopPropagation();
+export function showTileMenu(eventOrAnchor, ctx, slotIndex) {
+  const anchor = anchorOf(eventOrAnchor);
   const tile = tileAt(ctx, slotIndex);
   if (!tile) return;
   const resolved = resolveFavorite(tile);
@@ -91,7 +156,7 @@ export function showTileMenu(event, ctx, slotIndex) {
   ];
   // A tool's window sleeps when nobody looks at it, unless kept awake.
   if (opensToolWindow(resolved)) items.push(keepAwakeItem(toolWindowId(resolved)));
-  openContextMenuFor(event.currentTarget, items, false);
+  openContextMenuFor(anchor, items, false);
 }
 
 function keepAwakeItem(toolId) {
@@ -103,8 +168,8 @@ export function showEmptySlotMenu(anchor, ctx, slotIndex) {
   openContextMenuFor(anchor, [{ icon: '🔗', label: 'Paste URL', action: () => pasteUrlIntoSlot(ctx, slotIndex) }], true);
 }
 
-export function showContextMenu(event, tool) {
-  event.stopPropagation();
+export function showContextMenu(eventOrAnchor, tool) {
+  const anchor = anchorOf(eventOrAnchor);
   const items = [
     { icon: '🪟', label: 'Open', action: () => route(tool) },
     {
@@ -123,7 +188,7 @@ export function showContextMenu(event, tool) {
   if (hideToolAction && tool.type !== 'website' && tool.type !== 'agent') {
     items.push({ icon: '🚫', label: 'Remove from my Talvio', action: () => hideToolAction(tool) });
   }
-  openContextMenuFor(event.currentTarget, items, false);
+  openContextMenuFor(anchor, items, false);
 }
 
 // A click anywhere but on the menu itself closes it.
@@ -131,4 +196,5 @@ export function wireContextMenu() {
   document.addEventListener('click', (event) => {
     if (event.target !== menuEl()) closeContextMenu();
   });
+  menuEl()?.addEventListener('keydown', onMenuKey);
 }

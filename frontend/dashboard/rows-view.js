@@ -56,6 +56,18 @@ function removeLabel(name) {
   return 'Remove the section ' + (name || 'Untitled');
 }
 
+function foldLabel(name) {
+  return 'Tiles of the section ' + (name || 'Untitled');
+}
+
+// The arrow of a real row is a toggle button; a ghost row's is only a placeholder.
+function makeFoldButton(toggle, grid, name) {
+  toggle.setAttribute('role', 'button');
+  toggle.tabIndex = 0;
+  toggle.setAttribute('aria-label', foldLabel(name));
+  toggle.setAttribute('aria-expanded', String(!grid.classList.contains('collapsed')));
+}
+
 export function buildRowSection(side, row) {
   const cls = CLASSES[sideOf(side)];
   const section = document.createElement('div');
@@ -76,6 +88,7 @@ export function buildRowSection(side, row) {
   if (row && row.collapsed) {
     grid.classList.add('collapsed');
     toggle.classList.add('collapsed');
+    grid.inert = true; // folded tiles are out of sight and out of the Tab order
   }
 
   const ctx = { side: sideOf(side), rowId: row ? str(row.id) || null : null, readGhostName: () => cleanRowName(nameField.textContent) };
@@ -83,11 +96,18 @@ export function buildRowSection(side, row) {
   if (row) {
     removeButton = buildRemoveButton(ctx, row);
     header.appendChild(removeButton);
+    makeFoldButton(toggle, grid, str(row.name));
     toggle.addEventListener('click', () => toggleRow(ctx, grid, toggle));
+    toggle.addEventListener('keydown', (event) => {
+      if (event.key !== 'Enter' && event.key !== ' ') return;
+      event.preventDefault();
+      toggleRow(ctx, grid, toggle);
+    });
   } else {
     toggle.classList.add('ghost-toggle');
+    toggle.setAttribute('aria-hidden', 'true');
   }
-  wireNameField(nameField, ctx, removeButton);
+  wireNameField(nameField, ctx, [removeButton, toggle]);
 
   const slots = row && Array.isArray(row.slots) ? row.slots : [];
   for (let i = 0; i < LAYOUT_SLOTS; i++) grid.appendChild(buildSlot(ctx, i, slots[i]));
@@ -104,6 +124,7 @@ function buildNameField(className, row) {
     field.contentEditable = 'true';
   }
   field.spellcheck = false;
+  field.dir = 'auto';
   field.setAttribute('role', 'textbox');
   field.setAttribute('aria-label', row ? 'Section name' : GHOST_PLACEHOLDER);
   field.dataset.placeholder = GHOST_PLACEHOLDER;
@@ -111,7 +132,8 @@ function buildNameField(className, row) {
   return field;
 }
 
-function wireNameField(field, ctx, removeButton) {
+// The row's remove and fold controls carry its name, so a rename renames them.
+function wireNameField(field, ctx, [removeButton, toggle]) {
   field.addEventListener('click', (event) => event.stopPropagation());
   field.addEventListener('keydown', (event) => {
     if (event.key === 'Enter') {
@@ -127,6 +149,7 @@ function wireNameField(field, ctx, removeButton) {
       if (!row || row.name === name) return;
       row.name = name;
       if (removeButton) removeButton.setAttribute('aria-label', removeLabel(name));
+      toggle.setAttribute('aria-label', foldLabel(name));
       saveState();
       return;
     }
@@ -159,6 +182,8 @@ function toggleRow(ctx, grid, toggle) {
   if (!row) return;
   const collapsed = grid.classList.toggle('collapsed');
   toggle.classList.toggle('collapsed', collapsed);
+  toggle.setAttribute('aria-expanded', String(!collapsed));
+  grid.inert = collapsed;
   row.collapsed = collapsed;
   saveState();
 }

@@ -10,14 +10,24 @@ function toolsBar() {
   input.autocomplete = 'off';
   input.spellcheck = false;
   input.setAttribute('aria-label', 'Search AI tools by name');
+  // The category list opens under the field: a combo box whose list the arrows walk.
+  input.setAttribute('role', 'combobox');
+  input.setAttribute('aria-autocomplete', 'none');
+  input.setAttribute('aria-expanded', 'false');
+  input.setAttribute('aria-controls', 'toolSearchDropdown');
   const arrow = el('button', 'search-dropdown-arrow');
   arrow.type = 'button';
   arrow.id = 'toolSearchDropdownArrow';
   arrow.title = 'Browse categories';
   arrow.setAttribute('aria-label', 'Browse categories');
+  arrow.setAttribute('aria-expanded', 'false');
+  arrow.setAttribute('aria-controls', 'toolSearchDropdown');
   arrow.appendChild(svgIcon('chevronDown', 'chevron-icon'));
   const panel = el('div', 'tool-search-dropdown');
   panel.id = 'toolSearchDropdown';
+  panel.setAttribute('role', 'listbox');
+  panel.setAttribute('aria-label', 'Jump to a category');
+  panel.tabIndex = -1; // reachable for scrolling; the field keeps the keyboard
   bar.append(svgIcon('magnifier', 'search-icon'), input, arrow, panel);
   return bar;
 }

@@ -1,5 +1,6 @@
 // The slide-in side bar of outside pages. Every item closes the side bar
 // before it acts; Enter and Space act like a press.
+import { trapFocus } from './focus-trap.js';
 import { openBrowser } from './launch.js';
 import {
   ACCELERATED_TIP, ACCELERATED_URL, BINGE_TIP, BINGE_URL, COURSERA_TIP, COURSERA_URL, GIFTING_TIP, GIFTING_URL,
@@ -17,20 +18,36 @@ function byId(id) {
   return document.getElementById(id);
 }
 
+// While open the side bar is a modal layer over the dimmed page.
+let releaseFocus = null;
+
 export function openSidebar() {
-  byId('sidebarDrawer')?.classList.add('open');
+  const drawer = byId('sidebarDrawer');
+  if (!drawer || drawer.classList.contains('open')) return;
+  drawer.classList.add('open');
   byId('overlay')?.classList.add('show');
+  byId('sidebarToggle')?.setAttribute('aria-expanded', 'true');
+  releaseFocus = trapFocus(drawer, { fallback: () => byId('sidebarToggle') });
+  byId('sidebarClose')?.focus();
 }
 
 export function closeSidebar() {
   byId('sidebarDrawer')?.classList.remove('open');
   byId('overlay')?.classList.remove('show');
+  byId('sidebarToggle')?.setAttribute('aria-expanded', 'false');
+  releaseFocus?.();
+  releaseFocus = null;
 }
 
 export function wireSidebar() {
   byId('sidebarToggle')?.addEventListener('click', openSidebar);
   byId('sidebarClose')?.addEventListener('click', closeSidebar);
   byId('overlay')?.addEventListener('click', closeSidebar);
+  document.addEventListener('keydown', (event) => {
+    if (event.key !== 'Escape' || event.defaultPrevented || !releaseFocus) return;
+    event.preventDefault();
+    closeSidebar();
+  });
 }
 
 // A missing item is skipped; the others work.

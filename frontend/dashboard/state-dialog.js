@@ -3,6 +3,7 @@
 // names and errors shown come from outside.
 import { errMessage, showDashboardError } from './banner.js';
 import { resolveBridgeInvoke } from './bridge.js';
+import { trapFocus } from './focus-trap.js';
 import { persistence } from './save.js';
 import { wireSidebarAction } from './sidebar.js';
 import { createStateTransfer, summaryLine } from './state-transfer.js';
@@ -54,9 +55,11 @@ function openDialog(title) {
   card.append(heading, text, list, error, actions);
   root.append(card);
   document.body.append(root);
+  const releaseFocus = trapFocus(root, { fallback: () => byId('sidebarToggle') });
 
   const close = () => {
     root.remove();
+    releaseFocus();
     document.removeEventListener('keydown', onKey, true);
     if (closeShown === close) closeShown = null;
   };

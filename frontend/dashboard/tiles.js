@@ -17,11 +17,47 @@ function element(tag, className, text) {
   return el;
 }
 
-function menuButton() {
+// A tile's name spoken for a tool without one.
+export function spokenName(tool) {
+  return str(tool.name).trim() || 'Untitled';
+}
+
+function menuButton(label) {
   const button = element('button', 'context-menu-btn', '⋮');
   button.type = 'button';
-  button.setAttribute('aria-label', 'More actions');
+  button.setAttribute('aria-label', label);
+  button.setAttribute('aria-haspopup', 'menu');
+  button.setAttribute('aria-expanded', 'false');
   return button;
+}
+
+// The tile's name is the button that opens it: the keyboard's stop on the
+// tile, the one a screen reader names, and the anchor of the menu keys.
+function openButton(className, tool) {
+  const name = element('button', className + ' tile-open', str(tool.name));
+  name.type = 'button';
+  name.dir = 'auto';
+  if (str(tool.name).trim() === '') name.setAttribute('aria-label', spokenName(tool));
+  return name;
+}
+
+// Shift+F10 and the context-menu key open the tile's menu, as a press of its ⋮ would.
+function isMenuKey(event) {
+  return event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey);
+}
+
+function wireMenuKeys(target, more, open) {
+  target.addEventListener('keydown', (event) => {
+    if (!isMenuKey(event)) return;
+    event.preventDefault();
+    event.stopPropagation();
+    open(more);
+  });
+  target.addEventListener('contextmenu', (event) => {
+    event.preventDefault();
+    event.stopPropagation();
+    open(more);
+  });
 }
 
 // options.layoutCtx: { ctx, index } when the tile sits in a row slot.
@@ -29,19 +65,24 @@ export function createToolBox(tool, categoryName, options = {}) {
   const box = element('div', 'tool-box');
   box.draggable = true;
   box.appendChild(buildToolIconEl(tool, 'tool-icon'));
-  box.appendChild(element('span', 'tool-name', str(tool.name)));
+  const name = openButton('tool-name', tool);
+  box.appendChild(name);
   const badge = buildPartnerBadgeEl(tool);
   if (badge) box.appendChild(badge);
-  const more = menuButton();
+  const more = menuButton('More options for ' + spokenName(tool));
   box.appendChild(more);
 
+  const openMenu = (anchor) => {
+    const slot = options.layoutCtx;
+    if (slot) showTileMenu(anchor, slot.ctx, slot.index);
+    else showContextMenu(anchor, tool);
+  };
   box.addEventListener('click', () => route(tool));
   more.addEventListener('click', (event) => {
     event.stopPropagation();
-    const slot = options.layoutCtx;
-    if (slot) showTileMenu(event, slot.ctx, slot.index);
-    else showContextMenu(event, tool);
+    openMenu(more);
   });
+  wireMenuKeys(name, more, openMenu);
   box.addEventListener('dragstart', (event) => {
     event.dataTransfer.setData(DRAG_TYPE, JSON.stringify(tool));
     event.dataTransfer.effectAllowed = 'copy';
@@ -56,12 +97,14 @@ export function createToolBox(tool, categoryName, options = {}) {
 // an inert cell (no menu, no action).
 export function createEmptyAddBox(slotCtx) {
   const box = element('div', 'tool-box empty-row-slot');
-  box.appendChild(element('span', 'empty-slot-plus', '+'));
+  const plus = element('span', 'empty-slot-plus', '+');
+  plus.setAttribute('aria-hidden', 'true');
+  box.appendChild(plus);
   // Without a slot there is nothing to do here, and nothing must suggest otherwise.
   if (!slotCtx) box.classList.add('inert');
   if (slotCtx) {
     box.title = ADD_TIP;
-    const more = menuButton();
+    const more = menuButton(ADD_TIP);
     box.appendChild(more);
     const open = (event) => {
       event.stopPropagation();
@@ -77,28 +120,36 @@ function filledRightSlot(ctx, i, saved) {
   const tool = resolveFavorite(saved);
   const slot = element('div', 'favorite-slot filled');
   slot.appendChild(buildToolIconEl(tool, 'favorite-icon'));
-  slot.appendChild(element('span', 'favorite-name', str(tool.name)));
+  const name = openButton('favorite-name', tool);
+  slot.appendChild(name);
   const badge = buildPartnerBadgeEl(tool);
   if (badge) slot.appendChild(badge);
   const trash = element('button', 'remove-btn-fav', '✕');
   trash.type = 'button';
-  trash.setAttribute('aria-label', 'Move to Trash');
-  const more = menuButton();
+  trash.setAttribute('aria-label', 'Move ' + spokenName(tool) + ' to Trash');
+  const more = menuButton('More options for ' + spokenName(tool));
   slot.append(trash, more);
+  const openMenu = (anchor) => showTileMenu(anchor, ctx, i);
   slot.addEventListener('click', () => route(tool));
   trash.addEventListener('click', (event) => {
     event.stopPropagation();
     trashTile(ctx, i);
   });
-  more.addEventListener('click', (event) => showTileMenu(event, ctx, i));
+  more.addEventListener('click', (event) => {
+    event.stopPropagation();
+    openMenu(more);
+  });
+  wireMenuKeys(name, more, openMenu);
   return slot;
 }
 
 function emptyRightSlot(ctx, i) {
   const slot = element('div', 'favorite-slot');
   slot.title = ADD_TIP;
-  slot.appendChild(element('span', 'favorite-plus', '+'));
-  const more = menuButton();
+  const plus = element('span', 'favorite-plus', '+');
+  plus.setAttribute('aria-hidden', 'true');
+  slot.appendChild(plus);
+  const more = menuButton(ADD_TIP);
   slot.appendChild(more);
   const open = (event) => {
     event.stopPropagation();

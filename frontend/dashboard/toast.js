@@ -2,12 +2,25 @@
 const SHOW_MS = 1500;
 const FADE_MS = 250;
 
+// Toasts go into the page's one polite live region, which screen readers
+// watch from the start; a region made with its message is often not read.
+function liveRegion() {
+  let region = document.getElementById('toastRegion');
+  if (!region) {
+    region = document.createElement('div');
+    region.id = 'toastRegion';
+    region.setAttribute('role', 'status');
+    region.setAttribute('aria-live', 'polite');
+    document.body.appendChild(region);
+  }
+  return region;
+}
+
 export function showToast(message) {
   const el = document.createElement('div');
   el.className = 'talvio-toast';
-  el.setAttribute('role', 'status');
   el.textContent = message;
-  document.body.appendChild(el);
+  liveRegion().appendChild(el);
   requestAnimationFrame(() => {
     el.classList.add('show');
     setTimeout(() => {

@@ -17,9 +17,15 @@ export function setupToolSearchCategoryDropdown() {
   const items = () => [...panel.querySelectorAll('.tool-search-dropdown-item')];
   const isOpen = () => panel.classList.contains('show');
 
+  function setExpanded(on) {
+    input.setAttribute('aria-expanded', String(on));
+    arrow?.setAttribute('aria-expanded', String(on));
+  }
+
   function close() {
     panel.classList.remove('show');
     arrow?.classList.remove('open');
+    setExpanded(false);
     highlight(-1);
   }
 
@@ -30,14 +36,20 @@ export function setupToolSearchCategoryDropdown() {
     const popular = item(POPULAR_LABEL, () => showPopularTools());
     popular.dataset.page = 'popular';
     list.push(popular);
+    list.forEach((node, k) => {
+      if (k > 0) node.id = 'toolsOpt-' + k;
+    });
     panel.replaceChildren(...list);
     active = -1;
     panel.classList.add('show');
     arrow?.classList.add('open');
+    setExpanded(true);
   }
 
   function item(text, show) {
     const row = el('div', 'tool-search-dropdown-item', text);
+    row.setAttribute('role', 'option');
+    row.setAttribute('aria-selected', 'false');
     row.addEventListener('mousedown', (event) => {
       event.preventDefault(); // the input keeps focus until the page is shown
       show();
@@ -50,7 +62,13 @@ export function setupToolSearchCategoryDropdown() {
 
   function highlight(index) {
     active = index;
-    items().forEach((node, k) => node.classList.toggle('active', k === index));
+    items().forEach((node, k) => {
+      node.classList.toggle('active', k === index);
+      node.setAttribute('aria-selected', String(k === index));
+    });
+    const chosen = items()[index];
+    if (chosen) input.setAttribute('aria-activedescendant', chosen.id);
+    else input.removeAttribute('aria-activedescendant');
   }
 
   function moveTo(i) {
@@ -105,5 +123,17 @@ export function setupToolSearchCategoryDropdown() {
       open();
       input.focus();
     }
+  });
+  // From the keyboard (Enter or Space on the chevron) the list opens with the
+  // field focused, as from the pointer; the press closes it again.
+  arrow?.addEventListener('click', (event) => {
+    if (event.detail !== 0) return;
+    if (isOpen()) {
+      close();
+      return;
+    }
+    input.value = '';
+    input.focus();
+    if (!isOpen()) open();
   });
 }

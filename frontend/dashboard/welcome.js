@@ -1,9 +1,12 @@
 // The one-time welcome. An earlier version kept its own flag in local
 // storage; it is honoured and copied into the state, never written or removed.
+import { trapFocus } from './focus-trap.js';
 import { saveState } from './save.js';
 import { appState } from './state.js';
 
 export const LEGACY_WELCOME_KEY = 'talvioWelcomeSeen';
+
+let releaseFocus = null;
 
 function modal() {
   return document.getElementById('welcomeModal');
@@ -25,6 +28,7 @@ export function checkFirstLaunch() {
     const dialog = modal();
     if (!dialog) return;
     dialog.classList.add('show');
+    releaseFocus = trapFocus(dialog);
     document.getElementById('welcomeModalClose')?.focus();
   } catch (_) {
     // Storage unavailable or the like: no dialog, no message.
@@ -37,6 +41,8 @@ export function wireWelcome() {
   if (!close) return;
   close.addEventListener('click', () => {
     modal()?.classList.remove('show');
+    releaseFocus?.();
+    releaseFocus = null;
     appState.welcomeSeen = true;
     saveState();
   });

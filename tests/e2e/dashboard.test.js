@@ -109,8 +109,11 @@ function rowShown(view, name) {
 }
 
 // Types a name into the first ghost row of the left panel and leaves the field.
+// As a person would: past the first start's welcome, which holds the focus while it shows.
 async function nameFirstGhostRow(view, name) {
   const done = await talvio.eval(view, `
+    const welcome = document.getElementById('welcomeModal');
+    if (welcome && welcome.classList.contains('show')) document.getElementById('welcomeModalClose').click();
     const field = document.querySelector('#categoriesContainer .row-ghost [role=textbox]');
     if (!field) return false;
     field.focus();

@@ -12,7 +12,7 @@ const path = require("node:path");
 const { execFileSync } = require("node:child_process");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
-const { press, focusWindow, clickIn } = require("./lib/keys");
+const { press, focusWindow, clickInNow } = require("./lib/keys");
 
 // The colours the page paints: its fake bar, 160 px high, and below it.
 const BAR = [223, 225, 229];
@@ -75,6 +75,8 @@ const KINDS = [
   {
     name: "the browser window",
     async open(url) {
+      // The dashboard would cover the part of the browser window that is clicked in.
+      await talvio.act("main", "minimize");
       assert.deepEqual(await talvio.invoke("main", "open_browser", { url }), { ok: null });
       return { window: "browser", tab: "browser-tab-site-1" };
     },
@@ -88,9 +90,9 @@ async function openPage(kind, url) {
   return opened;
 }
 
-// A person's click on the page; a click can come before the window is raised
-// (or land on the dashboard over it), so the window is brought forward and
-// the click given again until the page fills the screen.
+// A person's click on the page; a click can come before the window is raised,
+// so the window is brought forward and the click given again until the page
+// fills the screen.
 async function clickToEnter({ window, tab }, entry) {
   let seen;
   await waitFor(async () => {
@@ -99,7 +101,7 @@ async function clickToEnter({ window, tab }, entry) {
     if (w.fullscreen && seen.state === "page" && seen.notice.shown === entry && seen.notice.visible) return true;
     if (!(await talvio.eval(tab, "return document.fullscreenElement !== null"))) {
       await focusWindow(talvio, window);
-      await clickIn(talvio, window, tab, 700, 400);
+      await clickInNow(talvio, window, tab, 700, 400);
     }
     return false;
   }, { what: `entry ${entry} of ${tab} into full screen, with its notice`, interval: 250 }).catch((error) => {

@@ -65,7 +65,10 @@ test("a note typed in the panel and a row added in the dashboard are both kept",
     body.focus();
     document.execCommand('insertText', false, 'and bread');
     return title.value + '|' + body.value;`);
+  // As a person would: past the first start's welcome, which holds the focus while it shows.
   const named = talvio.eval("main", `
+    const welcome = document.getElementById('welcomeModal');
+    if (welcome && welcome.classList.contains('show')) document.getElementById('welcomeModalClose').click();
     const field = document.querySelector('#categoriesContainer .row-ghost [role=textbox]');
     if (!field) return false;
     field.focus();

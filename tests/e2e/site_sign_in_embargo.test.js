@@ -51,8 +51,15 @@ const x = (...args) => execFileSync(args[0], args.slice(1), { encoding: "utf8" }
 const dialogWindows = () => visibleWindows(talvio, "^Sign in$");
 // The texts each open sign-in dialog shows, read from its widgets.
 const dialogTexts = () => talvio.request({ op: "sign_in_dialogs" });
-const oneDialog = (what) => waitFor(async () => (await dialogTexts()).length === 1 && dialogWindows().length === 1 &&
-                                                 dialogWindows()[0], { what, timeout: 30000 });
+// Says what it saw when it times out: the dialogs the program has open and
+// the X windows named like them.
+const oneDialog = (what) => waitFor(async () => {
+  const texts = await dialogTexts();
+  const shown = dialogWindows();
+  if (texts.length === 1 && shown.length === 1) return shown[0];
+  throw new Error(`dialogs ${JSON.stringify(texts)}, windows ${JSON.stringify(shown)}, tabs ${JSON.stringify(await tabs())}; ` +
+                  `the program's last words: ${talvio.stderr.slice(-600)}`);
+}, { what, timeout: 30000 });
 const tabs = async () => (await talvio.invoke("browser-bar", "chrome_tabs")).ok.map((t) => t.label);
 const title = (view) => talvio.eval(view, "return document.readyState === 'complete' && document.title");
 

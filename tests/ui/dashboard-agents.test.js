@@ -77,7 +77,7 @@ test('the dropdown opens a task page with chips, filters, ten cards and the lege
     assert.equal(await first.locator('.ag-job').textContent(), lindy.job);
     assert.equal(await first.locator('.ag-site').textContent(), 'View pricing & site ' + new URL(lindy.url).hostname.replace(/^www\./, ''));
     assert.equal(await first.locator('.ag-menu').getAttribute('aria-label'), 'More options for Lindy');
-    assert.equal(await first.locator('.ag-launch').getAttribute('aria-label'), 'Launch Lindy');
+    assert.equal(await first.locator('.ag-launch').getAttribute('aria-label'), 'Launch Agent: Lindy');
     assert.equal(await first.locator('.ag-copy').getAttribute('aria-label'), 'Copy link to Lindy');
     // Agents draw only built-in icons.
     assert.match(await first.locator('.tool-icon img').getAttribute('src'), /^favicons\//);

@@ -20,13 +20,14 @@ function useDashboard(fileDefaults = {}) {
   const env = useServedBrowser();
 
   // options: store (FakeStore; default: no file), local (text for the local
-  // safety copy), withBridge, viewport, ready (wait for the panels, default true).
+  // safety copy), withBridge, viewport, scale, ready (wait for the panels, default true).
   return async function openDashboard(t, options = {}) {
     const {
       store = new FakeStore(),
       local,
       withBridge = true,
       viewport = { width: 1440, height: 900 },
+      scale = 1, // device pixels per page pixel: 1.5 draws the page at 150 %
       ready = true,
       readyTimeout = 5000,
       allowErrors = false,
@@ -45,7 +46,7 @@ function useDashboard(fileDefaults = {}) {
     store.install(bridge);
     for (const [name, handler] of Object.entries(handlers)) bridge.handle(name, handler);
     const windows = new FakeWindows().install(bridge);
-    const context = await env.browser.newContext({ viewport });
+    const context = await env.browser.newContext({ viewport, deviceScaleFactor: scale });
     await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: server.url });
     const outside = [];
     context.on('request', (request) => {

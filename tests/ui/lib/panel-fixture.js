@@ -88,6 +88,7 @@ function usePanel() {
       windows = new FakeWindows(),
       time = START_TIME,
       allowErrors = false,
+      scale = 1, // 1.5: the window's size drawn at 150 %, so 1.5 times fewer page pixels
     } = options;
     const bridge = new FakeBridge();
     store.install(bridge);
@@ -97,8 +98,10 @@ function usePanel() {
       closes.push(true);
       return null;
     });
-    const [width, height] = PANEL_SIZES[kind] || PANEL_SIZES.notes;
-    const context = await env.browser.newContext({ viewport: { width, height }, locale: 'en-US', timezoneId: 'UTC' });
+    const [width, height] = (PANEL_SIZES[kind] || PANEL_SIZES.notes).map((px) => Math.round(px / scale));
+    const context = await env.browser.newContext({
+      viewport: { width, height }, deviceScaleFactor: scale, locale: 'en-US', timezoneId: 'UTC',
+    });
     const rates = {
       erApi: new FakeRateService(env.settings.ER_API_URL),
       frankfurter: new FakeRateService(env.settings.FRANKFURTER_URL),

@@ -1,0 +1,123 @@
+'use strict';
+// The dashboard and the panel at 150 % text size (the whole page scaled, as
+// the program follows the desktop's text size) and with reduced motion: the
+// header, bars and tiles all inside the window and clear of each other, and
+// no animation left running; a panel card may scroll to show all it holds.
+// Screenshots go to TALVIO_SCREENSHOT_DIR when set.
+
+const { test } = require('node:test');
+const assert = require('node:assert/strict');
+const path = require('node:path');
+const { useDashboard, FakeStore } = require('./lib/dashboard-fixture');
+const { usePanel, erApiAnswer } = require('./lib/panel-fixture');
+
+const openDashboard = useDashboard();
+const openPanel = usePanel();
+const SHOTS = process.env.TALVIO_SCREENSHOT_DIR;
+
+async function screenshot(page, name) {
+  if (SHOTS) await page.screenshot({ path: path.join(SHOTS, name) });
+}
+
+// A 1440 × 900 window at 150 %: 960 × 600 page pixels, each drawn 1.5 device pixels wide.
+const AT_150 = { viewport: { width: 960, height: 600 }, scale: 1.5 };
+
+// The layout as it ends up: every finite animation jumps to its end.
+function finishAnimations(page) {
+  return page.evaluate(() => {
+    for (const a of document.getAnimations()) {
+      if (a.effect?.getComputedTiming().iterations !== Infinity) a.finish();
+    }
+  });
+}
+
+// Boxes of the controls that must stay whole and apart: every header tab, swatch
+// and search bar. Returns what is cut off by the window or overlaps a neighbour.
+function frameProblems() {
+  const view = { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight };
+  const problems = [];
+  const groups = [
+    [...document.querySelectorAll('#headerTools > button, #accentPicker > button, #sidebarToggle, .logo-mark')],
+    [...document.querySelectorAll('#headerRow2 > button')],
+    [...document.querySelectorAll('#searchBars > .search-box')],
+  ];
+  for (const group of groups) {
+    const boxes = group.filter((el) => el.getClientRects().length).map((el) => [el, el.getBoundingClientRect()]);
+    for (const [el, r] of boxes) {
+      const name = el.id || el.className;
+      if (r.left < 0 || r.right > view.width + 0.5) problems.push(`${name} is cut off`);
+      if (el.scrollWidth > el.clientWidth + 1 && getComputedStyle(el).overflow !== 'visible') problems.push(`${name} clips its text`);
+      for (const [other, o] of boxes) {
+        if (other === el || !(el.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING)) continue;
+        const apart = r.right <= o.left + 0.5 || o.right <= r.left + 0.5 || r.bottom <= o.top + 0.5 || o.bottom <= r.top + 0.5;
+        if (!apart) problems.push(`${name} overlaps ${other.id || other.className}`);
+      }
+    }
+  }
+  const meets = (a, b) => a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+  for (const name of document.querySelectorAll('.tile-open')) {
+    const r = name.getBoundingClientRect();
+    const tile = name.parentElement.getBoundingClientRect();
+    if (r.left < tile.left - 0.5 || r.right > tile.right + 0.5 || r.bottom > tile.bottom + 0.5) problems.push('a tile name leaves its tile');
+    const badge = name.parentElement.querySelector('.partner-badge');
+    if (badge && meets(badge.getBoundingClientRect(), r)) problems.push(`the badge covers ${name.textContent}`);
+    const shown = name.scrollHeight <= name.clientHeight + 1 && name.scrollWidth <= name.clientWidth + 1;
+    if (!shown && name.textContent.length <= 12) problems.push(`the short name ${name.textContent} is cut`);
+  }
+  return problems;
+}
+
+test('the dashboard at 150 % text size keeps its header, bars and tiles whole', async (t) => {
+  const dash = await openDashboard(t, AT_150);
+  await finishAnimations(dash.page);
+  await screenshot(dash.page, 'dashboard-150.png');
+  assert.deepEqual(await dash.page.evaluate(frameProblems), []);
+});
+
+test('with reduced motion the dashboard draws its tiles at once, and without it they fade in', async (t) => {
+  const running = (page) => page.evaluate(() => document.getAnimations()
+    .filter((a) => a.playState === 'running' && a.effect.getComputedTiming().duration > 1).length);
+  const moving = await openDashboard(t, { ready: true });
+  assert.ok(await running(moving.page) > 0 || (await moving.page.evaluate(() =>
+    getComputedStyle(document.querySelector('.tool-box')).animationDuration)) === '0.36s', 'tiles animate by default');
+
+  const still = await openDashboard(t);
+  await still.page.emulateMedia({ reducedMotion: 'reduce' });
+  await still.act(() => still.page.evaluate(() => document.querySelector('#categoriesContainer .category-toggle').click()));
+  await still.act(() => still.page.evaluate(() => document.querySelector('#categoriesContainer .category-toggle').click()));
+  await still.act(() => still.page.fill('#toolSearch', 'a'));
+  await still.act(() => still.page.fill('#toolSearch', ''));
+  assert.equal(await running(still.page), 0, 'no animation runs');
+  const names = await still.page.evaluate(() => {
+    const s = (sel) => getComputedStyle(document.querySelector(sel));
+    return [s('.tool-box').animationName, s('.sidebar-drawer').transitionProperty];
+  });
+  assert.deepEqual(names, ['none', 'none']);
+  await still.act((page) => page.click('#sidebarToggle'));
+  await screenshot(still.page, 'dashboard-reduced-motion.png');
+  assert.equal(await still.page.evaluate(() => getComputedStyle(document.getElementById('sidebarDrawer')).transform), 'none',
+    'the side bar is in place at once');
+});
+
+for (const kind of ['notes', 'fx', 'windows']) {
+  test(`the panel's ${kind} view at 150 % text size stays inside its window`, async (t) => {
+    const panel = await openPanel(t, {
+      kind, scale: 1.5, beforeLoad: (p) => p.rates.erApi.answer(erApiAnswer({ INR: 83.1, EUR: 0.92 })),
+    });
+    await finishAnimations(panel.page);
+    await screenshot(panel.page, `panel-${kind}-150.png`);
+    const cut = await panel.page.evaluate((kind) => {
+      const view = document.getElementById(`${kind === 'fx' ? 'fx' : kind}View`);
+      const out = [];
+      const frame = { w: document.documentElement.clientWidth, h: document.documentElement.clientHeight };
+      for (const el of view.querySelectorAll('h1, button, input, textarea, .card-sub, .fx-result, .notes-count, .notes-empty p')) {
+        if (!el.getClientRects().length) continue;
+        el.scrollIntoView({ block: 'nearest' }); // a card may scroll; what it holds must come into sight
+        const r = el.getBoundingClientRect();
+        if (r.left < 0 || r.top < 0 || r.right > frame.w + 0.5 || r.bottom > frame.h + 0.5) out.push(el.id || el.className || el.tagName);
+      }
+      return out;
+    }, kind);
+    assert.deepEqual(cut, []);
+  });
+}
