@@ -6,26 +6,19 @@
 // with no-store so that a page loaded again reaches the server) that signs
 // its profile in with a cookie on the first visit. Every tool page tells the
 // server once it has drawn; the server's clock times opening and waking.
-const { spawn } = require("node:child_process");
 const fs = require("node:fs");
 const http = require("node:http");
-const os = require("node:os");
 const path = require("node:path");
-const { launch, waitFor, processTree, endProcesses } = require("../tests/e2e/lib/talvio");
-const { CHROMIUM_ARGS, CHROMIUM_PATH } = require("../tests/ui/lib/browser");
+const { launch, waitFor, processTree } = require("../tests/e2e/lib/talvio");
 const { contentTypeOf } = require("../tests/ui/lib/static-server");
+const { dashboardFile, loadAverage, median, openChromiumTools, sleep, timed } = require("./tool_windows");
 
 const ROUNDS = Math.max(1, Number(process.argv[2] || 3));
 // A build before a change, run in every round beside the current one.
 const BEFORE = process.env.TALVIO_BEFORE_BINARY || "";
 const TOOLS = ["one", "two", "three", "four", "five"];
-const FRONTEND = path.resolve(__dirname, "../frontend");
-const RUNNING_AS_ROOT = process.getuid() === 0;
-const CLOSED_PORT = "http://127.0.0.1:9";
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const settle = () => sleep(2000);
-const loadAverage = () => fs.readFileSync("/proc/loadavg", "utf8").split(" ").slice(0, 3).join(" ");
 
 // ---- the loopback site ----
 
@@ -46,17 +39,6 @@ function toolPage(tool, signedIn) {
 <body><nav><p>${signedIn ? "Signed in" : "Signed in just now"}</p></nav><main>${messages.join("")}</main>
 <script>window.history_ = Array.from({ length: 2000 }, (_, i) => ({ id: i, text: "entry " + i }));</script>
 </body></html>`;
-}
-
-function dashboardFile(relative) {
-  const file = path.resolve(FRONTEND, relative);
-  if (!file.startsWith(FRONTEND + path.sep) || !fs.existsSync(file) || !fs.statSync(file).isFile()) return null;
-  let body = fs.readFileSync(file);
-  if (relative === "index.html") {
-    const loaded = `<script>addEventListener("load",()=>navigator.sendBeacon("/__drawn?tool=dashboard","1"))</script>`;
-    body = Buffer.from(body.toString("utf8").replace("<head>", "<head>" + loaded));
-  }
-  return body;
 }
 
 function startServer() {
@@ -136,12 +118,6 @@ function pssTree(rootPid) {
 const breakdown = (memory) => Object.entries(memory.kinds).sort((a, b) => b[1] - a[1])
   .map(([kind, value]) => `${kind} ${value.toFixed(0)}`).join(", ");
 
-const timed = async (what, promise, ms = 60000) => {
-  let timer;
-  const timeout = new Promise((_, reject) => (timer = setTimeout(() => reject(new Error(`no ${what} in ${ms} ms`)), ms)));
-  return Promise.race([promise, timeout]).finally(() => clearTimeout(timer));
-};
-
 // ---- Talvio ----
 
 async function talvioRound(server, binary = undefined) {
@@ -192,45 +168,17 @@ async function talvioRound(server, binary = undefined) {
 // ---- Chromium: one instance, the dashboard, then 5 app windows in 5 profiles ----
 
 async function chromiumRound(server) {
-  const userData = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-bench-chromium-"));
-  const args = (extra) => [
-    ...(RUNNING_AS_ROOT ? ["--no-sandbox"] : []), ...CHROMIUM_ARGS, "--password-store=basic",
-    `--user-data-dir=${userData}`, `--proxy-server=${CLOSED_PORT}`, "--window-size=1440,900", ...extra,
-  ];
-  const dashboardDrawn = server.drawn("dashboard");
-  const browser = spawn(CHROMIUM_PATH, args([`--app=${server.base}/dash/index.html`]), { stdio: "ignore" });
+  const chromium = await openChromiumTools(server, TOOLS);
   try {
-    await timed("Chromium's dashboard", dashboardDrawn);
-    const firstOpen = [];
-    for (const [i, id] of TOOLS.entries()) {
-      const drawn = server.drawn(id);
-      const t0 = Date.now();
-      // A second start hands its request to the running instance and ends.
-      const handed = spawn(CHROMIUM_PATH, args([`--profile-directory=Profile ${i + 1}`, `--app=${server.toolUrl(id)}`]),
-                           { stdio: "ignore" });
-      firstOpen.push((await timed(`Chromium's ${id}`, drawn)) - t0);
-      await timed("the handing-over start to end", new Promise((done) => {
-        if (handed.exitCode !== null || handed.signalCode !== null) done();
-        else handed.once("exit", done);
-      }));
-    }
     await settle();
-    return { memory: pssTree(browser.pid), firstOpen };
+    return { memory: pssTree(chromium.pid), firstOpen: chromium.firstOpen };
   } finally {
-    const tree = new Set(processTree(browser.pid));
-    browser.kill("SIGTERM");
-    await endProcesses(tree);
-    fs.rmSync(userData, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+    await chromium.close();
   }
 }
 
 // ---- the run ----
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  const mid = Math.floor(sorted.length / 2);
-  return sorted.length % 2 ? sorted[mid] : (sorted[mid - 1] + sorted[mid]) / 2;
-};
 const mb = (value) => `${value.toFixed(0)} MB`;
 
 async function main() {

@@ -9,28 +9,8 @@
 #   third build, every round runs it too and the figures are printed for both)
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ "${TALVIO_BENCH_INSIDE:-}" != 1 ]; then
-  export TALVIO_BINARY=${2:-${TALVIO_BINARY:-$root/build/test/talvio}}
-  [ -x "$TALVIO_BINARY" ] || { echo "not executable: $TALVIO_BINARY (build with -DTALVIO_TEST_HOOKS=ON)" >&2; exit 1; }
-  export TALVIO_BEFORE_BINARY=${3:-}
-  [ -z "$TALVIO_BEFORE_BINARY" ] || [ -x "$TALVIO_BEFORE_BINARY" ] || { echo "not executable: $TALVIO_BEFORE_BINARY" >&2; exit 1; }
-  scratch=$(mktemp -d /tmp/talvio-bench.XXXXXX)
-  trap 'rm -rf "$scratch"' EXIT
-  mkdir -p "$scratch/home" "$scratch/runtime"
-  chmod 700 "$scratch/runtime"
-  # Both programs get the same private home, display and session bus.
-  export TALVIO_BENCH_INSIDE=1 HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime"
-  export XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache"
-  export NO_AT_BRIDGE=1 GTK_A11Y=none
-  status=0
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- "$0" "$@" || status=$?
-  exit "$status"
-fi
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-trap 'kill "$wm" 2>/dev/null || true' EXIT
-for _ in $(seq 1 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
-  sleep 0.05
-done
-node "$root/bench/tool_sleep_memory.bench.js" "${1:-3}"
+export TALVIO_BINARY=${2:-${TALVIO_BINARY:-$root/build/test/talvio}}
+[ -x "$TALVIO_BINARY" ] || { echo "not executable: $TALVIO_BINARY (build with -DTALVIO_TEST_HOOKS=ON)" >&2; exit 1; }
+export TALVIO_BEFORE_BINARY=${3:-}
+[ -z "$TALVIO_BEFORE_BINARY" ] || [ -x "$TALVIO_BEFORE_BINARY" ] || { echo "not executable: $TALVIO_BEFORE_BINARY" >&2; exit 1; }
+exec "$root/bench/private_session.sh" node "$root/bench/tool_sleep_memory.bench.js" "${1:-3}"

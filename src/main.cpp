@@ -24,6 +24,7 @@
 #include "shell/sleep_setup.h"
 #include "shell/store_commands.h"
 #include "shell/dropped_links.h"
+#include "shell/page_news.h"
 #include "shell/worker_pool.h"
 #include "site_notices/site_notices.h"
 #include "site_permissions/sign_in.h"
@@ -509,6 +510,7 @@ void disconnect_handlers(gtk::GtkWindowSystem& windows) {
   windows.set_permission_handler(nullptr);
   windows.set_sign_in_hooks({});
   windows.set_drop_handler(nullptr);
+  chrome::process_chrome_state().set_window_list_listener(nullptr);
   gtk::set_activate_handler(nullptr);
 }
 
@@ -557,6 +559,7 @@ int run(int argc, char** argv) {
                                          shell::sleep_settings(config.app_data_dir,
                                                                std::getenv(shell::kSleepDelayVariable)));
   windows.set_drop_handler(shell::drop_handler({windows, chrome::process_chrome_state()}));
+  chrome::process_chrome_state().set_window_list_listener([&app] { shell::announce_windows_changed(app); });
   windows.run();
   // Downloads cut off by quitting leave no partial file behind.
   windows.cancel_downloads();

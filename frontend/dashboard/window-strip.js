@@ -1,9 +1,12 @@
-// The strip of open windows under the header: polled every 1500 ms, one pill
-// per window, a click brings that window forward.
+// The strip of open windows under the header: one pill per window, a click
+// brings that window forward. It reads the list when the program says it
+// changed ("windows-changed") and when the page comes into sight; nothing
+// runs on a timer.
 import { resolveBridgeInvoke } from './bridge.js';
+import { serialReads } from './serial-reads.js';
 import { isPlainObject, str } from './text.js';
 
-export const WINDOW_POLL_MS = 1500;
+export const WINDOWS_CHANGED_EVENT = 'windows-changed';
 
 function buildPill(entry, invoke) {
   const name = str(entry.displayName);
@@ -30,13 +33,19 @@ function buildPill(entry, invoke) {
   return pill;
 }
 
+let lastSig = null;
+
 function drawStrip(strip, list, invoke) {
   const entries = Array.isArray(list) ? list.filter((e) => isPlainObject(e) && typeof e.label === 'string') : [];
+  // The same list again leaves the pills (and a focused one) alone.
+  const sig = JSON.stringify(entries);
+  if (sig === lastSig) return;
+  lastSig = sig;
   strip.classList.toggle('visible', entries.length > 0);
   strip.replaceChildren(...entries.map((entry) => buildPill(entry, invoke)));
 }
 
-async function pollOnce(strip) {
+async function readOnce(strip) {
   const invoke = resolveBridgeInvoke();
   if (!invoke) return;
   let list;
@@ -52,6 +61,10 @@ async function pollOnce(strip) {
 export function startWindowStrip() {
   const strip = document.getElementById('windowSwitcherStrip');
   if (!strip) return;
-  pollOnce(strip);
-  setInterval(() => pollOnce(strip), WINDOW_POLL_MS);
+  const read = serialReads(() => readOnce(strip));
+  globalThis.__TALVIO__?.event?.listen?.(WINDOWS_CHANGED_EVENT, read);
+  document.addEventListener('visibilitychange', () => {
+    if (document.visibilityState === 'visible') read();
+  });
+  read();
 }

@@ -16,6 +16,7 @@ const views = {
 
 let current = null;
 let fromWindow = '';
+let panelShown = false;
 let showGeneration = 0;
 
 const app = createAppState({
@@ -36,6 +37,7 @@ function reveal(kind) {
 }
 
 async function show(kind, from) {
+  panelShown = true;
   kind = kindOf(kind);
   if (typeof from === 'string') fromWindow = from;
   const mine = ++showGeneration;
@@ -64,7 +66,13 @@ async function show(kind, from) {
   }
 }
 
+// Out of sight the list waits: the next show reads it anyway.
+function onWindowsChanged() {
+  if (panelShown && current === 'windows') windows.refresh();
+}
+
 function onHidden() {
+  panelShown = false;
   // A show still reading the store must not go on to reveal its view and
   // start the rate timer behind a hidden panel.
   showGeneration++;
@@ -105,6 +113,7 @@ function start() {
     events.listen('panel-show', ({ payload } = {}) => show(payload?.kind, payload?.from));
     events.listen('panel-hidden', onHidden);
     events.listen('store-replaced', onReplaced);
+    events.listen('windows-changed', onWindowsChanged);
   }
   const params = new URLSearchParams(location.search);
   show(params.get('kind'), params.get('from') ?? '');

@@ -1,5 +1,7 @@
 // The Windows view: the other open windows, one button each; a click brings
-// that window forward and closes the panel.
+// that window forward and closes the panel. Filled when the view is shown,
+// and again while it is shown when the program says the windows changed.
+import { serialReads } from '../dashboard/serial-reads.js';
 import { LOG_PREFIX } from './settings.js';
 
 const byId = (id) => document.getElementById(id);
@@ -58,7 +60,7 @@ export function createWindowsView({ resolveInvoke, logger = console }) {
     }
   }
 
-  async function fill(fromWindow) {
+  async function readOnce(fromWindow) {
     const mine = ++generation;
     const invoke = resolveInvoke();
     if (!invoke) {
@@ -74,5 +76,13 @@ export function createWindowsView({ resolveInvoke, logger = console }) {
     if (mine === generation) draw(entries, invoke);
   }
 
-  return { fill };
+  let from = '';
+  const read = serialReads(() => readOnce(from));
+
+  function fill(fromWindow) {
+    from = fromWindow;
+    return read();
+  }
+
+  return { fill, refresh: read };
 }

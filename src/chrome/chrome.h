@@ -63,6 +63,15 @@ void chrome_layout(Chrome& chrome, const std::string& window_label);
 void notify_bar(Chrome& chrome, const std::string& window_label, const std::string& event,
                 const nlohmann::json& payload = nlohmann::json::object());
 
+// News instead of polling: the pages read chrome_tabs and list_open_windows
+// again only when told. Window w's tabs changed (one came, went, moved, came
+// to the front, or its title, address or sleep changed): its top bar hears
+// "chrome-tabs".
+void tabs_changed(Chrome& chrome, const std::string& window_label);
+// A window opened or went, or whether one sleeps may have changed: the pages
+// that list the open windows hear it.
+void window_list_changed(Chrome& chrome);
+
 // Restores, shows, raises above other windows and focuses a window.
 void bring_to_front(platform::WindowSystem& windows, const std::string& window_label);
 

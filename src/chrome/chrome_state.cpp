@@ -20,6 +20,16 @@ SleepSettings ChromeState::sleep_settings() {
   return sleep_;
 }
 
+void ChromeState::set_window_list_listener(std::function<void()> listener) {
+  std::lock_guard<std::mutex> lock(sleep_mutex_);
+  window_list_listener_ = std::move(listener);
+}
+
+std::function<void()> ChromeState::window_list_listener() {
+  std::lock_guard<std::mutex> lock(sleep_mutex_);
+  return window_list_listener_;
+}
+
 void ChromeState::start_thread(std::function<void()> task) {
   // Without a thread to be had the task is dropped: the request opens nothing.
   threads_.start(std::move(task));

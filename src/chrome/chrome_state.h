@@ -121,6 +121,11 @@ class ChromeState {
   void set_sleep_settings(SleepSettings settings);
   SleepSettings sleep_settings();
 
+  // Who hears that the open windows, or whether one of them sleeps, changed
+  // (the pages that list them); none: nobody.
+  void set_window_list_listener(std::function<void()> listener);
+  std::function<void()> window_list_listener();
+
   // Runs `task` on a short-lived thread of its own.
   void start_thread(std::function<void()> task);
   // Returns once no thread started by start_thread is running.
@@ -149,6 +154,7 @@ class ChromeState {
   std::optional<std::filesystem::path> default_profile_folder_;
   std::mutex sleep_mutex_;
   SleepSettings sleep_;
+  std::function<void()> window_list_listener_;
   NewWindowBudget new_window_budget_;
 };
 

@@ -29,19 +29,27 @@ Result<TakenNumber> take_tab_number(ChromeState& state, const std::string& windo
   return taken;
 }
 
-std::function<void(const std::string&)> title_handler(ChromeState& state, std::string window_label,
-                                                      std::string tab_label) {
-  return [&state, window_label, tab_label](const std::string& title) {
-    auto entries = state.entries().lock();
-    if (!entries) return;
-    auto it = (*entries)->find(window_label);
-    if (it == (*entries)->end()) return;
-    for (auto& tab : it->second.tabs) {
-      // A page whose process was ended reports no title; its tab keeps the last.
-      if (tab.label == tab_label && !(tab.asleep && title.empty())) {
-        tab.title = text::cut_to_characters(title, kMaxTitleCharacters);
-      }
-    }
+// Keeps the page's title; false when the tab already had it.
+bool take_title(ChromeState& state, const std::string& window_label, const std::string& tab_label,
+                const std::string& title) {
+  auto entries = state.entries().lock();
+  if (!entries) return false;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end()) return false;
+  bool changed = false;
+  for (auto& tab : it->second.tabs) {
+    // A page whose process was ended reports no title; its tab keeps the last.
+    if (tab.label != tab_label || (tab.asleep && title.empty())) continue;
+    std::string kept = text::cut_to_characters(title, kMaxTitleCharacters);
+    changed = changed || kept != tab.title;
+    tab.title = std::move(kept);
+  }
+  return changed;
+}
+
+std::function<void(const std::string&)> title_handler(Chrome chrome, std::string window_label, std::string tab_label) {
+  return [chrome, window_label, tab_label](const std::string& title) mutable {
+    if (take_title(chrome.state, window_label, tab_label, title)) tabs_changed(chrome, window_label);
   };
 }
 
@@ -49,7 +57,7 @@ std::function<void(const std::string&)> title_handler(ChromeState& state, std::s
 std::function<void(const std::string&)> background_tab_handler(Chrome chrome, std::string window_label) {
   return [chrome, window_label](const std::string& url) {
     (void)chrome.state.run_later([chrome, window_label, url]() mutable {
-      if (chrome_add_background_tab(chrome, window_label, url)) notify_bar(chrome, window_label, "chrome-tabs");
+      (void)chrome_add_background_tab(chrome, window_label, url);
     });
   };
 }
@@ -60,7 +68,9 @@ void watch_site_page(Chrome& chrome, const std::string& window_label, const std:
   view.on_load_committed = [chrome, window_label, tab_label](const std::string& uri) mutable {
     apply_remembered_zoom(chrome, window_label, tab_label, uri);
     tab_page_committed(chrome, window_label, tab_label);
+    tabs_changed(chrome, window_label);
   };
+  view.on_page_moved = [chrome, window_label](const std::string&) mutable { tabs_changed(chrome, window_label); };
   view.on_full_screen = [chrome, window_label, tab_label](bool entered) mutable {
     page_full_screen_changed(chrome, window_label, tab_label, entered);
   };
@@ -128,7 +138,7 @@ Result<platform::WebViewOptions> reserve_tab(Chrome& chrome, const std::string& 
   if (!view) return fail(view.error());
   view->label = label;
   view->bounds = tab_bounds(*size);
-  view->on_title_changed = title_handler(chrome.state, window_label, label);
+  view->on_title_changed = title_handler(chrome, window_label, label);
   if (kind == "site") {
     watch_site_page(chrome, window_label, label, *view);
     view->on_popup = popup_handler(chrome, window_label, label);
@@ -151,9 +161,11 @@ Result<std::string> add_tab(Chrome& chrome, const std::string& window_label, con
   if (!activate) {
     (void)windows.hide_web_view(label);
     chrome_layout(chrome, window_label);  // full screen shapes it too
-    return label;
+    tabs_changed(chrome, window_label);
+  } else if (auto status = chrome_activate_tab(chrome, window_label, label); !status) {
+    return fail(status.error());
   }
-  if (auto status = chrome_activate_tab(chrome, window_label, label); !status) return fail(status.error());
+  window_list_changed(chrome);  // a window whose tabs all slept has one awake now
   return label;
 }
 
@@ -199,6 +211,7 @@ Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, cons
   full_screen_tab_behind(chrome, window_label, tab_label);
   // Shown at once: the page draws as it loads again.
   if (tab_asleep(chrome.state, window_label, tab_label)) wake_tab(chrome, window_label, tab_label);
+  tabs_changed(chrome, window_label);
   return {};
 }
 

@@ -44,6 +44,8 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
         break;
       case WindowEvent::Kind::Destroyed:
         remove_entry(chrome.state, window_label);
+        // Told once the window is gone from the window system's list too.
+        (void)chrome.state.run_later([chrome]() mutable { window_list_changed(chrome); });
         break;
       case WindowEvent::Kind::FullScreenChanged:
         window_full_screen_changed(chrome, window_label, event.fullscreen);
@@ -112,11 +114,13 @@ Status chrome_open_window(Chrome& chrome, const std::string& window_label, const
   if (auto status = build_window(chrome, window_label, title, address, built); !status) {
     if (built && chrome.windows.window_exists(window_label)) (void)chrome.windows.destroy_window(window_label);
     remove_entry(chrome.state, window_label);
+    if (built) window_list_changed(chrome);  // a list read meanwhile may have shown it
     return status;
   }
   chrome_layout(chrome, window_label);
   (void)chrome.windows.show_window(window_label);
   (void)chrome.windows.focus_window(window_label);
+  window_list_changed(chrome);
   return {};
 }
 
@@ -166,6 +170,14 @@ void chrome_layout(Chrome& chrome, const std::string& window_label) {
 void notify_bar(Chrome& chrome, const std::string& window_label, const std::string& event,
                 const nlohmann::json& payload) {
   (void)chrome.windows.emit_event(window_label + "-bar", event, payload);
+}
+
+void tabs_changed(Chrome& chrome, const std::string& window_label) {
+  notify_bar(chrome, window_label, "chrome-tabs");
+}
+
+void window_list_changed(Chrome& chrome) {
+  if (auto listener = chrome.state.window_list_listener()) listener();
 }
 
 void bring_to_front(platform::WindowSystem& windows, const std::string& window_label) {

@@ -15,14 +15,13 @@ void show_opened_tab(Chrome& chrome, const std::string& window_label, const std:
     (void)chrome_tab_close(chrome, window_label, label);
     return;
   }
-  if (chrome_activate_tab(chrome, window_label, label)) notify_bar(chrome, window_label, "chrome-tabs");
+  (void)chrome_activate_tab(chrome, window_label, label);
 }
 
 void close_opened_tab(Chrome& chrome, const std::string& window_label, const std::string& label,
                       const std::string& opener_label) {
   if (!chrome_tab_close(chrome, window_label, label)) return;  // the person closed it first
   if (chrome.windows.web_view_exists(opener_label)) (void)chrome_activate_tab(chrome, window_label, opener_label);
-  notify_bar(chrome, window_label, "chrome-tabs");
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ void switch_tab(Chrome& chrome, const std::string& window_label, const Shortcut&
   const TabsNow now = tabs_now(chrome.state, window_label);
   const std::string target = tab_to_select(now, shortcut);
   if (target.empty() || target == now.active) return;
-  if (chrome_activate_tab(chrome, window_label, target)) notify_bar(chrome, window_label, "chrome-tabs");
+  (void)chrome_activate_tab(chrome, window_label, target);
 }
 
 // Acts on the active tab's view, whatever kind of page it shows.
@@ -175,16 +175,14 @@ void act(Chrome& chrome, const std::string& window_label, const Shortcut& shortc
     case ShortcutAction::LastTab:
       return switch_tab(chrome, window_label, shortcut);
     case ShortcutAction::ReopenClosedTab:
-      if (chrome_reopen_closed_tab(chrome, window_label)) notify_bar(chrome, window_label, "chrome-tabs");
+      (void)chrome_reopen_closed_tab(chrome, window_label);
       return;
     case ShortcutAction::NewTab:
-      if (chrome_add_tab(chrome, window_label, "home", std::nullopt)) notify_bar(chrome, window_label, "chrome-tabs");
+      (void)chrome_add_tab(chrome, window_label, "home", std::nullopt);
       return;
     case ShortcutAction::CloseTab: {
       const std::string active = tabs_now(chrome.state, window_label).active;
-      if (!active.empty() && chrome_tab_close(chrome, window_label, active)) {
-        notify_bar(chrome, window_label, "chrome-tabs");
-      }
+      if (!active.empty()) (void)chrome_tab_close(chrome, window_label, active);
       return;
     }
     case ShortcutAction::ZoomIn: (void)chrome_zoom(chrome, window_label, "in"); return;

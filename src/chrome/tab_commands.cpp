@@ -157,7 +157,9 @@ Status chrome_tab_close(Chrome& chrome, const std::string& window_label, const s
     return {};
   }
   full_screen_tab_closed(chrome, window_label, tab_label);
+  window_list_changed(chrome);  // the tabs left may all sleep
   if (plan->was_active) return chrome_activate_tab(chrome, window_label, *plan->next);
+  tabs_changed(chrome, window_label);
   return {};
 }
 
@@ -171,6 +173,7 @@ Status chrome_reopen_closed_tab(Chrome& chrome, const std::string& window_label)
     }
     if (!label) continue;
     move_tab(chrome.state, window_label, *label, closed->position);
+    tabs_changed(chrome, window_label);
     return {};
   }
   return fail("no closed tab");

@@ -169,6 +169,12 @@ void show_memory_page(Chrome& chrome, const std::string& window_label, const std
              [](TabRecord& tab) { tab.memory_page = TabRecord::MemoryPage::None; });
 }
 
+// The tab's own mark, and the window's among the open windows.
+void sleep_changed(Chrome& chrome, const std::string& window_label) {
+  tabs_changed(chrome, window_label);
+  window_list_changed(chrome);
+}
+
 bool has_awake_site_tab(const std::string& window_label, const WindowEntry& entry) {
   return std::any_of(entry.tabs.begin(), entry.tabs.end(), [&](const TabRecord& tab) {
     return !tab.asleep && !is_home_tab(window_label, tab.label);
@@ -187,7 +193,7 @@ Status put_tab_to_sleep(Chrome& chrome, const std::string& window_label, const s
     wake_tab(chrome, window_label, tab_label);
     return {};
   }
-  if (status) notify_bar(chrome, window_label, "chrome-tabs");
+  if (status) sleep_changed(chrome, window_label);
   return status;
 }
 
@@ -229,7 +235,7 @@ void wake_tab(Chrome& chrome, const std::string& window_label, const std::string
   } else if (by == WakeBy::Reload) {
     (void)chrome.windows.reload(tab_label);
   }
-  notify_bar(chrome, window_label, "chrome-tabs");
+  sleep_changed(chrome, window_label);
 }
 
 bool tab_asleep(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
@@ -345,7 +351,7 @@ void tab_process_ended(Chrome& chrome, const std::string& window_label, const st
   if (wake_now) {
     chrome.state.start_thread([chrome, window_label, tab_label]() mutable { wake_tab(chrome, window_label, tab_label); });
   }
-  notify_bar(chrome, window_label, "chrome-tabs");
+  sleep_changed(chrome, window_label);
 }
 
 void tab_page_loaded(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
@@ -377,7 +383,7 @@ void tab_page_committed(Chrome& chrome, const std::string& window_label, const s
       woke = true;
     }
   });
-  if (woke) notify_bar(chrome, window_label, "chrome-tabs");
+  if (woke) sleep_changed(chrome, window_label);
 }
 
 }  // namespace talvio::chrome

@@ -1,6 +1,5 @@
 #include "platform/local_scheme.h"
 
-#include <algorithm>
 #include <array>
 
 #include "common/text.h"
@@ -104,15 +103,9 @@ std::string content_type_for(std::string_view file) {
   return "application/octet-stream";
 }
 
-Headers local_response_headers(std::string_view file) {
-  // The top bar's script is still inline in its page.
-  static constexpr std::string_view kPagesWithInlineScript[] = {"chrome_bar.html"};
-  std::string policy = "frame-src 'none'; frame-ancestors 'none'";
-  if (std::find(std::begin(kPagesWithInlineScript), std::end(kPagesWithInlineScript), file) ==
-      std::end(kPagesWithInlineScript)) {
-    policy += "; script-src 'self'";
-  }
-  return {{"Content-Security-Policy", policy}};
+Headers local_response_headers(std::string_view) {
+  // Every page runs only the scripts of our own files: none has inline script.
+  return {{"Content-Security-Policy", "frame-src 'none'; frame-ancestors 'none'; script-src 'self'"}};
 }
 
 LocalAnswer answer_local_request(const LocalRequest& request, const std::function<bool(const std::string& file)>& read) {

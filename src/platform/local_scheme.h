@@ -37,8 +37,7 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 // Headers of a local response serving `file` (empty for a 404). Frames are
 // refused inside local pages (a frame would share the page's bridge under the
 // page's own label and origin), and local pages refuse to be framed by
-// anything. Scripts run only from our own files, but on the pages that still
-// carry an inline script of their own.
+// anything. Scripts run only from our own files: no page carries inline script.
 Headers local_response_headers(std::string_view file);
 
 // A request of the local scheme as the engine hands it over.

@@ -98,6 +98,9 @@ struct WebViewOptions {
   std::function<void(const std::string& uri)> on_load_finished;
   // The main frame committed to a new page (its address is now the view's).
   std::function<void(const std::string& uri)> on_load_committed;
+  // The page changed its address without loading another (history.pushState,
+  // a fragment): committed_uri gives the new one.
+  std::function<void(const std::string& uri)> on_page_moved;
   // The person asked to open a link in a new tab (middle click, the context
   // menu); the address is the link's, unchecked.
   std::function<void(const std::string& url)> on_open_link_in_new_tab;

@@ -1,58 +1,20 @@
 #include "shell/store_events.h"
 
-#include <string_view>
-
-#include "chrome/chrome.h"
-#include "panel/panel.h"
-#include "platform/local_scheme.h"
-#include "shell/config.h"
+#include "shell/page_news.h"
 
 namespace talvio::shell {
-namespace {
-
-enum class Audience { Dashboards, AllStatePages };
-
-bool page_is(std::string_view uri, std::string_view page) {
-  const std::string prefix = platform::local_page_uri(page);
-  return uri.substr(0, prefix.size()) == prefix &&
-         (uri.size() == prefix.size() || uri[prefix.size()] == '?' || uri[prefix.size()] == '#');
-}
-
-// Only our own pages, by where they sit and what they show: a website is
-// never in such a view, and is never told anything.
-bool is_dashboard(const platform::WebViewInfo& view) {
-  const bool placed = view.window_label == kMainWindowLabel || chrome::is_home_tab(view.window_label, view.label);
-  return placed && page_is(view.uri, "index.html");
-}
-
-bool is_panel(const platform::WebViewInfo& view) {
-  return view.window_label == panel::kPanelLabel && view.label == panel::kPanelLabel &&
-         page_is(view.uri, "panel.html");
-}
-
-void tell(AppContext& app, Audience audience, const std::string& event, const nlohmann::json& payload) {
-  for (const auto& window : app.windows.window_labels()) {
-    for (const auto& view : app.windows.web_views(window)) {
-      if (is_dashboard(view) || (audience == Audience::AllStatePages && is_panel(view))) {
-        (void)app.windows.emit_event(view.label, event, payload);
-      }
-    }
-  }
-}
-
-}  // namespace
 
 void announce_write(AppContext& app, const store::WriteReport& report) {
   if (!report.broken_kept.empty()) {
-    tell(app, Audience::Dashboards, kStoreNoticeEvent, {{"brokenKept", report.broken_kept}});
+    tell_pages(app, Audience::Dashboards, kStoreNoticeEvent, {{"brokenKept", report.broken_kept}});
   }
   if (!report.backup_problem.empty()) {
-    tell(app, Audience::Dashboards, kStoreNoticeEvent, {{"backupProblem", report.backup_problem}});
+    tell_pages(app, Audience::Dashboards, kStoreNoticeEvent, {{"backupProblem", report.backup_problem}});
   }
 }
 
 void announce_replaced(AppContext& app, const std::string& reason) {
-  tell(app, Audience::AllStatePages, kStoreReplacedEvent, {{"reason", reason}});
+  tell_pages(app, Audience::DashboardsAndPanel, kStoreReplacedEvent, {{"reason", reason}});
 }
 
 }  // namespace talvio::shell

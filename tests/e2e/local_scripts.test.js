@@ -1,8 +1,7 @@
 "use strict";
-// Our pages that have no inline script of their own run scripts only from our
-// files: a script element slipped into the dashboard, a home tab or the panel
-// does not run, while their own modules and bridge go on working. The top bar
-// still carries its inline script, and it runs.
+// Our pages run scripts only from our files: a script element slipped into
+// the dashboard, a home tab, the panel or a top bar does not run, while their
+// own modules and bridge go on working.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { launch } = require("./lib/talvio");
@@ -39,17 +38,18 @@ const INJECT = `
   await new Promise((resolve) => { img.addEventListener("error", () => setTimeout(resolve, 50)); });
   return { ran: window.ran, refused: [...new Set(refused)].sort() };`;
 
-test("inline scripts do not run on the dashboard, a home tab or the panel; their own scripts do", async () => {
-  for (const view of ["main", home, "panel"]) {
+// Each page's own command that shows its bridge answers.
+const OWN_CALL = { main: "store_read", panel: "store_read", "browser-bar": "chrome_tabs" };
+
+test("inline scripts do not run on the dashboard, a home tab, the panel or a top bar; their own scripts do", async () => {
+  for (const view of ["main", home, "panel", "browser-bar"]) {
     assert.deepEqual(await talvio.eval(view, INJECT), { ran: [], refused: ["script-src-attr", "script-src-elem"] }, view);
     // Their own bundle ran and their bridge answers.
-    assert.equal(typeof (await talvio.invoke(view, "store_read")).ok, "string", `${view}'s bridge`);
+    const reply = await talvio.invoke(view, OWN_CALL[view] || "store_read");
+    assert.ok("ok" in reply, `${view}'s bridge: ${JSON.stringify(reply)}`);
   }
   assert.ok(await talvio.eval("main", "return document.querySelectorAll('#categoriesContainer .tool-box').length > 0"),
             "the dashboard drew its rows");
-});
-
-test("the top bar's inline script still runs", async () => {
-  assert.deepEqual(await talvio.eval("browser-bar", INJECT), { ran: ["script", "handler"], refused: [] });
-  assert.ok(Array.isArray((await talvio.invoke("browser-bar", "chrome_tabs")).ok));
+  assert.ok(await talvio.eval("browser-bar", "return document.querySelectorAll('#tabs .tab').length > 0"),
+            "the top bar drew its tabs");
 });

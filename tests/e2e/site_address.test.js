@@ -139,8 +139,15 @@ async function newTab(url) {
   return reply.ok;
 }
 
-// The field as the bar draws it after a poll of its own, with the focus elsewhere.
-const field = () => talvio.eval(BAR, `document.activeElement.blur(); await poll(); ${ADDRESS_VIEW_JS}`);
+// The field as the bar draws it after a read of its own, with the focus
+// elsewhere: the action Ctrl+L sends it reads the tabs, then focuses the field.
+const field = () => talvio.eval(BAR, `
+  document.activeElement.blur();
+  window.__TALVIO__.event.__emit({ event: "chrome-key", payload: { action: "focus-address" } });
+  while (document.activeElement.id !== "addr") await new Promise((r) => setTimeout(r, 20));
+  document.activeElement.blur();
+  await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+  ${ADDRESS_VIEW_JS}`);
 
 // The screen once the bar has painted, for a person to look at.
 async function screenshot(name) {

@@ -144,14 +144,14 @@ test('the field is left alone while it has the focus', async (t) => {
   await bar.page.keyboard.type('half-typed');
   bar.model.get(site).url = 'https://example.com/moved';
   bar.model.get(site).title = 'Moved';
-  await bar.tick();
+  await bar.news();
   assert.equal(await bar.tab(site).locator('.tab-title').textContent(), 'Moved');
   assert.equal(await bar.page.inputValue('#addr'), 'half-typed');
 
   // Once the focus is elsewhere the next change shows the active tab again.
   await bar.page.locator('#addr').blur();
   bar.model.activate(home);
-  await bar.tick();
+  await bar.news();
   assert.equal(await bar.page.inputValue('#addr'), '');
   assert.equal(await bar.page.getAttribute('#addr', 'placeholder'), 'Talvio home — type here to open a site in a new tab');
 });
@@ -167,10 +167,17 @@ test('out of focus the field keeps the end of the host in view', async (t) => {
   for (const c of cases) {
     await t.test(c.name, async (st) => {
       const bar = await openBar(st, { tabs: [{ kind: 'site', title: 'Site', url: c.url, active: true }] });
-      const view = await bar.page.evaluate(`(() => {${ADDRESS_VIEW_JS}})()`);
+      const viewNow = () => bar.page.evaluate(`(() => {${ADDRESS_VIEW_JS}})()`);
+      const view = await viewNow();
       assert.equal(view.value, c.url);
       assert.ok(hostEndInView(view), JSON.stringify(view));
       assert.equal(view.hostStart < 0, c.scrolled, JSON.stringify(view));
+      // Visited and left again: the engine scrolls a field it leaves to its
+      // start; the host comes back into view before the next frame is drawn.
+      await bar.page.click('#addr');
+      await bar.page.locator('#addr').blur();
+      await bar.page.clock.runFor(100);  // a few frames
+      assert.deepEqual(await viewNow(), view, 'after a visit');
     });
   }
 });

@@ -1,6 +1,7 @@
 'use strict';
-// The top bar's tab strip: drawing the list it polls, switching and closing
-// tabs, and staying quiet when commands fail or there is no bridge.
+// The top bar's tab strip: drawing the list it reads on the program's news,
+// switching and closing tabs, and staying quiet when commands fail or there
+// is no bridge.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -52,8 +53,8 @@ test('an inactive tab is activated by click, Enter or Space, and the strip follo
   for (const { target, press } of steps) {
     bar.bridge.clearCalls();
     await bar.act(() => press(bar.tab(target)));
-    // The poll after the command is the bar's own: the clock did not move; the
-    // new active tab's zoom is read for the badge.
+    // The read after the command is the bar's own: no news came; the new
+    // active tab's zoom is read for the badge.
     assert.deepEqual(bar.bridge.calls.map((c) => c.name), ['chrome_tab_activate', 'chrome_tabs', 'chrome_zoom'], target);
     assert.deepEqual(bar.bridge.callsOf('chrome_tab_activate'), [{ label: target }]);
     assert.equal(await bar.tab(target).getAttribute('aria-selected'), 'true', target);
@@ -92,14 +93,14 @@ test('an unchanged list leaves the strip alone, so the focused tab keeps the foc
   const untouched = () => bar.page.evaluate(() => [...document.querySelectorAll('#tabs .tab')].every((n) => n.seen));
   const focusedLabel = () => bar.page.evaluate(() => document.activeElement.dataset.label);
 
-  await bar.tick();
-  await bar.tick();
+  await bar.news();
+  await bar.news();
   assert.equal(await untouched(), true);
   assert.equal(await focusedLabel(), docs);
 
   // A changed list is redrawn; the keyboard stays on the same tab.
   bar.model.get(docs).title = 'Docs, chapter 2';
-  await bar.tick();
+  await bar.news();
   assert.equal(await untouched(), false);
   assert.equal(await bar.tab(docs).locator('.tab-title').textContent(), 'Docs, chapter 2');
   assert.equal(await focusedLabel(), docs);
@@ -110,7 +111,7 @@ test('answers that are not lists are ignored', async (t) => {
   const before = await bar.strip();
   for (const value of [null, {}, 'tabs', 42]) {
     bar.bridge.script('chrome_tabs', { value });
-    await bar.tick();
+    await bar.news();
     assert.deepEqual(await bar.strip(), before, JSON.stringify(value));
   }
   assert.deepEqual(bar.chromeLogs(), []);
@@ -123,7 +124,7 @@ test('a rejected command is logged with the bar prefix and shown nowhere', async
   bar.bridge.rejectNext('chrome_tab_activate', 'no such tab');
   await bar.act(() => bar.tab(home).click());
   bar.bridge.rejectNext('chrome_tabs', 'chrome state poisoned');
-  await bar.tick();
+  await bar.news();
   bar.bridge.rejectNext('chrome_tab_close', 'no such tab');
   await bar.act(() => bar.tab(site).locator('.tab-close').click());
 
@@ -134,15 +135,15 @@ test('a rejected command is logged with the bar prefix and shown nowhere', async
   ]);
   assert.ok(bar.logs.filter((l) => l.text.startsWith(LOG_PREFIX)).every((l) => l.type === 'error'));
   assert.deepEqual(await bar.strip(), before);
-  // The next good poll catches up.
+  // The next good read catches up.
   bar.model.activate(home);
-  await bar.tick();
+  await bar.news();
   assert.equal(await bar.tab(home).getAttribute('aria-selected'), 'true');
 });
 
 test('without the bridge the strip stays empty and nothing fails', async (t) => {
   const bar = await openBar(t, { withBridge: false });
-  await bar.page.clock.runFor(3 * 700);
+  await bar.page.clock.runFor(3000);
   for (const id of ['homeBtn', 'newTab', 'notesBtn', 'minBtn', 'maxBtn', 'closeBtn']) {
     await bar.page.click('#' + id);
   }
@@ -154,10 +155,52 @@ test('without the bridge the strip stays empty and nothing fails', async (t) => 
   assert.deepEqual(bar.logs.filter((l) => l.type === 'error' || l.type === 'warning'), []);
 });
 
-test('closing the only tab with Ctrl+W closes it and with it the window', async (t) => {
-  const bar = await openBar(t, { tabs: [{ kind: 'site', url: 'https://only.example/', active: true }] });
-  const [only] = bar.model.labels();
-  await bar.act((page) => page.keyboard.press('Control+w'));
-  assert.deepEqual(bar.bridge.callsOf('chrome_tab_close'), [{ label: only }]);
-  assert.equal(bar.model.windowClosed, true);
+test('the tabs are read on news and on coming into sight, never on a timer', async (t) => {
+  const bar = await openBar(t);
+  const [, site] = bar.model.labels();
+  bar.bridge.clearCalls();
+  await bar.page.clock.runFor(60_000);
+  await bar.idle();
+  assert.deepEqual(bar.bridge.calls, [], 'a minute without news');
+
+  bar.model.get(site).title = 'Renamed by its page';
+  await bar.news();
+  assert.equal(await bar.tab(site).locator('.tab-title').textContent(), 'Renamed by its page');
+
+  const sight = (state) => bar.page.evaluate((value) => {
+    Object.defineProperty(document, 'visibilityState', { value, configurable: true });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, state);
+  bar.bridge.clearCalls();
+  await sight('hidden');
+  await bar.page.clock.runFor(60_000);
+  await bar.idle();
+  assert.deepEqual(bar.bridge.calls, [], 'out of sight');
+  bar.model.get(site).title = 'Changed while unseen';
+  await sight('visible');
+  await bar.idle();
+  assert.deepEqual(bar.bridge.calls.map((c) => c.name), ['chrome_tabs']);
+  assert.equal(await bar.tab(site).locator('.tab-title').textContent(), 'Changed while unseen');
+});
+
+test('news that comes while a read is on its way gives one more read, and the newest list is drawn', async (t) => {
+  const bar = await openBar(t);
+  const [, site] = bar.model.labels();
+  let release;
+  const held = new Promise((resolve) => { release = resolve; });
+  const answer = bar.bridge.handlers.get('chrome_tabs');
+  bar.bridge.handle('chrome_tabs', async () => {
+    const list = answer();
+    await held;
+    return list;
+  });
+  bar.bridge.clearCalls();
+  bar.model.get(site).title = 'First';
+  await bar.bridge.emit(bar.page, 'chrome-tabs');
+  bar.model.get(site).title = 'Second';
+  for (let i = 0; i < 5; i++) await bar.bridge.emit(bar.page, 'chrome-tabs');
+  release();
+  await bar.idle();
+  assert.equal(bar.bridge.countOf('chrome_tabs'), 2);
+  assert.equal(await bar.tab(site).locator('.tab-title').textContent(), 'Second');
 });

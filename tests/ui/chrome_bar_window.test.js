@@ -1,5 +1,5 @@
 'use strict';
-// The top bar's buttons, keys, window dragging and look.
+// The top bar's buttons, window dragging and look.
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
@@ -44,41 +44,6 @@ test('a failing window operation is logged with the bar prefix', async (t) => {
   bar.bridge.rejectNext('window.close', 'window is not open');
   await bar.act((page) => page.click('#closeBtn'));
   assert.deepEqual(bar.chromeLogs(), [`${LOG_PREFIX} close window is not open`]);
-});
-
-test('Ctrl+T opens a home tab and Ctrl+W closes the active one, instead of the browser', async (t) => {
-  const cases = [
-    { key: 't', ctrlKey: true, expect: ['chrome_tab_new', { kind: 'home' }] },
-    { key: 'T', ctrlKey: true, shiftKey: true, expect: ['chrome_tab_new', { kind: 'home' }] },
-    { key: 'w', ctrlKey: true, expect: ['chrome_tab_close', { label: 'browser-tab-site-2' }] },
-    { key: 'W', ctrlKey: true, expect: ['chrome_tab_close', { label: 'browser-tab-site-2' }] },
-    { key: 'W', ctrlKey: true, shiftKey: true, expect: null },
-    { key: 't', expect: null },
-    { key: 'w', altKey: true, ctrlKey: true, expect: null },
-  ];
-  const bar = await openBar(t);
-  bar.bridge.handle('chrome_tab_new', () => 'browser-tab-home-9');
-  bar.bridge.handle('chrome_tab_close', () => null);
-  for (const { expect, ...init } of cases) {
-    bar.bridge.clearCalls();
-    const prevented = await bar.page.evaluate((init) => {
-      const event = new KeyboardEvent('keydown', { ...init, bubbles: true, cancelable: true });
-      document.body.dispatchEvent(event);
-      return event.defaultPrevented;
-    }, init);
-    await bar.idle();
-    const sent = bar.calls().map((c) => [c.name, c.args]);
-    assert.deepEqual(sent, expect ? [expect] : [], JSON.stringify(init));
-    assert.equal(prevented, Boolean(expect), JSON.stringify(init));
-  }
-});
-
-test('Ctrl+T typed in the address field opens a home tab too', async (t) => {
-  const bar = await openBar(t);
-  await bar.page.focus('#addr');
-  await bar.act((page) => page.keyboard.press('Control+t'));
-  assert.equal(bar.model.active().kind, 'home');
-  assert.equal((await bar.strip()).length, 4);
 });
 
 test('the window moves from the bar background, logo and spacer only', async (t) => {

@@ -98,7 +98,7 @@ test('the window strip lists Browser first, then tools by id, and hides when emp
   dash.windows.openTool({ id: 'zeta', name: 'Zeta <b>bold</b>', url: 'https://zeta.example/' });
   dash.windows.openTool({ id: 'alpha', name: 'Alpha', url: 'https://alpha.example/' });
   dash.windows.openBrowser('https://example.com/');
-  await waitFor(async () => (await pills()).length === 3, { what: 'the next poll' });
+  await waitFor(async () => (await pills()).length === 3, { what: 'the read after the news' });
   assert.equal((await shown()).startsWith('true,'), true);
   assert.deepEqual(await pills(), [
     ['Browser', 'Bring "Browser" forward', 1],
@@ -111,12 +111,13 @@ test('the window strip lists Browser first, then tools by id, and hides when emp
   assert.deepEqual(dash.bridge.callsOf('focus_window'), [{ label: 'tool-alpha' }]);
   assert.equal(dash.windows.focused, 'tool-alpha');
 
-  // A failed poll keeps the strip as it was.
+  // A failed read keeps the strip as it was.
   dash.bridge.rejectNext('list_open_windows', 'window list: broken');
-  await waitFor(() => dash.logs.some((l) => l.text.startsWith('Talvio list_open_windows failed:')), { what: 'a failed poll' });
+  await dash.bridge.emit(dash.page, 'windows-changed', {});
+  await waitFor(() => dash.logs.some((l) => l.text.startsWith('Talvio list_open_windows failed:')), { what: 'a failed read' });
   assert.equal((await pills()).length, 3);
 
-  // Closed between the poll and the click: only logged.
+  // Closed between the read and the click: only logged.
   dash.bridge.rejectNext('focus_window', 'window not found');
   await dash.act(() => strip.locator('.window-switcher-tab', { hasText: 'Zeta' }).click());
   assert.ok(dash.logs.some((l) => l.text.startsWith('Talvio focus_window failed:') && l.text.includes('window not found')));
@@ -127,4 +128,28 @@ test('the window strip lists Browser first, then tools by id, and hides when emp
   dash.windows.close('browser');
   await waitFor(async () => (await pills()).length === 0, { what: 'the strip to empty' });
   assert.equal(await shown(), 'false,0');
+});
+
+test('the window strip reads the list on news and on coming into sight, never on a timer', async (t) => {
+  // The clock is the page's from its start, so any timer the strip sets is under it.
+  const dash = await openDashboard(t, { beforeLoad: (context) => context.clock.install() });
+  await dash.ready();
+  await dash.page.clock.pauseAt(Date.now() + 60000);
+  const pills = () => dash.page.locator('#windowSwitcherStrip .window-switcher-tab').allTextContents();
+  await waitFor(() => dash.bridge.countOf('list_open_windows') > 0, { what: 'the first read' });
+  await dash.bridge.idle(dash.page);
+  dash.bridge.clearCalls();
+  await dash.page.clock.runFor(5 * 60_000);
+  await dash.bridge.idle(dash.page);
+  assert.equal(dash.bridge.countOf('list_open_windows'), 0, 'five minutes without news');
+
+  dash.windows.openTool({ id: 'alpha', name: 'Alpha', url: 'https://alpha.example/' });
+  await waitFor(async () => (await pills()).length === 1, { what: 'the read after the news' });
+  assert.equal(dash.bridge.countOf('list_open_windows'), 1);
+
+  // Unseen, the page hears nothing it would miss: coming into sight reads again.
+  dash.windows.windows.set('browser', { title: 'Talvio', tabs: ['https://example.com/'] });
+  await dash.page.evaluate(() => document.dispatchEvent(new Event('visibilitychange')));
+  await waitFor(async () => (await pills()).length === 2, { what: 'the read on coming into sight' });
+  assert.deepEqual(await pills(), ['Browser', 'Alpha']);
 });

@@ -40,8 +40,9 @@ test('a click brings the window forward, then closes the panel', async (t) => {
   ]);
   assert.equal(windows.focused, 'tool-claude-ai');
 
-  // A window that closed in the meantime: the failure is logged, the panel still closes.
-  windows.close('browser');
+  // A window that closed in the meantime (its news not here yet): the failure
+  // is logged, the panel still closes.
+  windows.windows.delete('browser');
   await panel.act((page) => page.click('#windowsList .window-row[data-label="browser"]'));
   assert.ok(panel.panelLogs().some((l) => l.startsWith('Talvio panel: focus_window failed')));
   assert.equal(panel.closes.length, 2);
@@ -55,8 +56,9 @@ test('no other windows, a failing list, no bridge: the empty text', async (t) =>
   assert.equal(await panel.page.isVisible('#windowsEmpty'), true);
   assert.equal(await panel.text('#windowsEmpty'), empty);
 
-  panel.bridge.rejectNext('list_open_windows', 'window list: unavailable');
   onlyOwn.openBrowser('https://example.com/');
+  await panel.settle();
+  panel.bridge.rejectNext('list_open_windows', 'window list: unavailable');
   await panel.show('windows', 'main');
   assert.deepEqual(await rows(panel), []);
   assert.equal(await panel.page.isVisible('#windowsEmpty'), true);
@@ -65,6 +67,32 @@ test('no other windows, a failing list, no bridge: the empty text', async (t) =>
   // Switching views hides the others.
   await panel.show('notes', 'main');
   assert.deepEqual(await panel.visibleView(), ['notesView']);
+});
+
+test('shown, the view follows the news of windows opening and closing; hidden or on Notes, it waits', async (t) => {
+  const windows = threeWindows();
+  const panel = await openPanel(t, { kind: 'windows', from: 'browser', windows, store: new FakeStore() });
+  assert.deepEqual(await rows(panel), [['ChatGPT', 'Tool'], ['<b>Claude</b>', 'Tool']]);
+
+  windows.close('tool-chatgpt');
+  windows.openTool({ id: 'gemini', name: 'Gemini', url: 'https://gemini.google.com/' });
+  await panel.settle();
+  assert.deepEqual(await rows(panel), [['<b>Claude</b>', 'Tool'], ['Gemini', 'Tool']], 'the opener stays left out');
+
+  const reads = () => panel.bridge.countOf('list_open_windows');
+  for (const away of [() => panel.hidden(), () => panel.show('notes', 'browser')]) {
+    await away();
+    const before = reads();
+    windows.close('tool-gemini');
+    await panel.settle();
+    assert.equal(reads(), before, 'no read while the list is out of sight');
+    await panel.tick(60_000);
+    assert.equal(reads(), before, 'nor on a timer');
+    await panel.show('windows', 'browser');
+    assert.deepEqual(await rows(panel), [['<b>Claude</b>', 'Tool']]);
+    windows.openTool({ id: 'gemini', name: 'Gemini', url: 'https://gemini.google.com/' });
+    await panel.settle();
+  }
 });
 
 test('without the command bridge every view still draws', async (t) => {

@@ -71,8 +71,7 @@ std::string policy_of(std::string_view file) {
 TEST(LocalScheme, ThePagesThatNeedNoInlineScriptRunScriptsOnlyFromOurFiles) {
   EXPECT_EQ(policy_of("index.html"), "frame-src 'none'; frame-ancestors 'none'; script-src 'self'");
   EXPECT_EQ(policy_of("panel.html"), "frame-src 'none'; frame-ancestors 'none'; script-src 'self'");
-  // The top bar's script is still inline in its page.
-  EXPECT_EQ(policy_of("chrome_bar.html"), "frame-src 'none'; frame-ancestors 'none'");
+  EXPECT_EQ(policy_of("chrome_bar.html"), "frame-src 'none'; frame-ancestors 'none'; script-src 'self'");
 }
 
 // Read from the pages themselves: a page that gains an inline script (or

@@ -184,16 +184,25 @@ void FakeWindowSystem::fire_open_link_in_new_tab(const std::string& view_label, 
   if (handler) handler(url);
 }
 
-void FakeWindowSystem::fire_load_committed(const std::string& view_label, const std::string& uri) {
-  std::function<void(const std::string&)> handler;
+void FakeWindowSystem::fire_address_change(const std::string& view_label, const std::string& uri,
+                                           AddressHandler WebViewOptions::*which) {
+  AddressHandler handler;
   {
     Lock lock(mutex_);
     View* v = find_view(view_label);
     if (!v) return;
     v->uri = v->committed_uri = uri;
-    handler = v->options.on_load_committed;
+    handler = v->options.*which;
   }
   if (handler) handler(uri);
+}
+
+void FakeWindowSystem::fire_load_committed(const std::string& view_label, const std::string& uri) {
+  fire_address_change(view_label, uri, &WebViewOptions::on_load_committed);
+}
+
+void FakeWindowSystem::fire_page_moved(const std::string& view_label, const std::string& uri) {
+  fire_address_change(view_label, uri, &WebViewOptions::on_page_moved);
 }
 
 void FakeWindowSystem::fire_full_screen(const std::string& view_label, bool entered) {

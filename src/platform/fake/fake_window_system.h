@@ -85,6 +85,7 @@ class FakeWindowSystem : public WindowSystem {
   void fire_drop(const DroppedItems& items);
   void fire_open_link_in_new_tab(const std::string& view_label, const std::string& url);
   void fire_load_committed(const std::string& view_label, const std::string& uri);
+  void fire_page_moved(const std::string& view_label, const std::string& uri);
   void fire_full_screen(const std::string& view_label, bool entered);
   void fire_load_finished(const std::string& view_label, const std::string& uri);
   void fire_web_process_ended(const std::string& view_label, WebProcessEnd why);
@@ -198,6 +199,10 @@ class FakeWindowSystem : public WindowSystem {
   bool answer_image_fetch(Result<FetchedImage> answer);
 
  private:
+  using AddressHandler = std::function<void(const std::string& uri)>;
+  // The view now shows `uri`; its handler `which` hears of it.
+  void fire_address_change(const std::string& view_label, const std::string& uri,
+                           AddressHandler WebViewOptions::*which);
   // Records the call; answers the injected failure for it, if any.
   Status enter(const std::string& operation, const std::string& label);
   void notify_call(const std::string& operation, const std::string& label);

@@ -66,7 +66,9 @@ void uri_changed_cb(WebKitWebView* view, GParamSpec*, gpointer data) {
 
 void follow_page_move(ViewRecord& record) {
   const char* uri = webkit_web_view_get_uri(record.view);
-  if (uri && moves_within_page(record.shown_uri, uri)) record.shown_uri = uri;
+  if (!uri || record.shown_uri == uri || !moves_within_page(record.shown_uri, uri)) return;
+  record.shown_uri = uri;
+  if (record.options.on_page_moved) record.options.on_page_moved(record.shown_uri);
 }
 
 void connect_history(ViewRecord& record) {

@@ -1,8 +1,8 @@
 'use strict';
 // Opens chrome_bar.html as the top bar of a window "browser" whose tabs live in
-// a FakeTabs model. Timers run on a fake clock: the bar polls again only when a
-// test calls tick(), so every other chrome_tabs call is one the bar made on its
-// own after an action.
+// a FakeTabs model. The bar reads the tabs again only on news, which a test
+// sends with news() as the program would, so every other chrome_tabs call is
+// one the bar made on its own. Timers run on a fake clock, moved by the test.
 
 const { before, after } = require('node:test');
 const assert = require('node:assert/strict');
@@ -13,7 +13,6 @@ const { FakeBridge } = require('./fake-bridge');
 const { FakeTabs } = require('./fake-tabs');
 const { openPage, waitFor } = require('./harness');
 
-const POLL_MS = 700;
 const LOG_PREFIX = 'Talvio chrome:';
 
 // What the top bar is permitted to call, and nothing else.
@@ -53,7 +52,7 @@ function useChromeBar() {
       assert.deepEqual(stray, [], 'calls the top bar may not make');
     });
     if (withBridge) {
-      await waitFor(() => bridge.countOf('chrome_tabs') > 0, { what: 'the first poll' });
+      await waitFor(() => bridge.countOf('chrome_tabs') > 0, { what: 'the first read of the tabs' });
       await bar.idle();
     }
     return bar;
@@ -71,11 +70,12 @@ class ChromeBar {
     return this.bridge.idle(this.page);
   }
 
-  // Lets the poll timer fire once and waits until its answer has been drawn.
-  async tick() {
-    const polls = this.bridge.countOf('chrome_tabs');
-    await this.page.clock.runFor(POLL_MS);
-    await waitFor(() => this.bridge.countOf('chrome_tabs') > polls, { what: 'a timed poll' });
+  // Tells the bar its tabs changed, as the program does, and waits until the
+  // answer of the read that follows has been drawn.
+  async news() {
+    const reads = this.bridge.countOf('chrome_tabs');
+    await this.bridge.emit(this.page, 'chrome-tabs');
+    await waitFor(() => this.bridge.countOf('chrome_tabs') > reads, { what: 'a read after the news' });
     await this.idle();
   }
 
@@ -105,7 +105,7 @@ class ChromeBar {
     return this.logs.filter((entry) => entry.text.startsWith(LOG_PREFIX)).map((entry) => entry.text);
   }
 
-  // The calls an action made: without the polls of the tab list and the
+  // The calls an action made: without the reads of the tab list and the
   // reads of the active tab's zoom that follow a change of tab.
   calls() {
     return this.bridge.calls.filter((c) => c.name !== 'chrome_tabs' &&
@@ -113,4 +113,4 @@ class ChromeBar {
   }
 }
 
-module.exports = { useChromeBar, THREE_TABS, LOG_PREFIX, POLL_MS };
+module.exports = { useChromeBar, THREE_TABS, LOG_PREFIX };

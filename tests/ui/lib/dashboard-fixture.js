@@ -77,6 +77,7 @@ function useDashboard(fileDefaults = {}) {
     const dash = new Dashboard({ env, server, context, page, bridge, store, windows, outside });
     if (local !== undefined) await dash.seedLocalCopy(local);
     if (withBridge) await bridge.attach(page);
+    windows.tellPage(bridge, page);
     await page.goto(new URL('index.html', server.url).href);
     t.after(async () => {
       await context.close();

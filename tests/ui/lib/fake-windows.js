@@ -1,6 +1,8 @@
 'use strict';
 // The program's windows as the dashboard sees them: opening tool windows and
 // the browser window, listing the switchable ones and bringing one forward.
+// Like the program, it sends "windows-changed" news to the page it is wired
+// to (tellPage) when a window opens or closes.
 
 const TITLE_PREFIX = 'Talvio — ';
 
@@ -13,6 +15,17 @@ class FakeWindows {
     this.windows = new Map(); // label -> { title, tabs }
     this.focused = null;
     this.panels = [];
+    this.news = 0;
+    this.tell = () => {};
+  }
+
+  // Sends the news to `page` through `bridge` from now on.
+  tellPage(bridge, page) {
+    this.tell = () => {
+      this.news += 1;
+      bridge.emit(page, 'windows-changed', {}).catch(() => {}); // a page already closed hears nothing
+    };
+    return this;
   }
 
   openTool(tool) {
@@ -20,22 +33,27 @@ class FakeWindows {
       throw 'tool: expected an object with string members id, name and url';
     }
     const label = 'tool-' + tool.id;
-    if (!this.windows.has(label)) this.windows.set(label, { title: TITLE_PREFIX + tool.name, tabs: [tool.url] });
+    if (!this.windows.has(label)) {
+      this.windows.set(label, { title: TITLE_PREFIX + tool.name, tabs: [tool.url] });
+      this.tell();
+    }
     this.focused = label;
     return null;
   }
 
   openBrowser(url) {
     if (typeof url !== 'string' || url.trim() === '') throw 'No URL was provided.';
+    const opened = !this.windows.has('browser');
     const browser = this.windows.get('browser') || { title: 'Talvio', tabs: [] };
     browser.tabs.push(url);
     this.windows.set('browser', browser);
+    if (opened) this.tell();
     this.focused = 'browser';
     return null;
   }
 
   close(label) {
-    this.windows.delete(label);
+    if (this.windows.delete(label)) this.tell();
   }
 
   list() {

@@ -128,6 +128,7 @@ function usePanel() {
     await page.clock.install({ time });
     await page.clock.pauseAt(time + 1000);
     if (withBridge) await bridge.attach(page);
+    windows.tellPage(bridge, page);
     t.after(async () => {
       await context.close();
       if (!allowErrors) assert.deepEqual(panel.errors.map(String), [], 'uncaught errors in the page');

@@ -1,0 +1,73 @@
+// The tab menu: putting tabs to sleep. It offers a tab behind the one in front
+// to sleep now, and on the tab in front, every other tab of the window.
+import { command } from './bridge.js';
+import { currentTabs, isAsleep, text } from './tab-list.js';
+import { thenReadTabs } from './tab-reads.js';
+
+const tabMenu = document.getElementById('tabMenu');
+const strip = document.getElementById('tabs');
+let tabMenuFor = null;
+
+export function tabMenuItems(tab) {
+  const label = text(tab.label);
+  if (tab.active !== true) {
+    return tab.kind === 'site' && !isAsleep(tab) ? [{ text: 'Put to sleep now', args: { label } }] : [];
+  }
+  const others = currentTabs().some((other) => other && other.active !== true && other.kind === 'site' && !isAsleep(other));
+  return others ? [{ text: 'Put other tabs to sleep', args: {} }] : [];
+}
+
+function menuButton({ text: words, args }) {
+  const button = document.createElement('button');
+  button.type = 'button';
+  button.setAttribute('role', 'menuitem');
+  const moon = document.createElement('span');
+  moon.setAttribute('aria-hidden', 'true');
+  moon.textContent = '☾';
+  button.append(moon, document.createTextNode(words));
+  button.addEventListener('click', (event) => {
+    event.stopPropagation();
+    closeTabMenu();
+    thenReadTabs(command('chrome_tab_sleep', args));
+  });
+  return button;
+}
+
+export function openTabMenu(tab, item) {
+  const items = tabMenuItems(tab);
+  closeTabMenu();
+  if (items.length === 0) return;
+  tabMenuFor = item.dataset.label;
+  tabMenu.replaceChildren(...items.map(menuButton));
+  tabMenu.hidden = false;
+  const box = item.getBoundingClientRect();
+  const width = tabMenu.getBoundingClientRect().width;
+  tabMenu.style.left = Math.max(4, Math.min(box.left, window.innerWidth - width - 4)) + 'px';
+  tabMenu.querySelector('button').focus();
+}
+
+function closeTabMenu() {
+  if (tabMenu.hidden) return;
+  tabMenu.hidden = true;
+  tabMenu.replaceChildren();
+  const owner = [...strip.children].find((node) => node.dataset.label === tabMenuFor);
+  tabMenuFor = null;
+  if (owner && document.activeElement === document.body) owner.focus();
+}
+
+// Escape, a click elsewhere, the focus or the window moving away close it.
+export function wireTabMenu() {
+  tabMenu.addEventListener('keydown', (event) => {
+    if (event.key === 'Escape') {
+      event.preventDefault();
+      closeTabMenu();
+    }
+  });
+  tabMenu.addEventListener('focusout', (event) => {
+    if (!tabMenu.contains(event.relatedTarget)) closeTabMenu();
+  });
+  document.addEventListener('mousedown', (event) => {
+    if (!tabMenu.contains(event.target)) closeTabMenu();
+  }, true);
+  window.addEventListener('blur', closeTabMenu);
+}
