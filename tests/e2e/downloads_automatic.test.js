@@ -100,7 +100,11 @@ test("fifty downloads of a page's own save one and ask once; after Block none is
   assert.equal(question.message, "This site wants to download several files");
   assert.equal(question.deny, "Block");
   assert.equal(question.origin, new URL(site.url("/")).origin);
-  await waitFor(() => listing(someone.downloads).length === 1, { what: "the first file saved" });
+  // Saved means under its own name: until it is whole the folder holds its .part.
+  await waitFor(() => {
+    const files = listing(someone.downloads);
+    return files.length === 1 && /^file-\d+\.bin$/.test(files[0]);
+  }, { what: "the first file saved" });
   const [saved] = listing(someone.downloads);
   assert.match(saved, /^file-\d+\.bin$/);
   assert.equal(fs.statSync(someone.downloads).mode & 0o777, 0o755 & ~process.umask(), "made with mode 0755");
