@@ -59,6 +59,11 @@ const std::vector<Row> kTable = {
     {"chrome_tab_sleep", false, false, false, true},
     // Tile icons: the dashboard's pages only.
     {"fetch_icon", true, true, false, false},
+    // Tools' profiles: added accounts' folders, signing out, the size on disk.
+    {"make_copy_profile", true, true, false, false},
+    {"delete_copy_profile", true, true, false, false},
+    {"clear_tool_data", true, true, false, false},
+    {"tool_data_size", true, true, false, false},
     // Built-in window operations: the drag region's double click for all,
     // the window buttons for top bars only.
     {"window:toggle_maximize", true, true, true, true},

@@ -143,6 +143,30 @@ bool FakeWindowSystem::compositing() {
   return compositing_;
 }
 
+bool FakeWindowSystem::profile_in_use(const std::string& folder) {
+  Lock lock(mutex_);
+  return profiles_in_use_.contains(folder);
+}
+
+void FakeWindowSystem::set_profile_in_use(const std::string& folder, bool in_use) {
+  Lock lock(mutex_);
+  if (in_use) profiles_in_use_.insert(folder);
+  else profiles_in_use_.erase(folder);
+}
+
+void FakeWindowSystem::clear_profile_data(const std::string& folder, std::function<void(Status)> done) {
+  {
+    Lock lock(mutex_);
+    cleared_profiles_.push_back(folder);
+  }
+  done({});
+}
+
+std::vector<std::string> FakeWindowSystem::cleared_profiles() const {
+  Lock lock(mutex_);
+  return cleared_profiles_;
+}
+
 void FakeWindowSystem::fire_window_event(const std::string& label, const WindowEvent& event) {
   WindowEventHandler handler;
   {
