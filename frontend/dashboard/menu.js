@@ -5,7 +5,8 @@ import { opensToolWindow, route, toolWindowId } from './launch.js';
 import { fitMenuPosition, initialMenuPosition } from './menu-place.js';
 import { tell } from './dialogs.js';
 import { copyToClipboard, showToast } from './toast.js';
-import { copyTileLink, editTile, pasteUrlIntoSlot, tileAt, trashTile } from './slot-actions.js';
+import { copyTileLink, editTile, pasteUrlIntoSlot, redrawAfterChange, tileAt, trashTile } from './slot-actions.js';
+import { addAnotherAccount } from './accounts.js';
 import { str } from './text.js';
 
 const COPY_FAILED = 'Could not copy the link. You can still open the tool and copy its address from the toolbar.';
@@ -155,7 +156,10 @@ export function showTileMenu(eventOrAnchor, ctx, slotIndex) {
     { icon: '🗑️', label: 'Move to Trash', action: () => trashTile(ctx, slotIndex) },
   ];
   // A tool's window sleeps when nobody looks at it, unless kept awake.
-  if (opensToolWindow(resolved)) items.push(keepAwakeItem(toolWindowId(resolved)));
+  if (opensToolWindow(resolved)) {
+    items.push(keepAwakeItem(toolWindowId(resolved)));
+    items.push({ icon: '👥', label: 'Add another account', action: () => addAnotherAccount(ctx, slotIndex, tile, redrawAfterChange) });
+  }
   openContextMenuFor(anchor, items, false);
 }
 
