@@ -3,8 +3,9 @@
 import { resolveBridgeInvoke } from './bridge.js';
 import { errMessage, showDashboardError } from './banner.js';
 import { resolveCatalogRecord, resolveFavorite, setCopyDirectory } from './catalog.js';
-import { confirmAction, tell } from './dialogs.js';
+import { tell } from './dialogs.js';
 import { opensToolWindow, toolWindowId } from './launch.js';
+import { askYesNo } from './question-dialog.js';
 import { saveState } from './save.js';
 import { appState } from './state.js';
 import { str } from './text.js';
@@ -56,17 +57,18 @@ export async function addAnotherAccount(ctx, slotIndex, tile, redraw) {
 
 // Called once the copy's tile has left its slot. Yes: the window closes, the
 // engine lets go of the profile, and its folder is deleted. No: it stays.
-export function forgetRemovedCopy(tile) {
+export async function forgetRemovedCopy(tile) {
   const id = str(tile.id);
   if (!isCopyId(id)) return;
-  const deleteData = confirmAction(REMOVE_QUESTION);
+  const name = str(resolveFavorite(tile).name) || id;
   forgetCopy(appState, id);
   saveState();
+  const deleteData = await askYesNo('Remove ' + name, REMOVE_QUESTION);
   if (!deleteData) return;
   const invoke = resolveBridgeInvoke();
   if (!invoke) return;
   invoke('delete_copy_profile', { id, closeWindow: true }).then(
-    () => showToast('Signed out and deleted the data of ' + (str(tile.name) || id)),
-    (err) => showDashboardError('Could not delete the data of ' + (str(tile.name) || id) + ' -- ' + errMessage(err)),
+    () => showToast('Signed out of ' + name + ' and deleted its data'),
+    (err) => showDashboardError('Could not delete the data of ' + name + ' -- ' + errMessage(err)),
   );
 }

@@ -2,8 +2,10 @@
 // brings that window forward. It reads the list when the program says it
 // changed ("windows-changed") and when the page comes into sight; nothing
 // runs on a timer.
+import { buildMarkerEl, markerOfWindow } from './account-marker.js';
 import { resolveBridgeInvoke } from './bridge.js';
 import { serialReads } from './serial-reads.js';
+import { appState } from './state.js';
 import { isPlainObject, str } from './text.js';
 
 export const WINDOWS_CHANGED_EVENT = 'windows-changed';
@@ -14,8 +16,10 @@ function buildPill(entry, invoke) {
   pill.type = 'button';
   pill.className = 'window-switcher-tab';
   pill.title = `Bring "${name}" forward`;
-  const dot = document.createElement('span');
-  dot.className = 'wst-dot';
+  // An added account's marker stands in for the plain dot.
+  const marker = buildMarkerEl(markerOfWindow(entry.label, appState), 'account-marker wst-marker');
+  const dot = marker ?? document.createElement('span');
+  if (!marker) dot.className = 'wst-dot';
   pill.append(dot, document.createTextNode(name));
   // A sleeping window keeps its pill; bringing it forward wakes it.
   if (entry.asleep === true) {

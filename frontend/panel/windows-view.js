@@ -1,6 +1,7 @@
 // The Windows view: the other open windows, one button each; a click brings
 // that window forward and closes the panel. Filled when the view is shown,
 // and again while it is shown when the program says the windows changed.
+import { buildMarkerEl, markerOfWindow } from '../dashboard/account-marker.js';
 import { serialReads } from '../dashboard/serial-reads.js';
 import { LOG_PREFIX } from './settings.js';
 
@@ -11,7 +12,8 @@ export function switchableWindows(entries, fromWindow) {
   return entries.filter((e) => e && typeof e.label === 'string' && e.label !== '' && e.label !== fromWindow);
 }
 
-export function createWindowsView({ resolveInvoke, logger = console }) {
+// stateOf(): the app state the panel holds, for the accounts' markers.
+export function createWindowsView({ resolveInvoke, logger = console, stateOf = () => null }) {
   const list = byId('windowsList');
   const empty = byId('windowsEmpty');
   let generation = 0;
@@ -32,6 +34,8 @@ export function createWindowsView({ resolveInvoke, logger = console }) {
     const kind = document.createElement('span');
     kind.className = 'window-kind';
     kind.textContent = entry.kind === 'tool' ? 'Tool' : 'Site';
+    const marker = buildMarkerEl(markerOfWindow(entry.label, stateOf()), 'account-marker window-marker');
+    if (marker) button.append(marker);
     button.append(name);
     // A sleeping window is listed all the same; bringing it forward wakes it.
     if (entry.asleep === true) {
