@@ -35,6 +35,11 @@ std::vector<Command> profile_commands() {
          return null_or_error(windows::clear_tool_data(chrome::process_chrome_state(), context.app.windows,
                                                        context.app.app_data_dir, args.string("id")));
        }},
+      {"reset_tool_zoom", {Dashboard}, id,
+       [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
+         chrome::Chrome chrome{context.app.windows, chrome::process_chrome_state()};
+         return null_or_error(windows::reset_tool_zoom(chrome, context.app.app_data_dir, args.string("id")));
+       }},
       {"tool_data_size", {Dashboard}, id,
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto bytes = windows::tool_data_size(context.app.app_data_dir, args.string("id"));

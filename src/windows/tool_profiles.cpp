@@ -10,6 +10,8 @@
 #include <string>
 #include <thread>
 
+#include "chrome/window_tools.h"
+#include "chrome/zoom_levels.h"
 #include "windows/tool_window.h"
 
 namespace talvio::windows {
@@ -156,6 +158,20 @@ Status clear_tool_data(chrome::ChromeState& state, platform::WindowSystem& windo
   if (future.wait_for(kClearWait) != std::future_status::ready) return fail("the engine did not clear the data in time");
   if (auto status = future.get(); !status) return status;
   return reload_tabs(state, windows, std::string(kToolLabelPrefix) + std::string(id));
+}
+
+Status reset_tool_zoom(chrome::Chrome& chrome, const fs::path& app_data_dir, std::string_view id) {
+  if (auto status = check_tool_id(id); !status) return status;
+  if (app_data_dir.empty()) return fail("the application data folder is unknown");
+  const std::string label = std::string(kToolLabelPrefix) + std::string(id);
+  if (chrome.windows.window_exists(label)) {
+    if (auto reset = chrome::chrome_zoom(chrome, label, "reset"); !reset) return fail(reset.error());
+  }
+  const fs::path folder = tool_profile_folder(app_data_dir, id);
+  auto mode = link_mode(folder);
+  if (!mode) return fail(mode.error());
+  if (*mode == 0 || !S_ISDIR(*mode)) return {};  // nothing remembered, and no folder made for it
+  return chrome.state.zoom_levels().remember(folder, chrome::kWholeProfile, 1.0);
 }
 
 Result<std::uint64_t> tool_data_size(const fs::path& app_data_dir, std::string_view id) {

@@ -38,6 +38,9 @@ Status delete_copy_folder(platform::WindowSystem& windows, const std::filesystem
 Status clear_tool_data(chrome::ChromeState& state, platform::WindowSystem& windows,
                        const std::filesystem::path& app_data_dir, std::string_view id);
 
+// Back to 100 %: the level the tool's profile remembers, and its open window's tabs.
+Status reset_tool_zoom(chrome::Chrome& chrome, const std::filesystem::path& app_data_dir, std::string_view id);
+
 // Bytes of the files in the tool's profile folder (links not followed); 0 when
 // there is none.
 Result<std::uint64_t> tool_data_size(const std::filesystem::path& app_data_dir, std::string_view id);

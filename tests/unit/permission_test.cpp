@@ -63,6 +63,7 @@ const std::vector<Row> kTable = {
     {"make_copy_profile", true, true, false, false},
     {"delete_copy_profile", true, true, false, false},
     {"clear_tool_data", true, true, false, false},
+    {"reset_tool_zoom", true, true, false, false},
     {"tool_data_size", true, true, false, false},
     // Built-in window operations: the drag region's double click for all,
     // the window buttons for top bars only.

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "chrome/zoom_levels.h"
 #include "chrome_test_support.h"
 #include "windows/tool_profiles.h"
 #include "windows/tool_window.h"
@@ -127,6 +128,20 @@ TEST_F(ToolProfilesTest, ClearingAsksTheEngineThenReloadsTheWindow) {
   EXPECT_EQ(fake.cleared_profiles(), std::vector<std::string>{folder("chatgpt").string()});
   for (const auto& tab : entry("tool-chatgpt").tabs) EXPECT_EQ(fake.view(tab.label)->reloads, 1) << tab.label;
   EXPECT_FALSE(clear_tool_data(state, fake, data.root(), "a/b"));
+}
+
+TEST_F(ToolProfilesTest, ZoomResetForgetsTheLevelAndResetsTheOpenWindow) {
+  fs::create_directories(folder("chatgpt"));
+  ASSERT_TRUE(state.zoom_levels().remember(folder("chatgpt"), chrome::kWholeProfile, 1.5));
+  ASSERT_TRUE(chrome_open_window(chrome, "tool-chatgpt", "Talvio", "https://one.example/", folder("chatgpt")));
+  const std::string tab = entry("tool-chatgpt").tabs.front().label;
+  ASSERT_TRUE(fake.set_zoom(tab, 1.5));
+  ASSERT_TRUE(reset_tool_zoom(chrome, data.root(), "chatgpt"));
+  EXPECT_DOUBLE_EQ(fake.view(tab)->zoom, 1.0);
+  chrome::ZoomLevels fresh;
+  EXPECT_DOUBLE_EQ(fresh.level(folder("chatgpt"), chrome::kWholeProfile), 1.0);
+  EXPECT_TRUE(reset_tool_zoom(chrome, data.root(), "never-opened"));
+  EXPECT_FALSE(fs::exists(folder("never-opened"))) << "no folder made to remember nothing";
 }
 
 TEST_F(ToolProfilesTest, SizeCountsFilesNotLinks) {
