@@ -5,6 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const { axeViolations, describeViolations } = require('./lib/axe');
 const { useChromeBar, LOG_PREFIX } = require('./lib/chrome-bar-fixture');
 
 const openBar = useChromeBar();
@@ -234,6 +235,9 @@ test('a working tab turns a ring in place of its icon, a finished one shows a do
   assert.equal(await named('Research (finished)'), 1);
   assert.equal(await named('Talvio'), 1);
   assert.equal(await bar.page.$eval('.activity-mark.working', (m) => getComputedStyle(m).animationName), 'tab-working');
+  // The marks and the titles they speak in; the rest of the bar is checked on its own.
+  const found = await axeViolations(bar.page, { include: '.tab-title, .activity-mark', fakeClock: true });
+  assert.deepEqual(found.map((v) => v.id), [], describeViolations(found));
 
   // Seen, the tab is idle again; a word the bar does not know is idle too.
   bar.model.get(research).activity = 'idle';
