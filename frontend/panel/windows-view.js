@@ -33,13 +33,13 @@ export function createWindowsView({ resolveInvoke, logger = console }) {
     const kind = document.createElement('span');
     kind.className = 'window-kind';
     kind.textContent = entry.kind === 'tool' ? 'Tool' : 'Site';
-    // Beside the name: a turning ring while the window works, a dot once it
+    // After the name: a turning ring while the window works, a dot once it
     // has finished, and the count its title begins with.
     const activity = activityOf(entry);
     const count = titleCount(entry.title);
     const title = document.createElement('span');
     title.className = 'window-title';
-    title.append(...[activityMark(activity, 'window-activity'), name, countBadge(count, 'window-count')].filter(Boolean));
+    title.append(...[name, activityMark(activity, 'window-activity'), countBadge(count, 'window-count')].filter(Boolean));
     const spoken = spokenStateText(activity, count, 'visually-hidden');
     if (spoken) name.append(spoken);
     button.append(title);

@@ -119,8 +119,8 @@ test('beside each name: a ring while the window works, a dot once finished, and 
   windows.setActivity('tool-claude-ai', { title: '(0) Claude' });
   await panel.settle();
   assert.deepEqual(await marks(), [
-    ['browser', ['activity-mark done window-activity:hidden', 'window-name', 'title-count window-count:hidden'], '12'],
-    ['tool-chatgpt', ['activity-mark working window-activity:hidden', 'window-name'], null],
+    ['browser', ['window-name', 'activity-mark done window-activity:hidden', 'title-count window-count:hidden'], '12'],
+    ['tool-chatgpt', ['window-name', 'activity-mark working window-activity:hidden'], null],
     ['tool-claude-ai', ['window-name'], null],
   ]);
   assert.deepEqual(await spoken(), ['Browser (12 new, finished)', 'ChatGPT (working)', '<b>Claude</b>']);
