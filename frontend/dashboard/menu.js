@@ -3,6 +3,7 @@ import { hasPartnerLink, resolveFavorite } from './catalog.js';
 import { isKeptAwake, setKeptAwake } from './keep-awake.js';
 import { opensToolWindow, route, toolWindowId } from './launch.js';
 import { fitMenuPosition, initialMenuPosition } from './menu-place.js';
+import { notifiesWhenDone, setNotifiesWhenDone } from './notices-choices.js';
 import { tell } from './dialogs.js';
 import { copyToClipboard, showToast } from './toast.js';
 import { copyTileLink, editTile, pasteUrlIntoSlot, redrawAfterChange, tileAt, trashTile } from './slot-actions.js';
@@ -156,11 +157,18 @@ export function showTileMenu(eventOrAnchor, ctx, slotIndex) {
     { icon: '🗑️', label: 'Move to Trash', action: () => trashTile(ctx, slotIndex) },
   ];
   // A tool's window sleeps when nobody looks at it, unless kept awake.
+  if (opensToolWindow(resolved)) items.push(keepAwakeItem(toolWindowId(resolved)));
+  items.push(notifyItem(resolved));
   if (opensToolWindow(resolved)) {
-    items.push(keepAwakeItem(toolWindowId(resolved)));
     items.push({ icon: '👥', label: 'Add another account', action: () => addAnotherAccount(ctx, slotIndex, tile, redrawAfterChange) });
   }
   openContextMenuFor(anchor, items, false);
+}
+
+// A notice when the tool finishes an answer out of sight.
+function notifyItem(record) {
+  const on = notifiesWhenDone(record);
+  return { icon: '🔔', label: 'Notify when done', checked: on, action: () => setNotifiesWhenDone(record, !on) };
 }
 
 function keepAwakeItem(toolId) {

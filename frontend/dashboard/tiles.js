@@ -6,6 +6,7 @@ import { route } from './launch.js';
 import { showContextMenu, showEmptySlotMenu, showTileMenu } from './menu.js';
 import { placeInSlot, trashTile } from './slot-actions.js';
 import { appState } from './state.js';
+import { markTile } from './tile-marks.js';
 import { isPlainObject, str } from './text.js';
 import { buildPartnerBadgeEl, buildToolIconEl } from './tool-icon.js';
 
@@ -102,6 +103,7 @@ export function createToolBox(tool, categoryName, options = {}) {
     console.debug('[Talvio DnD] drag started:', str(tool.name));
   });
   box.addEventListener('dragend', () => box.classList.remove('dragging'));
+  markTile(box, resolveFavorite(tool));
   return box;
 }
 
@@ -153,6 +155,7 @@ function filledRightSlot(ctx, i, saved) {
     openMenu(more);
   });
   wireMenuKeys(name, more, openMenu);
+  markTile(slot, tool);
   return slot;
 }
 

@@ -16,6 +16,7 @@
 
 #include "chrome/new_window_budget.h"
 #include "chrome/sleep_rules.h"
+#include "chrome/tab_activity.h"
 #include "chrome/zoom_levels.h"
 #include "common/guarded.h"
 #include "common/serial_queues.h"
@@ -45,6 +46,7 @@ struct TabRecord {
   // a page of its own commits (its Reload): loading ours, then shown.
   enum class MemoryPage { None, Loading, Shown };
   MemoryPage memory_page = MemoryPage::None;
+  TabActivity activity;  // what its page is doing for the person
   bool operator==(const TabRecord&) const = default;
 };
 

@@ -54,6 +54,7 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
         window_sight_changed(chrome, window_label, event.in_sight, SleepClock::now());
         break;
       case WindowEvent::Kind::FocusLost:
+      case WindowEvent::Kind::FocusGained:
         break;
     }
   };

@@ -157,6 +157,7 @@ struct GtkWindowSystem::State {
   bool loop_running = false;
   bool page_trace_added = false;
   unsigned last_process_group = 0;
+  std::uint64_t last_request_id = 0;  // numbers the resource loads of site views (gtk_page_activity.cpp)
   std::string last_file_folder;  // where the person last picked a file, for the next dialog
 
   WindowRecord* find_window(const std::string& label);
@@ -309,8 +310,13 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related);
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options,
                         WebKitWebView* opener = nullptr);
 void abandon_evaluations(ViewRecord& record, const std::string& why);
+// `world`: the script world to run in, the page's own when null.
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
-                  std::function<void(Result<nlohmann::json>)> done);
+                  std::function<void(Result<nlohmann::json>)> done, const char* world = nullptr);
+
+// The observer of a site view's page and the engine's resource loads and the
+// person's input, reported as page signals (gtk_page_activity.cpp).
+void connect_page_activity(ViewRecord& record);
 
 template <typename T>
 T GtkWindowSystem::on_main(std::function<T()> fn, const char* call) {

@@ -347,6 +347,7 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   } else {
     connect_load_errors(record);
     connect_http_auth(record);
+    connect_page_activity(record);
   }
   return record.view;
 }
@@ -453,13 +454,13 @@ void evaluation_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
-                  std::function<void(Result<nlohmann::json>)> done) {
+                  std::function<void(Result<nlohmann::json>)> done, const char* world) {
   ViewRecord* record = state.find_view(label);
   if (!record) return done(no_view(label));
   if (view_away(*record)) return done(page_away(label));
   auto* evaluation = new Evaluation{std::move(done), record};
   record->evaluations.push_back(evaluation);
-  webkit_web_view_call_async_javascript_function(record->view, body.c_str(), -1, nullptr, nullptr, nullptr,
+  webkit_web_view_call_async_javascript_function(record->view, body.c_str(), -1, nullptr, world, nullptr,
                                                  nullptr, evaluation_done_cb, evaluation);
 }
 
