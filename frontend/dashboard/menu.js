@@ -8,6 +8,7 @@ import { tell } from './dialogs.js';
 import { copyToClipboard, showToast } from './toast.js';
 import { copyTileLink, editTile, pasteUrlIntoSlot, redrawAfterChange, tileAt, trashTile } from './slot-actions.js';
 import { addAnotherAccount } from './accounts.js';
+import { showToolSettings } from './tool-settings.js';
 import { str } from './text.js';
 
 const COPY_FAILED = 'Could not copy the link. You can still open the tool and copy its address from the toolbar.';
@@ -161,6 +162,7 @@ export function showTileMenu(eventOrAnchor, ctx, slotIndex) {
   items.push(notifyItem(resolved));
   if (opensToolWindow(resolved)) {
     items.push({ icon: '👥', label: 'Add another account', action: () => addAnotherAccount(ctx, slotIndex, tile, redrawAfterChange) });
+    items.push({ icon: '⚙️', label: 'Settings…', action: () => showToolSettings(ctx, slotIndex, tile, redrawAfterChange) });
   }
   openContextMenuFor(anchor, items, false);
 }
