@@ -195,3 +195,22 @@ test("a copy whose folder is gone opens on a fresh one; a folder without a copy 
   assert.equal(await talvio.eval(tab("chatgpt_3"), "return document.cookie"), "", "signed out");
   assert.ok(fs.existsSync(path.join(profiles, "chatgpt_2")), "the folder left by No is untouched");
 });
+
+test("Sign out and delete this tool's data: that tool is signed out, another on the same site stays signed in", async () => {
+  await openByTile("ChatGPT", "chatgpt");
+  assert.equal(await talvio.eval(tab("chatgpt"), "return document.cookie"), "login=work");
+  await talvio.eval(tab("chatgpt_3"), `document.cookie = "login=third; max-age=86400; path=/";
+    localStorage.setItem("draft", "kept"); window.__beforeSignOut = true; return true`);
+  await focusWindow(talvio, "main");
+  await tileMenu(talvio, "ChatGPT (3)", "Settings…");
+  await clickButton(talvio, "toolSettingsSignOut");
+  await clickButton(talvio, "toolSettingsSignOutYes");
+  // The window reloads signed out: a fresh page, no cookie, no storage.
+  await waitFor(async () => {
+    const page = await talvio.eval(tab("chatgpt_3"),
+      `return document.readyState === "complete" && !window.__beforeSignOut ? [document.cookie, localStorage.length] : null`).catch(() => null);
+    return page && page[0] === "" && page[1] === 0;
+  }, { what: "the tool signed out and reloaded" });
+  assert.equal(await talvio.eval(tab("chatgpt"), "return document.cookie"), "login=work", "the other account stays signed in");
+  await clickButton(talvio, "toolSettingsCancel");
+});
