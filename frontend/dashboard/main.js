@@ -27,7 +27,7 @@ import { startWindowStrip } from './window-strip.js';
 const FEATURES = [
   FRAME_FEATURE,
   { name: 'row actions', wire: () => setRowsRedraw(renderCategories) },
-  { name: 'accounts', wire: () => { wireAccounts(); setAfterTrash(forgetRemovedCopy); } },
+  { name: 'accounts', wire: () => { wireAccounts(renderCategories); setAfterTrash(forgetRemovedCopy); } },
   { name: 'context menu', wire: wireContextMenu },
   { name: 'tile icons', wire: () => wireIconEvents(document) },
   { name: 'window strip', wire: startWindowStrip },

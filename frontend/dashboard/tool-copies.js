@@ -95,7 +95,7 @@ function freeIndex(row, from = 0) {
 // of the dashboard, else a new row on the original's side; null when full.
 export function placeFor(state, side, rowId, index) {
   const rows = state.layout[side];
-  const own = rows.find((r) => isPlainObject(r) && r.id === rowId);
+  const own = rows.find((r) => isPlainObject(r) && rowId && r.id === rowId);
   const after = freeIndex(own, index + 1);
   if (after >= 0) return { row: own, index: after };
   for (const s of ['left', 'right']) {

@@ -14,7 +14,7 @@ const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 const { engineProcesses, started, running } = require("./lib/engine");
-const { focusWindow } = require("./lib/keys");
+const { clickIn, focusWindow } = require("./lib/keys");
 const { answerPrompt, clickButton, clickTile, passWelcome, questionShown, tileMenu } = require("./lib/dashboard_clicks");
 
 const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-accounts-data-"));
@@ -213,4 +213,43 @@ test("Sign out and delete this tool's data: that tool is signed out, another on 
   }, { what: "the tool signed out and reloaded" });
   assert.equal(await talvio.eval(tab("chatgpt"), "return document.cookie"), "login=work", "the other account stays signed in");
   await clickButton(talvio, "toolSettingsCancel");
+});
+
+test("Add another account from a tool window's top bar: the new account opens with its marker", async () => {
+  const bar = "tool-chatgpt-bar";
+  await talvio.waitForPage(bar, "talvio://localhost/chrome_bar.html");
+  await focusWindow(talvio, "tool-chatgpt");
+  const tabBox = await waitFor(() => talvio.eval(bar, `
+    const t = document.querySelector('.tab[data-label="${tab("chatgpt")}"]');
+    if (!t) return null;
+    const r = t.getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`), { what: "the bar's tab" });
+  const findItem = () => talvio.eval(bar, `
+    const b = [...document.querySelectorAll('#tabMenu:not([hidden]) button')].find((x) => x.textContent.includes("Add another account"));
+    if (!b) return null;
+    const r = b.getBoundingClientRect();
+    return { x: Math.round(r.left + r.width / 2), y: Math.round(r.top + r.height / 2) };`);
+  let item = null;
+  for (let attempt = 1; attempt <= 3 && !item; attempt++) {
+    await clickIn(talvio, "tool-chatgpt", bar, tabBox.x, tabBox.y, 3);
+    item = await waitFor(findItem, { what: "the tab menu", timeout: 4000 }).catch(() => null);
+  }
+  assert.ok(item, "the tab menu offers another account");
+  const copiesBefore = Object.keys(saved().toolCopies);
+  await clickIn(talvio, "tool-chatgpt", bar, item.x, item.y);
+  const added = await waitFor(() => Object.keys(saved().toolCopies ?? {}).find((id) => !copiesBefore.includes(id)),
+                              { what: "the new account saved" });
+  await waitFor(() => talvio.window(`tool-${added}`), { what: "the new account's window" });
+  const name = saved().toolCopies[added].name;
+  assert.match(name, /^ChatGPT \(\d+\)$/);
+  assert.equal((await talvio.window(`tool-${added}`)).title, "Talvio — " + name);
+  const colour = saved().toolMarkers[added].color;
+  await talvio.waitForPage(`tool-${added}-bar`, "talvio://localhost/chrome_bar.html");
+  const shown = await waitFor(() => talvio.eval(`tool-${added}-bar`, `
+    const m = document.getElementById("accountMarker");
+    return m && !m.hidden ? getComputedStyle(m).backgroundColor : null;`), { what: "the marker on its top bar" });
+  const [r, g, b] = [1, 3, 5].map((i) => parseInt(colour.slice(i, i + 2), 16));
+  assert.equal(shown, `rgb(${r}, ${g}, ${b})`);
+  assert.equal(await talvio.eval(bar, `return document.getElementById("accountMarker").hidden`), true,
+               "the original's bar shows none");
 });

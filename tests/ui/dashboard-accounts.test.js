@@ -67,7 +67,7 @@ test('two more accounts beside ChatGPT: own ids, names and markers, skipping a f
   // Opening a copy asks for its own window and profile.
   await dash.act(() => dash.slot('left', 0, 1).locator('.tool-name').click());
   assert.deepEqual(dash.bridge.callsOf('open_tool_window').at(-1).tool,
-    { id: 'chatgpt_2', name: 'ChatGPT (2)', url: CHATGPT.affiliateUrl || CHATGPT.url });
+    { id: 'chatgpt_2', name: 'ChatGPT (2)', url: CHATGPT.affiliateUrl || CHATGPT.url, marker: state.toolMarkers.chatgpt_2.color });
   if (SHOTS) await dash.section('left', 0).screenshot({ path: path.join(SHOTS, 'accounts-row.png') });
 });
 

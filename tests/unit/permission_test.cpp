@@ -64,6 +64,8 @@ const std::vector<Row> kTable = {
     {"delete_copy_profile", true, true, false, false},
     {"clear_tool_data", true, true, false, false},
     {"reset_tool_zoom", true, true, false, false},
+    {"chrome_window_marker", false, false, false, true},
+    {"chrome_add_account", false, false, false, true},
     {"tool_data_size", true, true, false, false},
     // Built-in window operations: the drag region's double click for all,
     // the window buttons for top bars only.

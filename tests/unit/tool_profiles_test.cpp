@@ -29,6 +29,23 @@ TEST(CopyId, OnlyAnOriginalThenANumberFromTwo) {
   for (const auto& c : cases) EXPECT_EQ(is_copy_id(c.id), c.copy) << c.id;
 }
 
+TEST(AccountMarker, AColourAShortTextOrNone) {
+  struct Case {
+    std::string marker;
+    bool ok;
+  };
+  const std::vector<Case> cases = {
+      {"", true},          {"#2f7fd8", true},  {"#2F7FD8", true},          {"\xF0\x9F\x92\xBC", true},
+      {"#2f7fd", false},   {"#2f7fdz", false}, {"red", true},              {std::string(129, 'x'), false},
+      {"a\nb", false},    {"#2f7fd8;x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(static_cast<bool>(check_account_marker(c.marker)), c.ok) << c.marker;
+  EXPECT_EQ(tool_id_of_window("tool-chatgpt_2").value(), "chatgpt_2");
+  EXPECT_FALSE(tool_id_of_window("browser"));
+  EXPECT_FALSE(tool_id_of_window("tool-game-snake"));
+  EXPECT_FALSE(tool_id_of_window("tool-a/b"));
+}
+
 class ToolProfilesTest : public ChromeTest {
  protected:
   ScratchFolder data;
@@ -142,6 +159,15 @@ TEST_F(ToolProfilesTest, ZoomResetForgetsTheLevelAndResetsTheOpenWindow) {
   EXPECT_DOUBLE_EQ(fresh.level(folder("chatgpt"), chrome::kWholeProfile), 1.0);
   EXPECT_TRUE(reset_tool_zoom(chrome, data.root(), "never-opened"));
   EXPECT_FALSE(fs::exists(folder("never-opened"))) << "no folder made to remember nothing";
+}
+
+TEST_F(ToolProfilesTest, TheWindowKeepsItsAccountMarkerAndTakesANewOne) {
+  ASSERT_TRUE(open_tool_window(chrome, data.root(), {"chatgpt_2", "ChatGPT (2)", "https://one.example/", "#2f7fd8"}));
+  EXPECT_EQ(account_marker_of(state, "tool-chatgpt_2"), "#2f7fd8");
+  ASSERT_TRUE(open_tool_window(chrome, data.root(), {"chatgpt_2", "ChatGPT (2)", "https://one.example/", "x"}));
+  EXPECT_EQ(account_marker_of(state, "tool-chatgpt_2"), "x");
+  EXPECT_FALSE(open_tool_window(chrome, data.root(), {"gemini_2", "G", "https://one.example/", "#bad"}));
+  EXPECT_FALSE(fake.window_exists("tool-gemini_2"));
 }
 
 TEST_F(ToolProfilesTest, SizeCountsFilesNotLinks) {
