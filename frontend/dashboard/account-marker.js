@@ -32,6 +32,14 @@ export function markerOf(toolId, state) {
   return cleanMarker(markers[toolId]);
 }
 
+// The marker the program lists with an open window ("#rrggbb" or an emoji),
+// else the one the state holds for the window's tool.
+export function markerOfEntry(entry, state) {
+  const text = isPlainObject(entry) ? str(entry.marker) : '';
+  if (text) return cleanMarker(text.startsWith('#') ? { color: text } : { emoji: text });
+  return isPlainObject(entry) ? markerOfWindow(entry.label, state) : null;
+}
+
 // A tool window's label ("tool-<id>") to its marker.
 export function markerOfWindow(label, state) {
   const text = str(label);

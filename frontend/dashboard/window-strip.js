@@ -3,7 +3,7 @@
 // changed ("windows-changed") and when the page comes into sight; nothing
 // runs on a timer.
 import { activityMark, countBadge, spokenStateText } from '../activity.js';
-import { buildMarkerEl, markerOfWindow } from './account-marker.js';
+import { buildMarkerEl, markerOfEntry } from './account-marker.js';
 import { resolveBridgeInvoke } from './bridge.js';
 import { serialReads } from './serial-reads.js';
 import { appState } from './state.js';
@@ -20,7 +20,7 @@ function buildPill(entry, invoke) {
   pill.className = 'window-switcher-tab';
   pill.title = `Bring "${name}" forward`;
   // An added account's marker stands in for the plain dot.
-  const marker = buildMarkerEl(markerOfWindow(entry.label, appState), 'account-marker wst-marker');
+  const marker = buildMarkerEl(markerOfEntry(entry, appState), 'account-marker wst-marker');
   const dot = marker ?? document.createElement('span');
   if (!marker) dot.className = 'wst-dot';
   pill.append(dot, document.createTextNode(name));

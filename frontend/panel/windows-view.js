@@ -2,7 +2,7 @@
 // that window forward and closes the panel. Filled when the view is shown,
 // and again while it is shown when the program says the windows changed.
 import { activityMark, activityOf, countBadge, spokenStateText, titleCount } from '../activity.js';
-import { buildMarkerEl, markerOfWindow } from '../dashboard/account-marker.js';
+import { buildMarkerEl, markerOfEntry } from '../dashboard/account-marker.js';
 import { serialReads } from '../dashboard/serial-reads.js';
 import { LOG_PREFIX } from './settings.js';
 
@@ -44,7 +44,7 @@ export function createWindowsView({ resolveInvoke, logger = console, stateOf = (
     title.append(...[name, activityMark(activity, 'window-activity'), countBadge(count, 'window-count')].filter(Boolean));
     const spoken = spokenStateText(activity, count, 'visually-hidden');
     if (spoken) name.append(spoken);
-    const marker = buildMarkerEl(markerOfWindow(entry.label, stateOf()), 'account-marker window-marker');
+    const marker = buildMarkerEl(markerOfEntry(entry, stateOf()), 'account-marker window-marker');
     if (marker) button.append(marker);
     button.append(title);
     // A sleeping window is listed all the same; bringing it forward wakes it.

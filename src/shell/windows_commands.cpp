@@ -68,8 +68,10 @@ std::vector<Command> windows_commands() {
          auto front_title = [](const std::string& label) {
            return chrome::front_site_title(chrome::process_chrome_state(), label);
          };
-         return windows::to_json(
-             windows::list_open_windows(context.app.windows, context.window_label, asleep, activity, front_title));
+         auto entries =
+             windows::list_open_windows(context.app.windows, context.window_label, asleep, activity, front_title);
+         for (auto& entry : entries) entry.marker = windows::account_marker_of(chrome::process_chrome_state(), entry.label);
+         return windows::to_json(entries);
        }},
       {"focus_window", {Dashboard, Panel}, {{"label", ArgType::String, true, {}}},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {

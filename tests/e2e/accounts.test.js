@@ -252,4 +252,8 @@ test("Add another account from a tool window's top bar: the new account opens wi
   assert.equal(shown, `rgb(${r}, ${g}, ${b})`);
   assert.equal(await talvio.eval(bar, `return document.getElementById("accountMarker").hidden`), true,
                "the original's bar shows none");
+  // The window list (the panel's and the strip's source) carries it too.
+  const listed = (await talvio.invoke("main", "list_open_windows")).ok;
+  assert.equal(listed.find((e) => e.label === `tool-${added}`).marker, colour);
+  assert.equal(listed.find((e) => e.label === "tool-chatgpt").marker, undefined);
 });
