@@ -162,3 +162,18 @@ test('bad copies load, show and open cleanly', async (t) => {
   assert.equal(dash.bridge.callsOf('open_tool_window').at(-1).tool.id, 'chatgpt_6');
   assert.equal(dash.bridge.countOf('delete_copy_profile'), 0, 'nothing deleted that nobody asked to delete');
 });
+
+test("the tile's Edit renames a copy in its record, so a move elsewhere cannot undo it", async (t) => {
+  const dash = await openDashboard(t, { handlers: folders(['chatgpt_2']).handlers, store: FakeStore.holding(stateWith({
+    left: [['row-a', 'Tools', [CHATGPT, { ...CHATGPT, id: 'chatgpt_2', name: 'ChatGPT (2)' }]]],
+    toolCopies: { chatgpt_2: { of: 'chatgpt', name: 'ChatGPT (2)' } },
+  })) });
+  dash.answer({ value: 'Personal' }, { value: '' });
+  await tileMenu(dash, 0, 1, 'Edit');
+  assert.deepEqual(dash.dialogs.map((d) => [d.message, d.initial]),
+    [['Talvio: Edit name:', 'ChatGPT (2)'], ['Talvio: Edit URL:', CHATGPT.url]]);
+  const state = dash.state();
+  assert.equal(state.toolCopies.chatgpt_2.name, 'Personal');
+  assert.equal(state.layout.left[0].slots[1].name, 'ChatGPT (2)');
+  assert.equal((await dash.rows('left'))[0].slots[1], 'Personal');
+});
