@@ -52,10 +52,13 @@ export function wireAccounts(redraw, events = globalThis.__TALVIO__?.event) {
   });
 }
 
+// The name the person knows the original by: its tile's, else the catalog's.
 function originalName(tile, originalId) {
+  if (!isCopyId(str(tile.id))) return str(resolveFavorite(tile).name);
+  const original = tileWithId(originalId)?.tile;
+  if (original) return str(resolveFavorite(original).name);
   const record = resolveCatalogRecord({ ...tile, id: originalId });
-  if (record) return str(record.name);
-  return str(tile.name).replace(/ \(\d+\)$/, '');
+  return record ? str(record.name) : str(tile.name).replace(/ \(\d+\)$/, '');
 }
 
 // ctx, slotIndex: where the tile sits; `tile` its saved record. Gives the new
@@ -72,8 +75,7 @@ export async function addAnotherAccount(ctx, slotIndex, tile, redraw) {
     showDashboardError('Could not add another account -- ' + errMessage(err));
     return null;
   }
-  const base = { ...tile, id: originalId };
-  const name = originalName(base, originalId);
+  const name = originalName(tile, originalId);
   const added = addCopy(appState, { side: ctx.side, rowId: ctx.rowId, index: slotIndex, tile, ...claimed, name });
   if (!added) {
     tell(NO_ROOM);

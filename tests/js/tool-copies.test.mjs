@@ -169,3 +169,16 @@ test('a state without the new keys merges as before, and the panel never writes 
   const panel = M.merge(BASE, { ...BASE, toolCopies: {} }, BASE, 'panel');
   assert.deepEqual(panel.toolCopies, BASE.toolCopies);
 });
+
+test('no catalog tool, agent or popular tool has an id an added account could take', async () => {
+  const { readFileSync } = await import('node:fs');
+  const { POPULAR_AI_TOOLS } = await import('../../frontend/dashboard/settings.js');
+  const read = (file) => JSON.parse(readFileSync(new URL(`../../frontend/${file}`, import.meta.url), 'utf8'));
+  const ids = [
+    ...read('categories.json').map((t) => t.id),
+    ...read('ai-agents.json').categories.flatMap((c) => c.agents.map((a) => a.id)),
+    ...POPULAR_AI_TOOLS.map((t) => t.id),
+  ];
+  assert.ok(ids.length > 100);
+  assert.deepEqual(ids.filter((id) => String(id).includes('_') || copyIdParts(id)), []);
+});

@@ -177,3 +177,14 @@ test("the tile's Edit renames a copy in its record, so a move elsewhere cannot u
   assert.equal(state.layout.left[0].slots[1].name, 'ChatGPT (2)');
   assert.equal((await dash.rows('left'))[0].slots[1], 'Personal');
 });
+
+test('a copy is named after the original as the person named it, also when added from another copy', async (t) => {
+  const dash = await openDashboard(t, { handlers: folders().handlers, store: FakeStore.holding(stateWith({
+    left: [['row-a', 'Tools', [{ ...CHATGPT, name: 'Team GPT' }]]],
+  })) });
+  await tileMenu(dash, 0, 0, 'Add another account');
+  await waitFor(async () => (await dash.rows('left'))[0].slots[1] === 'Team GPT (2)', { what: 'the first copy' });
+  await tileMenu(dash, 0, 1, 'Add another account');
+  await waitFor(async () => (await dash.rows('left'))[0].slots[2] === 'Team GPT (3)', { what: 'a copy of the copy' });
+  assert.deepEqual(dash.state().toolCopies.chatgpt_3, { of: 'chatgpt', name: 'Team GPT (3)' });
+});
