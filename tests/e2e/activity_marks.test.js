@@ -45,36 +45,31 @@ after(async () => {
   if (site) await site.close();
 });
 
-// What each surface shows of the tool, read from its page: the mark's
-// classes and the words after the name a screen reader says.
+// Where each surface draws the tool: its page, the tool's element there, and
+// within it the mark, the count and the words a screen reader says after the name.
 const SURFACES = {
-  bar: [BAR, `
-    const tab = document.querySelector('#tabs .tab[data-label=${JSON.stringify(TAB)}]');
-    const mark = tab && tab.querySelector('.activity-mark');
-    return tab && { mark: mark ? mark.className.split(' ')[1] : 'none', count: null,
-      spoken: tab.querySelector('.tab-title .sr-only')?.textContent ?? '' };`],
-  tile: ["main", `
-    const tile = document.querySelector('.tool-box[data-window=${JSON.stringify(WINDOW)}]');
-    const mark = tile && tile.querySelector('.tile-marks .activity-mark');
-    return tile && { mark: mark ? mark.className.split(' ')[1] : 'none',
-      count: tile.querySelector('.tile-marks .title-count')?.textContent ?? null,
-      spoken: tile.querySelector('.tile-open .tile-state')?.textContent ?? '' };`],
-  strip: ["main", `
-    const pill = [...document.querySelectorAll('#windowSwitcherStrip .window-switcher-tab')]
-      .find((p) => p.textContent.startsWith(${JSON.stringify(TOOL.name)}));
-    const mark = pill && pill.querySelector('.activity-mark');
-    return pill && { mark: mark ? mark.className.split(' ')[1] : 'none',
-      count: pill.querySelector('.wst-count')?.textContent ?? null,
-      spoken: pill.querySelector('.visually-hidden')?.textContent ?? '' };`],
-  windows: ["panel", `
-    const row = document.querySelector('#windowsList .window-row[data-label=${JSON.stringify(WINDOW)}]');
-    const mark = row && row.querySelector('.activity-mark');
-    return row && { mark: mark ? mark.className.split(' ')[1] : 'none',
-      count: row.querySelector('.window-count')?.textContent ?? null,
-      spoken: row.querySelector('.window-name .visually-hidden')?.textContent ?? '' };`],
+  bar: { view: BAR, item: `#tabs .tab[data-label="${TAB}"]`, count: null, spoken: ".tab-title .sr-only" },
+  tile: { view: "main", item: `.tool-box[data-window="${WINDOW}"]`, count: ".tile-marks .title-count",
+          spoken: ".tile-open .tile-state" },
+  strip: { view: "main", item: "#windowSwitcherStrip .window-switcher-tab", count: ".wst-count",
+           spoken: ".visually-hidden", name: TOOL.name },
+  windows: { view: "panel", item: `#windowsList .window-row[data-label="${WINDOW}"]`, count: ".window-count",
+             spoken: ".window-name .visually-hidden" },
 };
 
-const shown = (surface) => talvio.eval(...SURFACES[surface]);
+// What a surface shows of the tool: { mark ("none", "working", "done"), count, spoken }.
+function shown(surface) {
+  const { view, ...where } = SURFACES[surface];
+  return talvio.eval(view, `
+    const where = ${JSON.stringify(where)};
+    const item = [...document.querySelectorAll(where.item)]
+      .find((el) => !where.name || el.textContent.startsWith(where.name));
+    if (!item) return null;
+    const mark = item.querySelector(".activity-mark");
+    return { mark: mark ? mark.classList[1] : "none",
+      count: where.count ? item.querySelector(where.count)?.textContent ?? null : null,
+      spoken: item.querySelector(where.spoken)?.textContent ?? "" };`);
+}
 
 // Waits until every surface shows `expected` ({ mark, count, spoken }; the
 // bar shows no count, its title being the page's own).
