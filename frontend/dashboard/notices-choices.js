@@ -4,7 +4,8 @@
 // `notifyWhenDone`: an object, tool id -> true or false. Tools and agents go
 // by the id their window does ("tool-" + id; the record's `id`, else its
 // slugged name); an own link by the `id` its row entry carries (a slug of its
-// name and five random characters, as "my-notes-k3x9q"). A missing member
+// name and five random characters, as "my-notes-k3x9q"), which the program
+// gives a browser tab whose address has the link's origin. A missing member
 // means the default: on for tools and agents, off for own links. Both
 // answers are stored, since the default differs by kind.
 //

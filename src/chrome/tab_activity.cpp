@@ -103,7 +103,11 @@ bool TabActivity::seen() {
   return true;
 }
 
-void TabActivity::forget() { *this = TabActivity{}; }
+void TabActivity::forget() {
+  const bool done = activity_ == Activity::Done;
+  *this = TabActivity{};
+  if (done) activity_ = Activity::Done;  // still unseen
+}
 
 bool TabActivity::watching(Time now) const {
   if (activity_ == Activity::Working || input_in_reach(now)) return true;

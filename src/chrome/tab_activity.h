@@ -63,8 +63,9 @@ class TabActivity {
   bool update(Time now);
   // The person sees the tab: done gives way to idle. True when it did.
   bool seen();
-  // The page went (closed, asleep, its process ended, another page loaded):
-  // whatever it was doing is over, without a finish.
+  // The page went (asleep, its process ended, another page loaded):
+  // whatever it was doing is over, without a finish; a finish the person has
+  // not seen yet stays.
   void forget();
 
   Activity activity() const { return activity_; }

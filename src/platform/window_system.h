@@ -313,6 +313,7 @@ struct WindowInfo {
   bool decorated = true;
   bool keep_above = false;
   bool skip_taskbar = false;
+  bool urgent = false;    // asking for the person's attention (set_urgent)
   bool in_sight = false;  // as WindowEvent::in_sight
   Rect client;  // logical
   int scale = 1;

@@ -31,7 +31,7 @@ Step read(int at, std::uint64_t inputs, std::uint64_t text, bool stop, Activity 
 }
 Step quiet(int at, Activity expected) { return {at, Signal::Quiet, 0, {}, expected}; }
 Step seen(int at, Activity expected) { return {at, Signal::Seen, 0, {}, expected}; }
-Step forget(int at) { return {at, Signal::Forget, 0, {}, Activity::Idle}; }
+Step forget(int at, Activity expected = Activity::Idle) { return {at, Signal::Forget, 0, {}, expected}; }
 
 struct Sequence {
   const char* name;
@@ -83,6 +83,8 @@ const std::vector<Sequence> kSequences = {
     {"the page went while working: idle, and no finish follows",
      {input(0), read(400, 1, 0, true, W), open(500, 1, W), forget(1000), quiet(5000, I), close(5100, 1, I),
       quiet(9000, I)}},
+    {"a finish not yet seen outlives the page",
+     {input(0), read(400, 1, 0, true, W), read(2000, 1, 0, false, W), quiet(2400, D), forget(3000, D), seen(3100, I)}},
 };
 
 void apply(TabActivity& activity, const Step& step, ActivityClock::time_point now) {

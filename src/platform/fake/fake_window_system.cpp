@@ -363,6 +363,7 @@ Result<WindowInfo> FakeWindowSystem::window_info(const std::string& label) {
   info.decorated = w->options.decorated;
   info.keep_above = w->options.keep_above;
   info.skip_taskbar = w->options.skip_taskbar;
+  info.urgent = w->urgent;
   info.client = {static_cast<int>(w->client_physical.x / w->scale), static_cast<int>(w->client_physical.y / w->scale),
                  w->options.inner_size.width, w->options.inner_size.height};
   info.scale = static_cast<int>(w->scale);

@@ -263,6 +263,7 @@ Result<WindowInfo> GtkWindowSystem::window_info(const std::string& label) {
     info.decorated = gtk_window_get_decorated(window->window);
     info.keep_above = window->options.keep_above;
     info.skip_taskbar = gtk_window_get_skip_taskbar_hint(window->window);
+    info.urgent = gtk_window_get_urgency_hint(window->window);
     info.scale = scale_of(window);
     int x = 0, y = 0, width = 0, height = 0;
     GdkWindow* gdk = gtk_widget_get_window(widget);
