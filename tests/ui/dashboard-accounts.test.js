@@ -10,6 +10,7 @@ const path = require('node:path');
 const { useDashboard, FakeStore } = require('./lib/dashboard-fixture');
 const { waitFor } = require('./lib/harness');
 const { FRONTEND_ROOT } = require('./lib/static-server');
+const { axeViolations, describeViolations } = require('./lib/axe');
 
 const openDashboard = useDashboard();
 const CATALOG = JSON.parse(fs.readFileSync(path.join(FRONTEND_ROOT, 'categories.json'), 'utf8'));
@@ -81,6 +82,8 @@ test('removing a copy asks about its data: No keeps the folder, Yes deletes it w
   assert.deepEqual((await dash.rows('left'))[0].slots.slice(0, 3), ['ChatGPT', 'Work', 'Home']);
   await tileMenu(dash, 0, 1, 'Move to Trash');
   const question = await dash.page.locator('#stateDialogText').textContent();
+  const found = await axeViolations(dash.page, { include: '#stateDialog' });
+  assert.deepEqual(found, [], describeViolations(found));
   assert.equal(question, 'Also sign out of this account and delete its data on this computer?');
   await dash.act((page) => page.locator('#questionNo').click());
   assert.equal(dash.bridge.countOf('delete_copy_profile'), 0);
@@ -105,6 +108,8 @@ test('Settings… renames, marks and switches a tool, resets its zoom and signs 
   assert.equal(await page.locator('#toolSettingsName').inputValue(), 'ChatGPT (2)');
   assert.equal(await page.locator('.settings-swatch[aria-checked="true"]').getAttribute('aria-label'), 'Colour #2f7fd8');
   if (SHOTS) await page.locator('.state-card').screenshot({ path: path.join(SHOTS, 'accounts-settings.png') });
+  const found = await axeViolations(page, { include: '#stateDialog' });
+  assert.deepEqual(found, [], describeViolations(found));
 
   await dash.act(async () => {
     await page.locator('#toolSettingsName').fill('Work');
