@@ -256,4 +256,12 @@ test("Add another account from a tool window's top bar: the new account opens wi
   const listed = (await talvio.invoke("main", "list_open_windows")).ok;
   assert.equal(listed.find((e) => e.label === `tool-${added}`).marker, colour);
   assert.equal(listed.find((e) => e.label === "tool-chatgpt").marker, undefined);
+  // The panel's Windows view names both, the new account with its marker.
+  assert.deepEqual(await talvio.invoke("main", "open_panel", { kind: "windows", anchor: "top" }), { ok: null });
+  const rows = await waitFor(() => talvio.eval("panel", `
+    const rows = [...document.querySelectorAll("#windowsList .window-row")].map((r) => [
+      r.querySelector(".window-name").textContent, r.querySelector(".window-marker")?.style.backgroundColor ?? null]);
+    return rows.some((r) => r[0] === ${JSON.stringify(name)}) ? rows : null;`), { what: "the Windows view" });
+  assert.deepEqual(rows.filter((r) => r[0] === "ChatGPT" || r[0] === name),
+                   [["ChatGPT", null], [name, shown]]);
 });
