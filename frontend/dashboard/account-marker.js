@@ -10,6 +10,19 @@ export const MARKERS_KEY = 'toolMarkers';
 export const MARKER_COLORS = Object.freeze(['#d9534f', '#2f7fd8', '#e0a100', '#8e5bd6', '#1f9e8a', '#e06aa3',
   '#6b7f2a', '#8a6a4f']);
 const TOOL_LABEL_PREFIX = 'tool-';
+// What the program takes for a window's marker, in UTF-8 bytes.
+const MAX_MARKER_BYTES = 128;
+const CONTROLS = /[\u0000-\u001f\u007f]/g;
+
+// The emoji without control characters, cut by whole characters to what the
+// program takes; '' when not even one fits.
+function fittedEmoji(raw) {
+  const chars = [...new Intl.Segmenter(undefined, { granularity: 'grapheme' }).segment(
+    cleanCustomEmoji(str(raw).replace(CONTROLS, '')))].map((part) => part.segment);
+  const encoder = new TextEncoder();
+  while (chars.length > 0 && encoder.encode(chars.join('')).length > MAX_MARKER_BYTES) chars.pop();
+  return chars.join('');
+}
 
 export function defaultMarkerFor(number) {
   const n = Number.isInteger(number) && number >= 2 ? number - 2 : 0;
@@ -20,7 +33,7 @@ export function defaultMarkerFor(number) {
 // emoji; anything else (any length, any content) is no marker.
 export function cleanMarker(marker) {
   if (!isPlainObject(marker)) return null;
-  const emoji = cleanCustomEmoji(marker.emoji);
+  const emoji = fittedEmoji(marker.emoji);
   if (emoji) return { emoji };
   const color = str(marker.color).toLowerCase();
   return MARKER_COLORS.includes(color) ? { color } : null;

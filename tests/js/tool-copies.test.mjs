@@ -71,8 +71,16 @@ test('markers of any length or content show as a palette colour, a short emoji, 
     [{ color: '#D9534F' }, { color: '#d9534f' }], [{ color: 'red; background:url(x)' }, null],
     [{ emoji: '🏢' }, { emoji: '🏢' }], [{ emoji: '<img src=x onerror=alert(1)>' }, { emoji: '<im' }],
     [{ emoji: '🏢'.repeat(5000) }, { emoji: '🏢🏢🏢' }], ['#d9534f', null], [null, null], [{ color: 7 }, null],
+    [{ emoji: 'a\u0001b\u007f' }, { emoji: 'ab' }], [{ emoji: 'Z' + '\u0301'.repeat(100) }, null],
+    [{ emoji: 'x' + 'Z' + '\u0301'.repeat(100) }, { emoji: 'x' }],
   ];
   for (const [marker, shown] of cases) assert.deepEqual(cleanMarker(marker), shown, JSON.stringify(marker).slice(0, 40));
+  // Whatever it holds, the program takes it for the window (at most 128 bytes, no control characters).
+  const utf8 = (text) => new TextEncoder().encode(text).length;
+  for (const [marker] of cases) {
+    const emoji = cleanMarker(marker)?.emoji;
+    if (emoji) assert.ok(utf8(emoji) <= 128 && !/[\u0000-\u001f\u007f]/.test(emoji), JSON.stringify(marker).slice(0, 40));
+  }
   const state = { toolMarkers: { chatgpt_2: { color: '#2f7fd8' }, __proto__x: 1 } };
   assert.deepEqual(markerOfWindow('tool-chatgpt_2', state), { color: '#2f7fd8' });
   assert.equal(markerOfWindow('browser', state), null);
