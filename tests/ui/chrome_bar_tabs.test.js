@@ -269,6 +269,9 @@ test("a tool account's bar: its marker beside the tabs, and another account from
     const bar = await openBar(t, { window: 'tool-chatgpt_2', marker: c.marker });
     const shown = await waitForMarker(bar);
     assert.deepEqual(shown, { hidden: false, colour: c.colour, text: c.text, bold: 0 }, c.name);
+    if (process.env.TALVIO_SCREENSHOT_DIR && c.colour) {
+      await bar.page.screenshot({ path: require('node:path').join(process.env.TALVIO_SCREENSHOT_DIR, 'accounts-top-bar.png') });
+    }
   }
   const bar = await openBar(t, { window: 'tool-chatgpt_2' });
   await bar.act(() => bar.page.click('#tabs .tab.active', { button: 'right' }));
