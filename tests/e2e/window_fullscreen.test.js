@@ -225,6 +225,30 @@ test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web proce
   await waitFor(async () => !(await viewOf(window, popup)), { what: "the pop-up's view to go" });
 });
 
+// A closing view whose process other pages share goes once the engine has
+// closed its page; a page that asks to be left open is not asked about it.
+test("a pop-up in full screen that asks to stay open still goes when ctrl+w closes its tab, asking nothing", async () => {
+  const { window, tab } = await openPlayer("h");
+  await talvio.invoke(`${window}-bar`, "chrome_site_nav", { action: "go", url: site.url("/opener") });
+  await talvio.waitForPage(tab, site.url("/opener"));
+  await focusPage(window, tab);
+  await clickButton(window, tab, 100, 50, () => talvio.eval(tab, "return window.player !== undefined"),
+                    "the opener to take the click");
+  const popup = await popupTab(window, tab);
+  await talvio.waitForPage(popup, site.url("/video"));
+  await talvio.eval(popup, `window.addEventListener("beforeunload", (event) => {
+      event.preventDefault();
+      event.returnValue = "stay";
+    }); return true`);
+  await enterPageFullScreen(window, popup);
+  press("ctrl+w");
+  await waitFor(async () => !(await tabLabels(window)).includes(popup), { what: "the pop-up's tab to close" });
+  await barBack(window, tab);
+  await waitFor(async () => !(await viewOf(window, popup)), { what: "the pop-up's view to go" });
+  assert.equal(await talvio.eval(tab, "return typeof window.player"), "object");
+  await staysUp(1000);
+});
+
 for (const key of ["ctrl+Tab", "ctrl+Page_Down", "ctrl+2"]) {
   test(`${key} away from a page in full screen ends its full screen and shows the bar`, async () => {
     const { window, tab, other } = await playerInFullScreen("f", "/a");
