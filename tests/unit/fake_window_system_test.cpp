@@ -203,7 +203,10 @@ TEST(FakeWindowSystemOperations, TheTableCoversTheWholeInterface) {
   for (const auto& row : every_operation()) EXPECT_TRUE(in_table.insert(row.operation).second) << row.operation;
   const auto declared = declared_operations();
   EXPECT_GT(declared.size(), 60u) << "the header was read";
-  EXPECT_EQ(in_table, declared);
+  for (const auto& name : declared) {
+    EXPECT_TRUE(in_table.count(name)) << name << " has no row: write it with run, on_window or on_view, and add it";
+  }
+  for (const auto& name : in_table) EXPECT_TRUE(declared.count(name)) << name << " is no longer in the interface";
 }
 
 TEST(FakeWindowSystemOperations, EachIsRecordedAndHooked) {

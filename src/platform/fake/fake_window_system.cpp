@@ -35,12 +35,17 @@ template <typename T, typename Body>
 Result<T> FakeWindowSystem::run(const std::string& operation, const std::string& label, Body&& body) {
   notify_call(operation, label);
   Lock lock(mutex_);
+  if (auto status = enter(operation, label); !status) return talvio::fail(status.error());
+  return body();
+}
+
+Status FakeWindowSystem::enter(const std::string& operation, const std::string& label) {
   calls_.push_back(label.empty() ? operation : operation + " " + label);
   if (auto it = failures_.find(operation); it != failures_.end()) return talvio::fail(it->second);
   if (auto it = label_failures_.find({operation, label}); it != label_failures_.end()) {
     return talvio::fail(it->second);
   }
-  return body();
+  return {};
 }
 
 template <typename T, typename Body>

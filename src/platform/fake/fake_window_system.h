@@ -220,7 +220,10 @@ class FakeWindowSystem : public WindowSystem {
   Result<T> on_view(const std::string& operation, const std::string& label, Body&& body);
   Status change_sight(const std::string& operation, const std::string& label,
                       const std::function<void(Window&)>& change);
+  // run's steps: outside the lock, the guard check and the hook; under it,
+  // the record and the injected failure.
   void notify_call(const std::string& operation, const std::string& label);
+  Status enter(const std::string& operation, const std::string& label);
   Window* find_window(const std::string& label);
   View* find_view(const std::string& label);
   void remove_window(const std::string& label, WindowEventHandler& handler_out);
