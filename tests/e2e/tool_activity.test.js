@@ -137,7 +137,8 @@ test("chrome_tabs and list_open_windows give activity after their other members"
   assert.match(tabs, /"asleep":(true|false),"activity":"(idle|working|done)"\}\]$/);
   const windows = await talvio.eval("main",
     `return JSON.stringify(await window.__TALVIO__.core.invoke("list_open_windows"))`);
-  assert.match(windows, /"asleep":(true|false),"activity":"(idle|working|done)"\}\]$/);
+  // Then the front tab's title, whose count the lists show.
+  assert.match(windows, /"asleep":(true|false),"activity":"(idle|working|done)","title":"(?:[^"\\]|\\.)*"\}\]$/);
 });
 
 test("an answer finished in front of the person sends no notice", async () => {
