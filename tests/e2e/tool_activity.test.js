@@ -246,6 +246,8 @@ test("the hostile page: faked input and text bring no second notice, and it sees
   const window = "tool-hostile";
   const tab = `${window}-tab-site-1`;
   chats.hold("hostile");
+  // Kept awake while minimised, so that it goes on faking once done.
+  await saveState(talvio, `(doc) => { doc.keepAwake = { hostile: true }; }`);
   await openTool("hostile", "Hostile", "/hostile");
   await ask(window, tab);
   await waitForActivity(window, tab, "working");
