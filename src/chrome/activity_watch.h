@@ -5,18 +5,13 @@
 // finishes out of the person's sight asks for their attention.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <set>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "chrome/chrome_state.h"
 #include "chrome/tab_activity.h"
+#include "common/poked_thread.h"
 
 namespace talvio::chrome {
 
@@ -48,8 +43,8 @@ void show_finished_tab(Chrome& chrome, const std::string& window_label, const st
 
 // One look at every tab that may be working: reads its observer (answers
 // come on the main thread) and applies the rules at `now`. Gives whether any
-// tab is still worth watching. `reading` holds the tabs whose reading is
-// still on its way, so that a slow page is never asked twice at once.
+// tab is still worth watching. A page is never asked twice at once, nor
+// twice within kObserverInterval.
 bool watch_working_tabs(Chrome& chrome, ActivityClock::time_point now);
 
 // The thread that watches: every kObserverInterval while a tab may be
@@ -62,21 +57,14 @@ class ActivityWatcher {
   ActivityWatcher(const ActivityWatcher&) = delete;
   ActivityWatcher& operator=(const ActivityWatcher&) = delete;
 
-  void poke();
+  void poke() { thread_->poke(); }
   // As SleepScheduler: keep the main loop turning until finished().
-  void request_stop();
-  bool finished() const { return finished_.load(); }
+  void request_stop() { thread_->request_stop(); }
+  bool finished() const { return thread_->finished(); }
 
  private:
-  void run();
-
   Chrome chrome_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool poked_ = false;
-  bool stopping_ = false;
-  std::atomic<bool> finished_{false};
-  std::thread thread_;
+  std::unique_ptr<PokedThread> thread_;
 };
 
 }  // namespace talvio::chrome

@@ -2,12 +2,10 @@
 // It sleeps until the next window is due, or until a window's sight changes.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
+#include <memory>
 
 #include "chrome/chrome_state.h"
+#include "common/poked_thread.h"
 
 namespace talvio::chrome {
 
@@ -21,22 +19,15 @@ class SleepScheduler {
   SleepScheduler& operator=(const SleepScheduler&) = delete;
 
   // Look again now: a window's sight changed.
-  void poke();
+  void poke() { thread_->poke(); }
   // Asks the thread to end. It may be inside a window-system call that needs
   // the main loop: keep the loop turning until finished(), then destroy.
-  void request_stop();
-  bool finished() const { return finished_.load(); }
+  void request_stop() { thread_->request_stop(); }
+  bool finished() const { return thread_->finished(); }
 
  private:
-  void run();
-
   Chrome chrome_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool poked_ = false;
-  bool stopping_ = false;
-  std::atomic<bool> finished_{false};
-  std::thread thread_;
+  std::unique_ptr<PokedThread> thread_;
 };
 
 }  // namespace talvio::chrome

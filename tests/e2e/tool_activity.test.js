@@ -137,7 +137,8 @@ test("chrome_tabs and list_open_windows give activity after their other members"
   assert.match(tabs, /"asleep":(true|false),"activity":"(idle|working|done)"\}\]$/);
   const windows = await talvio.eval("main",
     `return JSON.stringify(await window.__TALVIO__.core.invoke("list_open_windows"))`);
-  assert.match(windows, /"asleep":(true|false),"activity":"(idle|working|done)"\}\]$/);
+  // Then the front tab's title, whose count the lists show.
+  assert.match(windows, /"asleep":(true|false),"activity":"(idle|working|done)","title":"(?:[^"\\]|\\.)*"\}\]$/);
 });
 
 test("an answer finished in front of the person sends no notice", async () => {
@@ -245,6 +246,8 @@ test("the hostile page: faked input and text bring no second notice, and it sees
   const window = "tool-hostile";
   const tab = `${window}-tab-site-1`;
   chats.hold("hostile");
+  // Kept awake while minimised, so that it goes on faking once done.
+  await saveState(talvio, `(doc) => { doc.keepAwake = { hostile: true }; }`);
   await openTool("hostile", "Hostile", "/hostile");
   await ask(window, tab);
   await waitForActivity(window, tab, "working");
