@@ -1,9 +1,11 @@
 // Building a custom-chrome window, laying it out and reacting to its events.
 #include <algorithm>
+#include <cmath>
 
 #include "chrome/chrome.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
+#include "platform/text_scale.h"
 
 namespace talvio::chrome {
 namespace {
@@ -22,11 +24,11 @@ platform::WindowOptions window_options(const std::string& label, const std::stri
   return options;
 }
 
-platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size) {
+platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size, int height) {
   platform::WebViewOptions bar;
   bar.label = window_label + "-bar";
   bar.page = platform::PageAddress::local(kBarPage);
-  bar.bounds = bar_bounds(size);
+  bar.bounds = bar_bounds(size, height);
   return bar;
 }
 
@@ -69,7 +71,7 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
   built = true;
   auto size = windows.inner_size(label);
   if (!size) return fail(kNoWindowSize);
-  if (auto status = windows.add_web_view(label, bar_options(label, *size)); !status) {
+  if (auto status = windows.add_web_view(label, bar_options(label, *size, bar_height(windows))); !status) {
     return fail("top bar: " + status.error());
   }
   auto tab = chrome_add_tab(chrome, label, "site", address);
@@ -86,10 +88,14 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
 
 }  // namespace
 
-platform::Rect bar_bounds(platform::Size size) { return {0, 0, size.width, kBarHeight}; }
+int bar_height(platform::WindowSystem& windows) {
+  return static_cast<int>(std::lround(kBarHeight * platform::local_page_zoom(windows.desktop_text_scale())));
+}
 
-platform::Rect tab_bounds(platform::Size size) {
-  return {0, kBarHeight, size.width, std::max(size.height - kBarHeight, 1)};
+platform::Rect bar_bounds(platform::Size size, int bar_height) { return {0, 0, size.width, bar_height}; }
+
+platform::Rect tab_bounds(platform::Size size, int bar_height) {
+  return {0, bar_height, size.width, std::max(size.height - bar_height, 1)};
 }
 
 bool is_home_tab(const std::string& window_label, const std::string& tab_label) {
@@ -142,11 +148,12 @@ void lay_out_at(Chrome& chrome, const std::string& window_label, platform::Size 
   }
   const bool bar_shown = full_screen == FullScreen::None;
   const std::string bar = window_label + "-bar";
+  const int height = bar_height(windows);
   if (windows.web_view_exists(bar)) {
-    (void)windows.set_web_view_bounds(bar, bar_bounds(size));
+    (void)windows.set_web_view_bounds(bar, bar_bounds(size, height));
     (void)(bar_shown ? windows.show_web_view(bar) : windows.hide_web_view(bar));
   }
-  const platform::Rect tab = bar_shown ? tab_bounds(size) : platform::Rect{0, 0, size.width, size.height};
+  const platform::Rect tab = bar_shown ? tab_bounds(size, height) : platform::Rect{0, 0, size.width, size.height};
   for (const auto& label : labels) {
     if (windows.web_view_exists(label)) (void)windows.set_web_view_bounds(label, tab);
   }

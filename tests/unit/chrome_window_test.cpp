@@ -137,6 +137,51 @@ TEST_F(ChromeTest, LayoutFollowsResizeAndScaleChange) {
   EXPECT_EQ(fake.view("browser-tab-site-2")->options.bounds, (Rect{0, 44, 1000, 556}));
 }
 
+// The bar's page is drawn at the desktop's text size, so the bar grows with
+// it; the tabs give it the room, and a change of size lays windows out again.
+TEST_F(ChromeTest, TheBarGrowsWithTheDesktopTextSize) {
+  struct Case {
+    const char* name;
+    double text_scale;
+    int bar_height;
+  };
+  const std::vector<Case> cases = {{"normal", 1, 44}, {"large", 1.25, 55}, {"150 %", 1.5, 66},
+                                   {"beyond the pages", 4, 132}, {"small", 0.8, 35}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string window = std::string("tool-") + std::to_string(&c - cases.data());
+    fake.set_desktop_text_scale(c.text_scale);
+    ASSERT_TRUE(chrome_open_window(chrome, window, "T", "https://a.example/", std::nullopt));
+    ASSERT_TRUE(chrome_add_tab(chrome, window, "home", std::nullopt));
+    EXPECT_EQ(fake.view(window + "-bar")->options.bounds, (Rect{0, 0, 1200, c.bar_height}));
+    for (const auto& tab : {window + "-tab-site-1", window + "-tab-home-2"}) {
+      EXPECT_EQ(fake.view(tab)->options.bounds, (Rect{0, c.bar_height, 1200, 800 - c.bar_height}));
+    }
+  }
+  // Back to normal text: the window lays out again on the event the desktop's change brings.
+  fake.set_desktop_text_scale(1);
+  fake.fire_window_event("tool-2", {WindowEvent::Kind::ScaleChanged, {}, 1});
+  EXPECT_EQ(fake.view("tool-2-bar")->options.bounds, (Rect{0, 0, 1200, 44}));
+  EXPECT_EQ(fake.view("tool-2-tab-home-2")->options.bounds, (Rect{0, 44, 1200, 756}));
+}
+
+// Local pages (the bar, home tabs) are drawn at the desktop's text size;
+// websites keep their own zoom.
+TEST_F(ChromeTest, LocalPagesFollowTheDesktopTextSizeAndSitesDoNot) {
+  fake.set_desktop_text_scale(1.5);
+  ASSERT_TRUE(chrome_open_window(chrome, "browser", "T", "https://a.example/", std::nullopt));
+  ASSERT_TRUE(chrome_add_tab(chrome, "browser", "home", std::nullopt));
+  auto zoom_of = [&](const std::string& label) {
+    for (const auto& view : fake.web_views("browser")) {
+      if (view.label == label) return view.zoom;
+    }
+    return 0.0;
+  };
+  EXPECT_DOUBLE_EQ(zoom_of("browser-bar"), 1.5);
+  EXPECT_DOUBLE_EQ(zoom_of("browser-tab-home-2"), 1.5);
+  EXPECT_DOUBLE_EQ(zoom_of("browser-tab-site-1"), 1);
+}
+
 TEST_F(ChromeTest, LayoutWithPoisonedStatePlacesOnlyTheBar) {
   open_with_tabs("browser", 1);
   state.entries().mark_broken();

@@ -5,6 +5,7 @@
 #include "common/guarded.h"
 #include "platform/local_scheme.h"
 #include "platform/page_api.h"
+#include "platform/text_scale.h"
 
 namespace talvio::platform {
 
@@ -141,6 +142,16 @@ void FakeWindowSystem::set_compositing(bool compositing) {
 bool FakeWindowSystem::compositing() {
   Lock lock(mutex_);
   return compositing_;
+}
+
+void FakeWindowSystem::set_desktop_text_scale(double scale) {
+  Lock lock(mutex_);
+  desktop_text_scale_ = scale;
+}
+
+double FakeWindowSystem::desktop_text_scale() {
+  Lock lock(mutex_);
+  return desktop_text_scale_;
 }
 
 void FakeWindowSystem::fire_window_event(const std::string& label, const WindowEvent& event) {
@@ -542,6 +553,7 @@ Status FakeWindowSystem::add_web_view(const std::string& window_label, const Web
   v.uri = options.page.kind == PageAddress::Kind::Local ? local_page_uri(options.page.value)
                                                         : options.page.value;
   v.committed_uri = v.uri;  // a view's first page commits at once here; navigate() leaves a load pending
+  if (options.page.kind == PageAddress::Kind::Local) v.zoom = local_page_zoom(desktop_text_scale_);
   views_[options.label] = std::move(v);
   view_order_.push_back(options.label);
   return {};

@@ -79,6 +79,8 @@ class FakeWindowSystem : public WindowSystem {
   // Places a window's client area at a physical rectangle.
   void set_client_physical(const std::string& label, Rect rect);
   void set_compositing(bool compositing);
+  // The desktop's text size from now on; views made after it follow it.
+  void set_desktop_text_scale(double scale);
   void fire_window_event(const std::string& label, const WindowEvent& event);
   void fire_title_changed(const std::string& view_label, const std::string& title);
   // Items dropped on a view from outside its page, as the engine would report them.
@@ -176,6 +178,7 @@ class FakeWindowSystem : public WindowSystem {
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;
   bool compositing() override;
+  double desktop_text_scale() override;
   void quit() override;
   bool quit_requested() const;
   void post_to_main(std::function<void()> task) override;
@@ -232,6 +235,7 @@ class FakeWindowSystem : public WindowSystem {
   std::string user_data_dir_ = "/tmp/talvio-fake-data";
   bool quit_ = false;
   bool compositing_ = true;
+  double desktop_text_scale_ = 1;
 };
 
 }  // namespace talvio::platform

@@ -117,6 +117,7 @@ class GtkWindowSystem : public WindowSystem {
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;  // gtk_image_fetch.cpp
   bool compositing() override;
+  double desktop_text_scale() override;  // gtk_text_scale.cpp
   void quit() override;
   void post_to_main(std::function<void()> task) override;
   bool on_main_thread() const override;
