@@ -61,6 +61,10 @@ test('axe finds nothing serious in the bar as a person meets it', async (t) => {
     ['the tab menu open', {}, (bar) => bar.act(() => bar.tab(bar.model.labels()[2]).click({ button: 'right' }))],
     ['a narrow window with the find bar', { width: 1000 }, openFind],
     ['150 % text size', { width: 933, scale: 1.5 }, openFind],
+    ['high contrast', {}, async (bar) => {
+      await bar.page.emulateMedia({ contrast: 'more' });
+      await openFind(bar);
+    }],
   ];
   for (const [what, options, reach] of states) {
     await t.test(what, async (st) => {
@@ -69,6 +73,29 @@ test('axe finds nothing serious in the bar as a person meets it', async (t) => {
       await assertClean(bar, what);
     });
   }
+});
+
+// Where the desktop asks for more contrast, no word in the bar is dimmed: the
+// sleeping tab's title, the inactive tabs and their ✕ are at full strength.
+test('with high contrast asked for, the bar draws every word at full strength and rings wider', async (t) => {
+  const bar = await barWithSleeper(t);
+  const look = () => bar.page.evaluate(() => {
+    const s = (sel) => getComputedStyle(document.querySelector(sel));
+    return {
+      sleeping: s('.tab.asleep .tab-title').color,
+      inactive: s('.tab:not(.active)').color,
+      close: s('.tab-close:not(.on-active)').opacity,
+    };
+  });
+  const before = await look();
+  await bar.page.emulateMedia({ contrast: 'more' });
+  const after = await look();
+  assert.notDeepEqual(before, after, 'the normal look is dimmer');
+  assert.deepEqual(after, { sleeping: 'rgb(247, 244, 236)', inactive: 'rgb(247, 244, 236)', close: '1' });
+  await bar.page.focus('#homeBtn');
+  await bar.page.keyboard.press('Tab');
+  assert.equal(await bar.page.evaluate(() => getComputedStyle(document.activeElement).outlineWidth), '3px');
+  await screenshot(bar, 'bar-high-contrast.png');
 });
 
 // Names each focus stop as the table below spells it.
@@ -218,6 +245,7 @@ function rowProblems() {
     if (close.left < r.left || close.right > r.right || close.top < r.top || close.bottom > r.bottom) out.push(`the ✕ of ${tab.dataset.label} leaves its tab`);
     const title = tab.querySelector('.tab-title').getBoundingClientRect();
     if (title.right > close.left + 0.5 || title.left < r.left) out.push(`the title of ${tab.dataset.label} runs under its ✕`);
+    if (title.width < 16) out.push(`the title of ${tab.dataset.label} has no room`);
   }
   return out;
 }
