@@ -30,8 +30,8 @@ inline constexpr const char* kNoSuchTab = "no such tab";
 inline constexpr const char* kNoWindowSize = "no window size";
 inline constexpr const char* kTooManyTabs = "Too many tabs open in this window.";
 
-// The top bar's height: kBarHeight page pixels, drawn at the zoom the
-// desktop's text size gives local pages (a bar at 150 % is 66 high).
+// The top bar's height: kBarHeight page pixels, which the engine draws larger
+// by the desktop's text size (at 150 % the bar is 66 high).
 int bar_height(platform::WindowSystem& windows);
 
 // Where the bar and the tab views of a window of `size` go.

@@ -1,6 +1,5 @@
 // Building a custom-chrome window, laying it out and reacting to its events.
 #include <algorithm>
-#include <cmath>
 
 #include "chrome/chrome.h"
 #include "chrome/tab_sleep.h"
@@ -89,7 +88,7 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
 }  // namespace
 
 int bar_height(platform::WindowSystem& windows) {
-  return static_cast<int>(std::lround(kBarHeight * platform::local_page_zoom(windows.desktop_text_scale())));
+  return platform::scaled_length(kBarHeight, windows.desktop_text_scale());
 }
 
 platform::Rect bar_bounds(platform::Size size, int bar_height) { return {0, 0, size.width, bar_height}; }

@@ -1,15 +1,16 @@
 #pragma once
-// The desktop's text size, as the program's own pages follow it.
+// The desktop's text size. The engine draws every page larger by it (as a
+// zoom that pages cannot see: CSS pixels grow), so a view of a fixed page
+// height, as the top bar is, must grow by it too.
 
 namespace talvio::platform {
 
-// GTK's gtk-xft-dpi (in 1024ths of a dot per inch; 96 dpi is normal text) as a
-// text scaling factor; 1 when the desktop sets none.
-double text_scale_from_xft_dpi(int xft_dpi);
+// The font resolution the desktop draws text at (in dots per inch; 96 is
+// normal text) as a text scaling factor; 1 when the desktop gives none.
+double text_scale_from_resolution(double dpi);
 
-// The zoom every local page is drawn at for a desktop text scaling factor:
-// the same factor, held between 50 % and 300 % (what the pages' layouts take),
-// to two decimals; 1 for a factor that is no number.
-double local_page_zoom(double text_scale);
+// A length in page pixels as window pixels at a text scaling factor (a
+// factor that is no number counts as 1).
+int scaled_length(int page_pixels, double text_scale);
 
 }  // namespace talvio::platform

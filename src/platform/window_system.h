@@ -429,9 +429,9 @@ class WindowSystem {
   // Whether the display composites windows, so that transparent windows are
   // really see-through (without it they would show black where clear).
   virtual bool compositing() = 0;
-  // The desktop's text scaling factor (1: normal text). Every local page is
-  // drawn at local_page_zoom() of it (text_scale.h); when it changes, local
-  // pages follow and every window gets a ScaleChanged event to lay out again.
+  // The desktop's text scaling factor (1: normal text), by which the engine
+  // draws every page larger (text_scale.h); when it changes, every window
+  // gets a ScaleChanged event to lay out again.
   virtual double desktop_text_scale() = 0;
 
   // Ends the main loop (the program then exits).

@@ -2,6 +2,8 @@
 // and the handlers installed on tab views.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "chrome/tab_commands.h"
 #include "chrome_test_support.h"
 
@@ -137,8 +139,9 @@ TEST_F(ChromeTest, LayoutFollowsResizeAndScaleChange) {
   EXPECT_EQ(fake.view("browser-tab-site-2")->options.bounds, (Rect{0, 44, 1000, 556}));
 }
 
-// The bar's page is drawn at the desktop's text size, so the bar grows with
-// it; the tabs give it the room, and a change of size lays windows out again.
+// The engine draws the bar's page larger by the desktop's text size, so the
+// bar grows with it to keep its page's height; the tabs give it the room, and
+// a change of size lays windows out again.
 TEST_F(ChromeTest, TheBarGrowsWithTheDesktopTextSize) {
   struct Case {
     const char* name;
@@ -146,7 +149,8 @@ TEST_F(ChromeTest, TheBarGrowsWithTheDesktopTextSize) {
     int bar_height;
   };
   const std::vector<Case> cases = {{"normal", 1, 44}, {"large", 1.25, 55}, {"150 %", 1.5, 66},
-                                   {"beyond the pages", 4, 132}, {"small", 0.8, 35}};
+                                   {"very large", 4, 176}, {"small", 0.8, 35},
+                                   {"no number", std::numeric_limits<double>::quiet_NaN(), 44}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string window = std::string("tool-") + std::to_string(&c - cases.data());
@@ -163,23 +167,6 @@ TEST_F(ChromeTest, TheBarGrowsWithTheDesktopTextSize) {
   fake.fire_window_event("tool-2", {WindowEvent::Kind::ScaleChanged, {}, 1});
   EXPECT_EQ(fake.view("tool-2-bar")->options.bounds, (Rect{0, 0, 1200, 44}));
   EXPECT_EQ(fake.view("tool-2-tab-home-2")->options.bounds, (Rect{0, 44, 1200, 756}));
-}
-
-// Local pages (the bar, home tabs) are drawn at the desktop's text size;
-// websites keep their own zoom.
-TEST_F(ChromeTest, LocalPagesFollowTheDesktopTextSizeAndSitesDoNot) {
-  fake.set_desktop_text_scale(1.5);
-  ASSERT_TRUE(chrome_open_window(chrome, "browser", "T", "https://a.example/", std::nullopt));
-  ASSERT_TRUE(chrome_add_tab(chrome, "browser", "home", std::nullopt));
-  auto zoom_of = [&](const std::string& label) {
-    for (const auto& view : fake.web_views("browser")) {
-      if (view.label == label) return view.zoom;
-    }
-    return 0.0;
-  };
-  EXPECT_DOUBLE_EQ(zoom_of("browser-bar"), 1.5);
-  EXPECT_DOUBLE_EQ(zoom_of("browser-tab-home-2"), 1.5);
-  EXPECT_DOUBLE_EQ(zoom_of("browser-tab-site-1"), 1);
 }
 
 TEST_F(ChromeTest, LayoutWithPoisonedStatePlacesOnlyTheBar) {

@@ -8,44 +8,38 @@
 namespace talvio::platform {
 namespace {
 
-TEST(TextScale, FromGtkXftDpi) {
+TEST(TextScale, FromTheDesktopsFontResolution) {
   struct Case {
     const char* name;
-    int xft_dpi;
+    double dpi;
     double scale;
   };
   const Case cases[] = {
-      {"unset", -1, 1},          {"zero", 0, 1},          {"96 dpi", 96 * 1024, 1},
-      {"120 dpi", 120 * 1024, 1.25}, {"144 dpi", 144 * 1024, 1.5}, {"72 dpi", 72 * 1024, 0.75},
+      {"unset", -1, 1},      {"zero", 0, 1},          {"not a number", std::numeric_limits<double>::quiet_NaN(), 1},
+      {"96 dpi", 96, 1},     {"120 dpi", 120, 1.25},  {"144 dpi", 144, 1.5},
+      {"72 dpi", 72, 0.75},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_DOUBLE_EQ(text_scale_from_xft_dpi(c.xft_dpi), c.scale);
+    EXPECT_DOUBLE_EQ(text_scale_from_resolution(c.dpi), c.scale);
   }
 }
 
-TEST(TextScale, LocalPageZoomIsTheScaleWithinWhatThePagesHold) {
+TEST(TextScale, PagePixelsAsWindowPixels) {
   struct Case {
     const char* name;
+    int page_pixels;
     double scale;
-    double zoom;
+    int window_pixels;
   };
   const Case cases[] = {
-      {"normal", 1, 1},
-      {"large text", 1.25, 1.25},
-      {"150 %", 1.5, 1.5},
-      {"odd factor to two decimals", 1.3333333, 1.33},
-      {"smaller text", 0.8, 0.8},
-      {"below the least", 0.2, 0.5},
-      {"above the most", 5, 3},
-      {"zero", 0, 1},
-      {"negative", -2, 1},
-      {"not a number", std::numeric_limits<double>::quiet_NaN(), 1},
-      {"infinite", std::numeric_limits<double>::infinity(), 1},
+      {"normal", 44, 1, 44},       {"150 %", 44, 1.5, 66},   {"125 % rounds", 44, 1.25, 55},
+      {"odd factor", 44, 1.3333, 59}, {"smaller", 44, 0.8, 35}, {"zero", 44, 0, 44},
+      {"negative", 44, -1, 44},    {"not a number", 44, std::numeric_limits<double>::quiet_NaN(), 44},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_DOUBLE_EQ(local_page_zoom(c.scale), c.zoom);
+    EXPECT_EQ(scaled_length(c.page_pixels, c.scale), c.window_pixels);
   }
 }
 

@@ -5,7 +5,6 @@
 #include "common/guarded.h"
 #include "platform/local_scheme.h"
 #include "platform/page_api.h"
-#include "platform/text_scale.h"
 
 namespace talvio::platform {
 
@@ -553,7 +552,6 @@ Status FakeWindowSystem::add_web_view(const std::string& window_label, const Web
   v.uri = options.page.kind == PageAddress::Kind::Local ? local_page_uri(options.page.value)
                                                         : options.page.value;
   v.committed_uri = v.uri;  // a view's first page commits at once here; navigate() leaves a load pending
-  if (options.page.kind == PageAddress::Kind::Local) v.zoom = local_page_zoom(desktop_text_scale_);
   views_[options.label] = std::move(v);
   view_order_.push_back(options.label);
   return {};

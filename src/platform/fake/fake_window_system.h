@@ -79,7 +79,7 @@ class FakeWindowSystem : public WindowSystem {
   // Places a window's client area at a physical rectangle.
   void set_client_physical(const std::string& label, Rect rect);
   void set_compositing(bool compositing);
-  // The desktop's text size from now on; views made after it follow it.
+  // The desktop's text size from now on.
   void set_desktop_text_scale(double scale);
   void fire_window_event(const std::string& label, const WindowEvent& event);
   void fire_title_changed(const std::string& view_label, const std::string& title);

@@ -1,8 +1,8 @@
-// The desktop's text size (GTK's gtk-xft-dpi, which GNOME's text scaling
-// factor sets): local pages are zoomed to follow it, at once when it changes,
-// and every window is told to lay out again (its top bar grows with it).
+// The desktop's text size: the font resolution GTK draws its own text at
+// (Xft/DPI, which GNOME's text scaling factor sets, times GDK_DPI_SCALE). The
+// engine draws pages larger by it by itself; when it changes, every window is
+// told to lay out again, so its top bar keeps its page's height.
 #include <gtk/gtk.h>
-#include <webkit2/webkit2.h>
 
 #include <string>
 #include <vector>
@@ -15,17 +15,13 @@ namespace talvio::platform::gtk {
 namespace {
 
 double read_text_scale() {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return 1;
-  int xft_dpi = 0;
-  g_object_get(settings, "gtk-xft-dpi", &xft_dpi, nullptr);
-  return platform::text_scale_from_xft_dpi(xft_dpi);
+  GdkScreen* screen = gdk_screen_get_default();
+  // GTK sets the screen's resolution from its settings once they are read.
+  if (!screen || !gtk_settings_get_default()) return 1;
+  return platform::text_scale_from_resolution(gdk_screen_get_resolution(screen));
 }
 
 void follow_text_scale(GtkWindowSystem::State& state) {
-  for (auto& [label, record] : state.views) {
-    if (record->local && record->view) zoom_to_text_scale(*record);
-  }
   // A handler may close windows: walk a copy of the labels.
   std::vector<std::string> labels;
   for (const auto& [label, window] : state.windows) labels.push_back(label);
@@ -37,26 +33,22 @@ void follow_text_scale(GtkWindowSystem::State& state) {
   }
 }
 
-void text_scale_changed_cb(GtkSettings*, GParamSpec*, gpointer data) {
+void text_scale_changed_cb(GdkScreen*, GParamSpec*, gpointer data) {
   follow_text_scale(*static_cast<GtkWindowSystem::State*>(data));
 }
 
 }  // namespace
 
-void zoom_to_text_scale(ViewRecord& record) {
-  webkit_web_view_set_zoom_level(record.view, platform::local_page_zoom(read_text_scale()));
-}
-
 void watch_text_scale(GtkWindowSystem::State& state) {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (!settings) return;
+  GdkScreen* screen = gdk_screen_get_default();
+  if (!screen) return;
   state.text_scale_handler_id =
-      g_signal_connect(settings, "notify::gtk-xft-dpi", G_CALLBACK(text_scale_changed_cb), &state);
+      g_signal_connect(screen, "notify::resolution", G_CALLBACK(text_scale_changed_cb), &state);
 }
 
 void unwatch_text_scale(GtkWindowSystem::State& state) {
-  GtkSettings* settings = gtk_settings_get_default();
-  if (settings && state.text_scale_handler_id) g_signal_handler_disconnect(settings, state.text_scale_handler_id);
+  GdkScreen* screen = gdk_screen_get_default();
+  if (screen && state.text_scale_handler_id) g_signal_handler_disconnect(screen, state.text_scale_handler_id);
   state.text_scale_handler_id = 0;
 }
 

@@ -368,7 +368,6 @@ Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, con
   // a page opened by another, which must reach its opener.
   WebKitWebView* related = record->local ? live_local_view(state) : opener;
   GtkWidget* widget = GTK_WIDGET(make_engine_view(*record, related));
-  if (record->local) zoom_to_text_scale(*record);
 
   ViewRecord* raw = record.get();
   state.views[options.label] = std::move(record);
