@@ -19,12 +19,22 @@ const TREE_SCRIPT = path.join(__dirname, "lib", "atspi_tree.py");
 const PYTHON = "/usr/bin/python3";
 
 const PAGE_TITLE = "Atlas quarterly report";
+// Bad names for a tool and its page: the window keeps the tool's name, the tab
+// a name to speak (a page without a title is named by its host).
+const LONG = "Quarterly figures ".repeat(28).slice(0, 500);
+const BAD_NAMES = [
+  { id: "long", name: LONG, title: LONG, tab: LONG.trim() },
+  { id: "rtl", name: "أداة الأخبار", title: "صفحة الأخبار اليومية", tab: "صفحة الأخبار اليومية" },
+  { id: "empty", name: "", title: "", tab: "127.0.0.1" },
+];
 
 let talvio;
 let site;
 
 before(async () => {
-  site = await startSite({ "/": `<!doctype html><title>${PAGE_TITLE}</title><p>Figures</p>` });
+  const pages = { "/": `<!doctype html><title>${PAGE_TITLE}</title><p>Figures</p>` };
+  for (const c of BAD_NAMES) pages[`/${c.id}`] = `<!doctype html><title>${c.title}</title><p>${c.id}</p>`;
+  site = await startSite(pages);
   // The bridge on: GTK and WebKit then register with the accessibility bus,
   // which the session bus starts on demand.
   talvio = await launch({ env: { NO_AT_BRIDGE: "0", GTK_A11Y: "atk" } });
@@ -96,4 +106,18 @@ test("a tool window's tree holds its bar's tab list with the page's title, and t
   assert.equal(named(nodes, "push button", `Close ${PAGE_TITLE}`)[0].window, tab.window, "its close button is in the same window");
   const main = named(nodes, "push button", "ChatGPT")[0].window;
   assert.notEqual(tab.window, main, "the tab list is the tool window's, not the dashboard's");
+});
+
+test("bad tool and page names keep names a screen reader can speak", async () => {
+  for (const c of BAD_NAMES) {
+    const reply = await talvio.invoke("main", "open_tool_window", { tool: { id: c.id, name: c.name, url: site.url(`/${c.id}`) } });
+    assert.ok(!reply.error, `${c.id}: ${JSON.stringify(reply)}`);
+    await talvio.waitForPage(`tool-${c.id}-bar`, "talvio://localhost/chrome_bar.html");
+  }
+  const nodes = await treeHolding(BAD_NAMES.flatMap((c) => [["page tab", c.tab], ["push button", `Close ${c.tab}`]]));
+  for (const c of BAD_NAMES) {
+    const tab = named(nodes, "page tab", c.tab)[0];
+    assert.equal(tab.window, `Talvio — ${c.name}`, `${c.id}: the tab's window is named after the tool`);
+    assert.equal(named(nodes, "push button", `Close ${c.tab}`)[0].window, tab.window, c.id);
+  }
 });
