@@ -10,9 +10,11 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { useDashboard, FakeStore } = require('./lib/dashboard-fixture');
 const { usePanel, erApiAnswer } = require('./lib/panel-fixture');
+const { useChromeBar } = require('./lib/chrome-bar-fixture');
 
 const openDashboard = useDashboard();
 const openPanel = usePanel();
+const openBar = useChromeBar();
 const SHOTS = process.env.TALVIO_SCREENSHOT_DIR;
 
 async function screenshot(page, name) {
@@ -121,3 +123,42 @@ for (const kind of ['notes', 'fx', 'windows']) {
     assert.deepEqual(cut, []);
   });
 }
+
+// Every element of a page that would move: a named animation or a transition
+// that takes time.
+function movers() {
+  const out = [];
+  for (const el of document.querySelectorAll('*')) {
+    for (const pseudo of [null, '::before', '::after']) {
+      const s = getComputedStyle(el, pseudo);
+      const timed = (list) => list.split(',').some((d) => parseFloat(d) > 0);
+      if ((s.animationName !== 'none' && timed(s.animationDuration)) || timed(s.transitionDuration)) {
+        out.push(`${el.id || el.className || el.tagName}${pseudo ?? ''}`);
+      }
+    }
+  }
+  return [...new Set(out)];
+}
+
+test('with reduced motion nothing in any page moves: the dashboard, each panel view and the top bar', async (t) => {
+  const pages = [
+    ['the dashboard with its side bar open', async (st) => {
+      const dash = await openDashboard(st);
+      await dash.act((page) => page.click('#sidebarToggle'));
+      return dash.page;
+    }, true],
+    ...['notes', 'fx', 'windows'].map((kind) => [`the panel's ${kind} view`, async (st) => (await openPanel(st, {
+      kind, beforeLoad: (p) => p.rates.erApi.answer(erApiAnswer({ INR: 83.1, EUR: 0.92 })),
+    })).page, false]),
+    ['the top bar', async (st) => (await openBar(st)).page, false],
+  ];
+  for (const [what, open, movesByDefault] of pages) {
+    await t.test(what, async (st) => {
+      const page = await open(st);
+      // The control: the dashboard moves when nothing is asked; the panel and the bar have no motion at all.
+      assert.equal((await page.evaluate(movers)).length > 0, movesByDefault, 'motion without the setting');
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      assert.deepEqual(await page.evaluate(movers), []);
+    });
+  }
+});
