@@ -65,15 +65,26 @@ function frameProblems() {
     if (badge && meets(badge.getBoundingClientRect(), r)) problems.push(`the badge covers ${name.textContent}`);
     const shown = name.scrollHeight <= name.clientHeight + 1 && name.scrollWidth <= name.clientWidth + 1;
     if (!shown && name.textContent.length <= 12) problems.push(`the short name ${name.textContent} is cut`);
+    const lines = Math.round(name.getBoundingClientRect().height / parseFloat(getComputedStyle(name).lineHeight));
+    if (lines > 1 && !/\s/.test(name.textContent.trim())) problems.push(`the one-word name ${name.textContent} breaks inside its word`);
   }
   return problems;
 }
 
 test('the dashboard at 150 % text size keeps its header, bars and tiles whole', async (t) => {
-  const dash = await openDashboard(t, AT_150);
-  await finishAnimations(dash.page);
-  await screenshot(dash.page, 'dashboard-150.png');
-  assert.deepEqual(await dash.page.evaluate(frameProblems), []);
+  const cases = [
+    ['the main window', AT_150, 'dashboard-150.png'],
+    // A home tab of a tool window (1200 × 800, the bar 66 high at 150 %).
+    ['a home tab', { viewport: { width: 800, height: 489 }, scale: 1.5 }, 'dashboard-home-tab-150.png'],
+  ];
+  for (const [what, options, shot] of cases) {
+    await t.test(what, async (st) => {
+      const dash = await openDashboard(st, options);
+      await finishAnimations(dash.page);
+      await screenshot(dash.page, shot);
+      assert.deepEqual(await dash.page.evaluate(frameProblems), []);
+    });
+  }
 });
 
 test('with reduced motion the dashboard draws its tiles at once, and without it they fade in', async (t) => {
