@@ -23,6 +23,10 @@ const DESKTOPS = [
     settings: "[Settings]\ngtk-enable-animations=false\ngtk-theme-name=HighContrast\n",
     scale: 1.5, barHeight: 66, reduced: true, contrast: true,
   },
+  {
+    name: "the inverse high-contrast theme", env: {}, settings: "[Settings]\ngtk-theme-name=HighContrastInverse\n",
+    scale: 1, barHeight: 44, reduced: false, contrast: true,
+  },
 ];
 
 // A GTK settings folder of its own for one run (GTK reads
