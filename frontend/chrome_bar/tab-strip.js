@@ -125,7 +125,7 @@ function buildTab(tab, index) {
   item.append(icon, name);
   if (asleep) {
     const note = document.createElement('span');
-    note.className = 'visually-hidden';
+    note.className = 'sr-only';
     note.textContent = ' (asleep)';
     name.append(note);
   }
