@@ -1,14 +1,15 @@
-// The tab strip: one tab per window tab, in the window's order. A click on a
-// tab behind brings it forward, its ✕ closes it, the menu key or a right click
-// opens the tab menu. The arrows move between tabs; only one tab is a Tab stop.
-//
-// A tab may hold nothing a person can operate, so the ✕ buttons live beside
-// the tab list, not inside it; the strip lays both out as one row (each ✕
-// drawn at the right end of its tab).
+// The tab strip: one element per tab, in the window's order. A click on a tab
+// behind brings it forward, its ✕ closes it, the menu key or a right click
+// opens the tab menu.
 import { command } from './bridge.js';
 import { currentTabs, isAsleep, shownTitle, text } from './tab-list.js';
 import { openTabMenu } from './tab-menu.js';
 import { thenReadTabs } from './tab-reads.js';
+
+// The arrows move between tabs; only one tab is a Tab stop. A tab may hold
+// nothing a person can operate, so the ✕ buttons live beside the tab list,
+// not inside it; the strip lays both out as one row (each ✕ drawn at the
+// right end of its tab).
 
 const strip = document.getElementById('tabs');
 const closes = document.getElementById('tabCloses');
@@ -35,7 +36,7 @@ export function drawStrip() {
   closes.replaceChildren(...shown.map(closeButton));
   // The one Tab stop: the tab in front, or the first when none is.
   const stop = items.find((item) => item.classList.contains('active')) || items[0];
-  if (stop) stop.tabIndex = 0;
+  if (stop) moveStopTo(stop);
   if (refocus) restoreFocus(refocus);
 }
 
@@ -106,7 +107,7 @@ function buildTab(tab, index) {
   item.className = 'tab' + (isActive ? ' active' : '') + (asleep ? ' asleep' : '');
   item.setAttribute('role', 'tab');
   item.setAttribute('aria-selected', String(isActive));
-  item.tabIndex = -1;
+  item.tabIndex = 0;
   item.title = asleep ? `${title} — asleep` : title;
   item.dataset.label = label;
   item.style.order = String(index * 2);
