@@ -38,6 +38,23 @@ export function drawStrip() {
   const stop = items.find((item) => item.classList.contains('active')) || items[0];
   if (stop) moveStopTo(stop);
   if (refocus) restoreFocus(refocus);
+  keepActiveInSight();
+}
+
+// A full strip clips its tabs at its end; it keeps the tab in front in sight
+// (with room for its focus ring), however the row narrows.
+function keepActiveInSight() {
+  const active = strip.querySelector('.tab.active');
+  if (!active) return;
+  const box = stripBox.getBoundingClientRect();
+  const tab = active.getBoundingClientRect();
+  const ring = 3;
+  if (tab.left - ring < box.left) stripBox.scrollLeft -= box.left - tab.left + ring;
+  else if (tab.right + ring > box.right) stripBox.scrollLeft += tab.right - box.right + ring;
+}
+
+export function wireStrip() {
+  new ResizeObserver(keepActiveInSight).observe(stripBox);
 }
 
 // A redraw keeps the keyboard on the tab it was on.

@@ -238,6 +238,8 @@ function rowProblems() {
     if (ra.right > rb.left + 0.5) out.push(`${a.id} overlaps ${b.id}`);
   }
   const strip = document.getElementById('tabStrip').getBoundingClientRect();
+  const front = document.querySelector('#tabs > .active')?.getBoundingClientRect();
+  if (front && (front.left < strip.left - 0.5 || front.right > strip.right + 0.5)) out.push('the tab in front is out of sight');
   for (const tab of document.querySelectorAll('#tabs > [role="tab"]')) {
     const r = tab.getBoundingClientRect();
     if (r.left >= strip.right) continue; // clipped away at the end of a full strip, as meant
@@ -280,20 +282,28 @@ test('a right-to-left title is cut at its own end', async (t) => {
 
 test('at 150 % text size and with reduced motion the bar keeps every control whole and apart', async (t) => {
   // A 1400 pixel window at 150 % is 933 page pixels: its bar drops the words
-  // of the narrow rule and keeps four tabs whole; the find bar is tried in a
-  // window wide enough to hold it beside them.
+  // of the narrow rule and keeps four tabs whole; with the find bar open too
+  // the strip clips, keeping the tab in front in sight.
+  // (There the zoom badge as well would leave no room for a tab at all.)
   const cases = [
-    ['150 % text size', { width: 933, scale: 1.5 }, false, 'bar-150.png'],
-    ['150 % text size with the find bar', { width: 1400, scale: 1.5 }, true, 'bar-150-find.png'],
-    ['reduced motion', { width: 1400 }, true, 'bar-reduced-motion.png'],
+    ['150 % text size', { width: 933, scale: 1.5 }, false, true, 'bar-150.png'],
+    ['150 % text size with the find bar counting', { width: 933, scale: 1.5 }, true, false, 'bar-150-narrow-find.png'],
+    ['150 % text size with the find bar', { width: 1400, scale: 1.5 }, true, true, 'bar-150-find.png'],
+    ['reduced motion', { width: 1400 }, true, true, 'bar-reduced-motion.png'],
   ];
-  for (const [what, options, find, shot] of cases) {
+  for (const [what, options, find, badge, shot] of cases) {
     await t.test(what, async (st) => {
       const bar = await barWithSleeper(st, options);
       if (what === 'reduced motion') await bar.page.emulateMedia({ reducedMotion: 'reduce' });
-      if (find) await openFind(bar);
-      bar.model.zooms.set(bar.model.activeLabel, 150);
-      await bar.act((page) => bar.bridge.emit(page, 'chrome-zoom', { zoom: 150 }));
+      if (find) {
+        bar.model.matches = { needle: 12 };
+        await openFind(bar);
+        await bar.act((page) => page.keyboard.type('needle'));
+      }
+      if (badge) {
+        bar.model.zooms.set(bar.model.activeLabel, 150);
+        await bar.act((page) => bar.bridge.emit(page, 'chrome-zoom', { zoom: 150 }));
+      }
       await screenshot(bar, shot);
       assert.deepEqual(await bar.page.evaluate(rowProblems), []);
       const moving = await bar.page.evaluate(() => document.getAnimations().length);
