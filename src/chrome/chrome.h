@@ -34,6 +34,10 @@ inline constexpr const char* kTooManyTabs = "Too many tabs open in this window."
 // by the desktop's text size (at 150 % the bar is 66 high).
 int bar_height(platform::WindowSystem& windows);
 
+// A window's least size: kWindowMinSize in page pixels, so the bar's row still
+// fits at a large desktop text size, but never more than a new window's size.
+platform::Size min_window_size(double text_scale);
+
 // Where the bar and the tab views of a window of `size` go.
 platform::Rect tab_bounds(platform::Size size, int bar_height);
 platform::Rect bar_bounds(platform::Size size, int bar_height);

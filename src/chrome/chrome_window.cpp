@@ -11,12 +11,12 @@ namespace {
 
 using platform::WindowEvent;
 
-platform::WindowOptions window_options(const std::string& label, const std::string& title) {
+platform::WindowOptions window_options(const std::string& label, const std::string& title, double text_scale) {
   platform::WindowOptions options;
   options.label = label;
   options.title = title;
   options.inner_size = kWindowSize;
-  options.min_inner_size = kWindowMinSize;
+  options.min_inner_size = min_window_size(text_scale);
   options.resizable = true;
   options.decorated = false;  // the top bar page draws the title area and buttons
   options.visible = false;    // shown once its views are in place
@@ -39,8 +39,11 @@ void remove_entry(ChromeState& state, const std::string& window_label) {
 platform::WindowEventHandler window_event_handler(Chrome chrome, std::string window_label) {
   return [chrome, window_label](const WindowEvent& event) mutable {
     switch (event.kind) {
-      case WindowEvent::Kind::Resized:
       case WindowEvent::Kind::ScaleChanged:
+        (void)chrome.windows.set_min_inner_size(window_label, min_window_size(chrome.windows.desktop_text_scale()));
+        chrome_layout(chrome, window_label);
+        break;
+      case WindowEvent::Kind::Resized:
         chrome_layout(chrome, window_label);
         break;
       case WindowEvent::Kind::Destroyed:
@@ -64,7 +67,7 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
 Status build_window(Chrome& chrome, const std::string& label, const std::string& title,
                     const std::string& address, bool& built) {
   auto& windows = chrome.windows;
-  if (auto status = windows.create_window(window_options(label, title)); !status) {
+  if (auto status = windows.create_window(window_options(label, title, windows.desktop_text_scale())); !status) {
     return fail("window: " + status.error());
   }
   built = true;
@@ -86,6 +89,11 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
 }
 
 }  // namespace
+
+platform::Size min_window_size(double text_scale) {
+  return {std::min(platform::scaled_length(kWindowMinSize.width, text_scale), kWindowSize.width),
+          std::min(platform::scaled_length(kWindowMinSize.height, text_scale), kWindowSize.height)};
+}
 
 int bar_height(platform::WindowSystem& windows) {
   return platform::scaled_length(kBarHeight, windows.desktop_text_scale());

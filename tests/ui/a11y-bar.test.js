@@ -287,6 +287,8 @@ test('at 150 % text size and with reduced motion the bar keeps every control who
   // (There the zoom badge as well would leave no room for a tab at all.)
   const cases = [
     ['150 % text size', { width: 933, scale: 1.5 }, false, true, 'bar-150.png'],
+    // The least window at any text size is 760 page pixels wide.
+    ['150 % text size in the least window', { width: 760, scale: 1.5 }, false, false, 'bar-150-least.png'],
     ['150 % text size with the find bar counting', { width: 933, scale: 1.5 }, true, false, 'bar-150-narrow-find.png'],
     ['150 % text size with the find bar', { width: 1400, scale: 1.5 }, true, true, 'bar-150-find.png'],
     ['reduced motion', { width: 1400 }, true, true, 'bar-reduced-motion.png'],
