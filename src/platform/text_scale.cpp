@@ -13,9 +13,12 @@ double text_scale_from_resolution(double dpi) {
   return dpi / kNormalDpi;
 }
 
+double usable_text_scale(double text_scale) {
+  return std::isfinite(text_scale) && text_scale > 0 ? text_scale : 1;
+}
+
 int scaled_length(int page_pixels, double text_scale) {
-  if (!std::isfinite(text_scale) || text_scale <= 0) text_scale = 1;
-  return static_cast<int>(std::lround(page_pixels * text_scale));
+  return static_cast<int>(std::lround(page_pixels * usable_text_scale(text_scale)));
 }
 
 }  // namespace talvio::platform

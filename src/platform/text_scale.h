@@ -9,8 +9,10 @@ namespace talvio::platform {
 // normal text) as a text scaling factor; 1 when the desktop gives none.
 double text_scale_from_resolution(double dpi);
 
-// A length in page pixels as window pixels at a text scaling factor (a
-// factor that is no number counts as 1).
+// The factor itself, or 1 for one that is no positive number.
+double usable_text_scale(double text_scale);
+
+// A length in page pixels as window pixels at a text scaling factor.
 int scaled_length(int page_pixels, double text_scale);
 
 }  // namespace talvio::platform

@@ -76,6 +76,16 @@ for (const desktop of DESKTOPS) {
     }, { what: "the bar's tab" });
     assert.deepEqual(page, { height: 44, tabs: 1, rowHeight: 44, closeBottom: 44 });
 
+    // The panel opened from the bar grows with its page, which keeps its size.
+    assert.deepEqual(await talvio.invoke("browser-bar", "open_panel", { kind: "fx", anchor: "top" }), { ok: null });
+    await talvio.waitForPage("panel", "talvio://localhost/panel.html");
+    const panel = await waitFor(async () => {
+      const w = await talvio.window("panel");
+      return w.visible && w;
+    }, { what: "the panel" });
+    assert.deepEqual([panel.width, panel.height], [380, 440].map((px) => Math.round(px * desktop.scale)), "the panel window");
+    assert.deepEqual(await talvio.eval("panel", "return [innerWidth, innerHeight]"), [380, 440], "the panel's page");
+
     const media = `return [matchMedia('(prefers-reduced-motion: reduce)').matches, matchMedia('(prefers-contrast: more)').matches]`;
     assert.deepEqual(await talvio.eval("main", media), [desktop.reduced, desktop.contrast], "the dashboard's media");
     assert.deepEqual(await talvio.eval("browser-bar", media), [desktop.reduced, desktop.contrast], "the bar's media");
