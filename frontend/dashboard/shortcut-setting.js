@@ -29,7 +29,7 @@ function show(answer) {
   byId('shortcutMessage').textContent = answer.message;
   const command = byId('shortcutCommand');
   command.textContent = answer.command;
-  command.hidden = answer.state === 'active';
+  command.hidden = answer.state === 'active' || answer.state === 'desktop';
   byId('shortcutSection').dataset.state = answer.state;
 }
 

@@ -315,7 +315,9 @@ struct GlobalKey {
   bool operator==(const GlobalKey&) const = default;
 };
 
-enum class GlobalKeyResult { Grabbed, Taken, Unsupported };
+// Desktop: handed to the desktop's shortcut service, which may ask the person
+// to confirm the keys or give others.
+enum class GlobalKeyResult { Grabbed, Desktop, Taken, Unsupported };
 
 class WindowSystem {
  public:

@@ -58,6 +58,7 @@ std::string key_name(const std::string& lowered) {
 const char* state_name(platform::GlobalKeyResult result) {
   switch (result) {
     case platform::GlobalKeyResult::Grabbed: return "active";
+    case platform::GlobalKeyResult::Desktop: return "desktop";
     case platform::GlobalKeyResult::Taken: return "taken";
     case platform::GlobalKeyResult::Unsupported: return "unavailable";
   }
@@ -68,6 +69,9 @@ std::string message_for(platform::GlobalKeyResult result, const std::string& key
   switch (result) {
     case platform::GlobalKeyResult::Grabbed:
       return keys + " shows the quick prompt from any program.";
+    case platform::GlobalKeyResult::Desktop:
+      return "Your desktop keeps the quick prompt's key for Talvio. It may ask you to confirm " + keys +
+             "; its keyboard settings show the key it gave, and change it.";
     case platform::GlobalKeyResult::Taken:
       return "Another program already uses " + keys +
              ", so Talvio cannot. Choose other keys, or bind this command to a key in your desktop's keyboard settings:";

@@ -35,7 +35,7 @@ class GlobalShortcut {
   // cannot be read; such a file is left as it is).
   void start();
   void stop();
-  // {keys, state: "active" | "taken" | "unavailable", message, command}
+  // {keys, state: "active" | "desktop" | "taken" | "unavailable", message, command}
   OrderedJson describe();
   // Stores the new keys and holds them; bad keys change nothing.
   Result<OrderedJson> change(std::string_view keys);

@@ -61,6 +61,8 @@ const section = (dash) => dash.page.evaluate(() => {
 test('the side bar says whether the key is held, and otherwise shows the command to bind', async (t) => {
   const cases = [
     ['active', { keys: 'Ctrl+Alt+Space', message: 'Ctrl+Alt+Space shows the quick prompt from any program.', command: null }],
+    ['desktop', { keys: 'Ctrl+Alt+Space', message: "Your desktop keeps the quick prompt's key for Talvio. It may ask " +
+      "you to confirm Ctrl+Alt+Space; its keyboard settings show the key it gave, and change it.", command: null }],
     ['taken', { keys: 'Ctrl+Alt+Space', message: 'Another program already uses Ctrl+Alt+Space, so Talvio cannot. ' +
       "Choose other keys, or bind this command to a key in your desktop's keyboard settings:", command: 'talvio --quick-prompt' }],
     ['unavailable', { keys: 'Ctrl+Alt+Space', message: 'This desktop does not let Talvio set a key of its own. ' +

@@ -84,13 +84,16 @@ TEST_F(GlobalShortcutTest, HoldsTheDefaultKeysAndAPressShowsThePrompt) {
   EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is stored until the person changes it";
 }
 
-TEST_F(GlobalShortcutTest, TakenOrUnavailableKeysAreSaidInWordsWithTheCommand) {
+TEST_F(GlobalShortcutTest, KeysNotHeldByTheProgramAreSaidInWordsWithTheCommand) {
   struct Case {
     GlobalKeyResult result;
     const char* state;
     const char* message;
   };
   const std::vector<Case> cases = {
+      {GlobalKeyResult::Desktop, "desktop",
+       "Your desktop keeps the quick prompt's key for Talvio. It may ask you to confirm Ctrl+Alt+Space; its keyboard "
+       "settings show the key it gave, and change it."},
       {GlobalKeyResult::Taken, "taken",
        "Another program already uses Ctrl+Alt+Space, so Talvio cannot. Choose other keys, or bind this command to a "
        "key in your desktop's keyboard settings:"},

@@ -1,11 +1,16 @@
-// The program's own key on an X11 display: grabbed on the root window, in
+// The program's own key: on an X11 display grabbed on the root window, in
 // every combination of the locks a person may have on (Caps Lock, Num Lock),
 // with X errors trapped so that a key another program holds only reports
-// Taken. Other displays have no such grab.
+// Taken. In a Wayland session such a grab would only see keys meant for the
+// program's own windows, so the desktop's portal is asked instead.
 #include "platform/gtk/gtk_state.h"
 #include "platform/gtk/gtk_window_system.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+
+#include "platform/gtk/gtk_global_key_portal.h"
 
 // Xlib's macros (Status, None, …) come last, after every header of ours.
 #include <gdk/gdk.h>
@@ -63,8 +68,18 @@ void release_held() {
   g_held.reset();
 }
 
+bool wayland_session() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  return (wayland && *wayland) || (type && std::strcmp(type, "wayland") == 0);
+}
+
 GlobalKeyResult grab(const GlobalKey& key, std::function<void()> pressed) {
   release_held();
+  release_portal_key();
+  if (wayland_session() && portal_offers_global_shortcuts()) {
+    return hand_key_to_portal(key, std::move(pressed)) ? GlobalKeyResult::Desktop : GlobalKeyResult::Unsupported;
+  }
   GdkDisplay* display = gdk_display_get_default();
   if (!display || !GDK_IS_X11_DISPLAY(display)) return GlobalKeyResult::Unsupported;
   auto held = std::make_unique<HeldKey>();
@@ -101,6 +116,7 @@ GlobalKeyResult GtkWindowSystem::grab_global_key(const GlobalKey& key, std::func
 void GtkWindowSystem::release_global_key() {
   on_main<bool>([] {
     release_held();
+    release_portal_key();
     return true;
   });
 }

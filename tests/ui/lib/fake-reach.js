@@ -4,6 +4,8 @@
 // bar shows it: held, taken by another program, or not possible here.
 
 const MESSAGES = {
+  desktop: (keys) => "Your desktop keeps the quick prompt's key for Talvio. It may ask you to confirm " +
+    `${keys}; its keyboard settings show the key it gave, and change it.`,
   active: (keys) => `${keys} shows the quick prompt from any program.`,
   taken: (keys) => `Another program already uses ${keys}, so Talvio cannot. Choose other keys, or bind this ` +
     "command to a key in your desktop's keyboard settings:",
