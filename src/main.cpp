@@ -594,8 +594,12 @@ int run(int argc, char** argv) {
 #endif
   connect_site_services(windows, services);
   gtk::set_activate_handler([&] { (void)pool.submit([&] { shell::bring_main_window_forward(windows); }); });
-  // The quick prompt's opener; until there is one, the dashboard comes forward.
-  shell::StartServices start_services{app, shell::process_dashboard_tools(), nullptr};
+  // The command line, the desktop's action and the program's own key all show the quick prompt here.
+  shell::StartServices start_services{app, shell::process_dashboard_tools(), [&windows] {
+    if (auto shown = talvio::windows::show_quick_prompt(windows); !shown) {
+      std::fprintf(stderr, "talvio: could not show the quick prompt: %s\n", shown.error().c_str());
+    }
+  }};
   answer_later_starts(pool, start_services);
   answer_own_start(pool, start_services, *reading.request);
   shell::GlobalShortcut shortcut(windows, config.app_data_dir / shell::kShortcutFile, [&pool, &start_services] {

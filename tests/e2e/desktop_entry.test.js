@@ -9,6 +9,7 @@ const fs = require("node:fs");
 const path = require("node:path");
 const { launch, startAgain, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
+const { putQuickPromptAway, quickPromptInFront } = require("./lib/quick_prompt");
 
 const ENTRY = path.join(__dirname, "..", "..", "data", "app.talvio.Talvio.desktop");
 let site;
@@ -73,13 +74,11 @@ test("New browser window brings the browser window forward with a new home tab",
   }, { what: "the browser window forward" });
 });
 
-test("Quick prompt brings up the quick prompt", async () => {
-  await talvio.act("main", "minimize");
-  await waitFor(async () => (await talvio.window("main")).minimized, { what: "main minimised" });
-  const later = await startAgain(talvio.dataHome, argumentsOf(groups()["Desktop Action quick-prompt"].Exec));
-  assert.deepEqual([later.code, later.stderr], [0, ""]);
-  await waitFor(async () => {
-    const main = await talvio.window("main");
-    return main.visible && !main.minimized && main.focused;
-  }, { what: "the quick prompt's stand-in, the main window, forward" });
+test("Quick prompt brings up the quick prompt, each time", async () => {
+  for (let i = 0; i < 2; i++) {
+    const later = await startAgain(talvio.dataHome, argumentsOf(groups()["Desktop Action quick-prompt"].Exec));
+    assert.deepEqual([later.code, later.stderr], [0, ""]);
+    await quickPromptInFront(talvio);
+    await putQuickPromptAway(talvio);
+  }
 });

@@ -11,6 +11,7 @@ const path = require("node:path");
 const { launch, startAgain, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 const { focusWindow, press } = require("./lib/keys");
+const { putQuickPromptAway, quickPromptInFront } = require("./lib/quick_prompt");
 
 let site;
 let first;
@@ -34,15 +35,12 @@ const shortcutSection = (app) => waitFor(() => app.eval("main", `
            message: document.getElementById("shortcutMessage").textContent,
            command: command.hidden ? null : command.textContent };`), { what: "the shortcut section" });
 
-// The quick prompt's opener stands in as the main window coming forward.
-async function mainComesForwardOn(app, act) {
-  await app.act("main", "minimize");
-  await waitFor(async () => (await app.window("main")).minimized, { what: "main minimised" });
+async function quickPromptComesOn(app, act) {
+  const before = await app.window("quick-prompt");
+  assert.ok(!before || !before.visible, "the quick prompt is not up before");
   await act();
-  await waitFor(async () => {
-    const main = await app.window("main");
-    return main.visible && !main.minimized && main.focused;
-  }, { what: "main forward" });
+  await quickPromptInFront(app);
+  await putQuickPromptAway(app);
 }
 
 async function anotherWindowInFront(app) {
@@ -57,7 +55,7 @@ test("the side bar shows the key held, and Ctrl+Alt+Space over another window br
     command: null,
   });
   await anotherWindowInFront(first);
-  await mainComesForwardOn(first, () => press("ctrl+alt+space"));
+  await quickPromptComesOn(first, () => press("ctrl+alt+space"));
 });
 
 test("with the key taken by another program the side bar says so, and the command still works", async () => {
@@ -70,7 +68,7 @@ test("with the key taken by another program the side bar says so, and the comman
                "command to a key in your desktop's keyboard settings:",
       command: "talvio --quick-prompt",
     });
-    await mainComesForwardOn(second, async () => {
+    await quickPromptComesOn(second, async () => {
       assert.deepEqual(await startAgain(second.dataHome, ["--quick-prompt"]),
                        { code: 0, signal: null, stdout: "", stderr: "" });
     });
@@ -93,7 +91,7 @@ test("keys chosen in the side bar are held at once and kept", async () => {
   assert.equal(fs.readFileSync(stored, "utf8"), "Ctrl+Alt+K\n");
   await first.eval("main", `document.getElementById("sidebarClose").click(); return true;`);
   await anotherWindowInFront(first);
-  await mainComesForwardOn(first, () => press("ctrl+alt+k"));
+  await quickPromptComesOn(first, () => press("ctrl+alt+k"));
   // Keys that would catch typing are refused in words and change nothing.
   const refused = await first.eval("main", `
     return await window.__TALVIO__.core.invoke("set_global_shortcut", { keys: "K" }).then(() => "taken", (e) => e);`);
