@@ -537,7 +537,22 @@ bool finish_background_work(gtk::GtkWindowSystem& windows, shell::WorkerPool& po
                                       [&] { return also_idle() && sleep_scheduler.finished(); });
 }
 
+// "Ask … about this" on a site's selection opens the quick prompt holding it.
+gtk::AskAboutHooks ask_about_hooks(gtk::GtkWindowSystem& windows, shell::WorkerPool& pool) {
+  gtk::AskAboutHooks hooks;
+  hooks.label = [] { return talvio::windows::ask_about_label(talvio::windows::process_quick_prompt_state().last_tool()); };
+  hooks.ask = [&windows, &pool](const std::string& selection) {
+    (void)pool.submit([&windows, text = talvio::windows::quoted_selection(selection)] {
+      if (auto shown = talvio::windows::show_quick_prompt(windows, text); !shown) {
+        std::fprintf(stderr, "talvio: %s\n", shown.error().c_str());
+      }
+    });
+  };
+  return hooks;
+}
+
 void disconnect_handlers(gtk::GtkWindowSystem& windows) {
+  windows.set_ask_about_hooks({});
   windows.set_download_hooks({});
   windows.set_site_notice_handler(nullptr);
   gtk::set_turn_off_handler(nullptr);
@@ -611,6 +626,7 @@ int run(int argc, char** argv) {
                                          shell::sleep_settings(config.app_data_dir,
                                                                std::getenv(shell::kSleepDelayVariable)));
   windows.set_drop_handler(shell::drop_handler({windows, chrome::process_chrome_state()}));
+  windows.set_ask_about_hooks(ask_about_hooks(windows, pool));
   chrome::process_chrome_state().set_window_list_listener([&app] { shell::announce_windows_changed(app); });
   windows.run();
   // Downloads cut off by quitting leave no partial file behind.

@@ -406,7 +406,7 @@ class WindowSystem {
   // Runs `body` as an async function in the script world named `world`: it
   // shares the page's document but none of the page's globals, so the page's
   // scripts can neither see nor change it. The members of `arguments` (a JSON
-  // object of strings, numbers and booleans) are the function's parameters,
+  // object of strings and numbers) are the function's parameters,
   // never script text. `done` is called on the main thread.
   virtual void evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
                                  const nlohmann::json& arguments,

@@ -1,5 +1,6 @@
 #include "windows/composer_fill.h"
 
+#include <cstdio>
 #include <thread>
 
 #include "chrome/chrome.h"
@@ -63,7 +64,7 @@ std::string_view outcome_name(FillOutcome outcome) {
 
 Result<FillOutcome> fill_composer(platform::WindowSystem& windows, const FillRequest& request) {
   if (windows.on_main_thread()) return fail("cannot wait for a page on the main thread");
-  const nlohmann::json arguments = {{"prompt", request.prompt}, {"sendAtOnce", request.send_at_once}};
+  const nlohmann::json arguments = {{"prompt", request.prompt}, {"sendAtOnce", request.send_at_once ? 1 : 0}};
   std::string last_error;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (auto loaded = wait_for_page(windows, request.view_label); !loaded) return fail(loaded.error());
@@ -85,7 +86,10 @@ Result<FillOutcome> deliver_prompt(chrome::Chrome& chrome, const std::string& wi
   // Nothing took it (or the page could not be reached): the person pastes it.
   if (auto copied = chrome.windows.set_clipboard_text(prompt); !copied) return fail(copied.error());
   chrome::notify_bar(chrome, window_label, kBarNoticeEvent, {{"text", kPasteNotice}});
-  if (!outcome) return FillOutcome::NoComposer;
+  if (!outcome) {
+    std::fprintf(stderr, "talvio: the prompt could not be put in: %s\n", outcome.error().c_str());
+    return FillOutcome::NoComposer;
+  }
   return outcome;
 }
 

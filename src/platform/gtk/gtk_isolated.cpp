@@ -4,8 +4,8 @@
 namespace talvio::platform::gtk {
 namespace {
 
-// A JSON object's members as an a{sv}: strings, booleans and numbers only,
-// which is all a page script's parameters need.
+// A JSON object's members as an a{sv}: strings and numbers only, which is all
+// a page script's parameters need (the engine takes no booleans).
 Result<GVariant*> arguments_variant(const nlohmann::json& arguments) {
   if (!arguments.is_object()) return fail("script arguments must be an object");
   GVariantBuilder builder;
@@ -15,13 +15,11 @@ Result<GVariant*> arguments_variant(const nlohmann::json& arguments) {
     if (value.is_string()) {
       const auto& text = value.get_ref<const std::string&>();
       member = g_variant_new_string(text.c_str());
-    } else if (value.is_boolean()) {
-      member = g_variant_new_boolean(value.get<bool>());
     } else if (value.is_number()) {
       member = g_variant_new_double(value.get<double>());
     } else {
       g_variant_builder_clear(&builder);
-      return fail("script argument '" + name + "' is not a string, number or boolean");
+      return fail("script argument '" + name + "' is not a string or a number");
     }
     g_variant_builder_add(&builder, "{sv}", name.c_str(), member);
   }

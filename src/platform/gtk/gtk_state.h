@@ -149,6 +149,7 @@ struct GtkWindowSystem::State {
   SiteNoticeHandler notice_handler;
   SignInHooks sign_in_hooks;
   ContextMenuObserver context_menu_observer;
+  AskAboutHooks ask_about;
   PrintHooks print_hooks;
   std::deque<std::unique_ptr<PrintDialogRecord>> print_dialogs;  // oldest first
   bool sandbox = false;

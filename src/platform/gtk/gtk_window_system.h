@@ -139,6 +139,7 @@ class GtkWindowSystem : public WindowSystem {
   // Notices site pages show (gtk_notices.cpp); without a handler none is shown.
   void set_site_notice_handler(SiteNoticeHandler handler);
   void set_context_menu_observer(ContextMenuObserver observer);
+  void set_ask_about_hooks(AskAboutHooks hooks);
   // The dialog goes with the asking view (and its window) and passes the
   // window's shortcut keys on to it, as does the sign-in dialog.
   void ask_permission(const std::string& window_label, const std::string& view_label, const std::string& message,
