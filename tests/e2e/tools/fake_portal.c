@@ -6,7 +6,8 @@
  * pressed, as the desktop does when the person presses the keys. */
 #include <gio/gio.h>
 #include <stdio.h>
-#include <stdlib.h>
+
+#include "fake_service.h"
 
 static const char kInterface[] =
     "<node><interface name='org.freedesktop.portal.GlobalShortcuts'>"
@@ -102,29 +103,7 @@ static GVariant* get_property_cb(GDBusConnection* bus, const char* sender, const
   return g_variant_new_uint32(1);
 }
 
-static void bus_acquired_cb(GDBusConnection* bus, const char* name, gpointer data) {
-  (void)name;
-  static const GDBusInterfaceVTable vtable = {method_call_cb, get_property_cb, NULL, {0}};
-  GDBusNodeInfo* node = data;
-  g_dbus_connection_register_object(bus, kPath, node->interfaces[0], &vtable, NULL, NULL, NULL);
-}
-
-static void name_acquired_cb(GDBusConnection* bus, const char* name, gpointer data) {
-  (void)bus, (void)name, (void)data;
-  printf("ready\n");
-  fflush(stdout);
-}
-
-static void name_lost_cb(GDBusConnection* bus, const char* name, gpointer data) {
-  (void)bus, (void)data;
-  fprintf(stderr, "fake portal: cannot own %s\n", name);
-  exit(1);
-}
-
 int main(void) {
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, NULL);
-  g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.portal.Desktop", G_BUS_NAME_OWNER_FLAGS_NONE, bus_acquired_cb,
-                 name_acquired_cb, name_lost_cb, node, NULL);
-  g_main_loop_run(g_main_loop_new(NULL, FALSE));
-  return 0;
+  const GDBusInterfaceVTable vtable = {method_call_cb, get_property_cb, NULL, {0}};
+  return run_fake_service("org.freedesktop.portal.Desktop", kPath, kInterface, vtable);
 }
