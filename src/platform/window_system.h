@@ -304,6 +304,21 @@ struct WebViewInfo {
   bool webrtc = false;  // the engine's WebRTC setting is on for the view
 };
 
+// A key with its modifiers; `key` is "Space", a letter "A"…"Z", a digit or "F1"…"F12".
+struct GlobalKey {
+  bool ctrl = false;
+  bool alt = false;
+  bool shift = false;
+  bool super = false;
+  std::string key;
+
+  bool operator==(const GlobalKey&) const = default;
+};
+
+// Desktop: handed to the desktop's shortcut service, which may ask the person
+// to confirm the keys or give others.
+enum class GlobalKeyResult { Grabbed, Desktop, Taken, Unsupported };
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -442,6 +457,12 @@ class WindowSystem {
   // Whether the display composites windows, so that transparent windows are
   // really see-through (without it they would show black where clear).
   virtual bool compositing() = 0;
+
+  // A key held for the program whichever window has the keyboard. Taken:
+  // another program holds it; Unsupported: this display offers no way.
+  // Replaces the key held before; `pressed` runs on the main loop.
+  virtual GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) = 0;
+  virtual void release_global_key() = 0;
 
   // Ends the main loop (the program then exits).
   virtual void quit() = 0;

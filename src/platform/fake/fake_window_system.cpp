@@ -143,6 +143,44 @@ bool FakeWindowSystem::compositing() {
   return compositing_;
 }
 
+GlobalKeyResult FakeWindowSystem::grab_global_key(const GlobalKey& key, std::function<void()> pressed) {
+  notify_call("grab_global_key", "");
+  Lock lock(mutex_);
+  global_key_.reset();
+  global_key_pressed_ = nullptr;
+  if (global_key_answer_ != GlobalKeyResult::Grabbed) return global_key_answer_;
+  global_key_ = key;
+  global_key_pressed_ = std::move(pressed);
+  return GlobalKeyResult::Grabbed;
+}
+
+void FakeWindowSystem::release_global_key() {
+  Lock lock(mutex_);
+  global_key_.reset();
+  global_key_pressed_ = nullptr;
+}
+
+void FakeWindowSystem::set_global_key_answer(GlobalKeyResult answer) {
+  Lock lock(mutex_);
+  global_key_answer_ = answer;
+}
+
+std::optional<GlobalKey> FakeWindowSystem::global_key() const {
+  Lock lock(mutex_);
+  return global_key_;
+}
+
+bool FakeWindowSystem::press_global_key() {
+  std::function<void()> pressed;
+  {
+    Lock lock(mutex_);
+    pressed = global_key_pressed_;
+  }
+  if (!pressed) return false;
+  pressed();
+  return true;
+}
+
 void FakeWindowSystem::fire_window_event(const std::string& label, const WindowEvent& event) {
   WindowEventHandler handler;
   {

@@ -188,6 +188,12 @@ class FakeWindowSystem : public WindowSystem {
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;
   bool compositing() override;
+  GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;
+  void release_global_key() override;
+  // What the next grab answers (Grabbed by default), the key held, and a press of it.
+  void set_global_key_answer(GlobalKeyResult answer);
+  std::optional<GlobalKey> global_key() const;
+  bool press_global_key();
   void quit() override;
   bool quit_requested() const;
   void post_to_main(std::function<void()> task) override;
@@ -223,6 +229,9 @@ class FakeWindowSystem : public WindowSystem {
   void remove_window(const std::string& label, WindowEventHandler& handler_out);
 
   mutable std::recursive_mutex mutex_;
+  GlobalKeyResult global_key_answer_ = GlobalKeyResult::Grabbed;
+  std::optional<GlobalKey> global_key_;
+  std::function<void()> global_key_pressed_;
   std::thread::id main_thread_;
   std::vector<std::string> order_;
   std::map<std::string, Window> windows_;
