@@ -116,6 +116,33 @@ TEST_F(ComposerFillTest, WaitsForThePageToCommitBeforeLookingForTheComposer) {
   EXPECT_EQ(committed_when_run, "https://chat.example/new");
 }
 
+TEST_F(ComposerFillTest, WaitsForAPageStillLoadingOrWithoutItsProcess) {
+  struct Case {
+    const char* name;
+    std::function<void()> hold;
+    std::function<void()> release;
+  };
+  const std::vector<Case> cases = {
+      {"loading", [&] { fake.set_page_loading(kTab, true); }, [&] { fake.set_page_loading(kTab, false); }},
+      {"its process ended", [&] { fake.fire_web_process_ended(kTab, platform::WebProcessEnd::OnPurpose); },
+       [&] { ASSERT_TRUE(fake.reload(kTab)); }},
+  };
+  for (const auto& c : cases) {
+    c.hold();
+    bool loading_when_run = true;
+    fake.set_isolated_evaluator([&](const std::string&, const std::string&, const std::string&, const nlohmann::json&) {
+      loading_when_run = fake.page_loading(kTab).value();
+      return Result<nlohmann::json>(nlohmann::json("filled"));
+    });
+    auto delivered = std::async(std::launch::async, [&] { return deliver_prompt(chrome, kWindow, kPrompt, false); });
+    c.release();
+    auto outcome = delivered.get();
+    ASSERT_TRUE(outcome) << c.name;
+    EXPECT_EQ(*outcome, FillOutcome::Filled) << c.name;
+    EXPECT_FALSE(loading_when_run) << c.name;
+  }
+}
+
 TEST_F(ComposerFillTest, AWindowWithoutAPageIsAnError) {
   EXPECT_FALSE(std::async(std::launch::async, [&] { return deliver_prompt(chrome, "tool-none", kPrompt, false); }).get());
   EXPECT_EQ(outcome_name(FillOutcome::Sent), "sent");
