@@ -403,6 +403,9 @@ class WindowSystem {
   // is called on the main thread.
   virtual void evaluate(const std::string& label, const std::string& body,
                         std::function<void(Result<nlohmann::json>)> done) = 0;
+  // Whether the view is loading a page, or has no page to run scripts in (its
+  // web process ended and it has not loaded again).
+  virtual Result<bool> page_loading(const std::string& label) = 0;
   // Runs `body` as an async function in the script world named `world`: it
   // shares the page's document but none of the page's globals, so the page's
   // scripts can neither see nor change it. The members of `arguments` (a JSON

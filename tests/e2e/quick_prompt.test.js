@@ -9,6 +9,7 @@
 const { test, before, after } = require("node:test");
 const { execFileSync } = require("node:child_process");
 const assert = require("node:assert/strict");
+const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 const { saveState } = require("./lib/state");
@@ -133,10 +134,14 @@ const quickPromptShown = async () => {
   return w && w.visible && w.focused ? w : false;
 };
 
-// Shows the quick prompt (as the desktop's key would) and waits until its
-// page is ready for typing.
-async function openQuickPrompt(text) {
-  await talvio.request({ op: "show_quick_prompt", ...(text === undefined ? {} : { text }) });
+// Shows the quick prompt (the program's own key, or the stand-in for the
+// ways to call it) and waits until its page is ready for typing.
+async function openQuickPrompt({ byKey = false } = {}) {
+  if (byKey) {
+    press("ctrl+alt+space");
+  } else {
+    await talvio.request({ op: "show_quick_prompt" });
+  }
   await waitFor(quickPromptShown, { what: "the quick prompt shown and focused" });
   await waitFor(() => talvio.eval(QUICK, `
     return document.activeElement === document.getElementById('promptText') &&
@@ -153,14 +158,21 @@ async function chooseTool(name) {
 const setSendAtOnce = (on) => talvio.eval(QUICK, `document.getElementById('sendAtOnce').checked = ${on};`);
 const last = (list) => (list && list.length ? list[list.length - 1] : undefined);
 
-test("typed text and Enter land in the textarea composer, and only the person's Enter sends it", async () => {
-  await openQuickPrompt();
+test("Ctrl+Alt+Space over another window brings the quick prompt; typed text and Enter land in the textarea composer, and only the person's Enter sends it", async () => {
+  await focusWindow(talvio, "main");
+  await openQuickPrompt({ byKey: true });
   const w = await talvio.window(QUICK);
   assert.equal(w.keepAbove, true);
   assert.equal(w.decorated, false);
   await chooseTool("Plain Chat");
   await setSendAtOnce(false);
   typeText("hello from the quick prompt");
+  await waitFor(() => talvio.eval(QUICK, "return document.getElementById('promptText').value === 'hello from the quick prompt'"),
+                { what: "the typing" });
+  // A look at it over the other window, for whoever checks it by eye.
+  if (process.env.TALVIO_SCREENSHOT_DIR) {
+    execFileSync("import", ["-window", "root", path.join(process.env.TALVIO_SCREENSHOT_DIR, "quick-prompt.png")]);
+  }
   press("Return");
   await waitFor(() => last(heard.typed.plain) === "hello from the quick prompt", { what: "the prompt typed into the replica" });
   await waitFor(async () => (await talvio.window("tool-plain"))?.focused, { what: "the tool window in front" });

@@ -830,6 +830,24 @@ Status FakeWindowSystem::set_clipboard_text(const std::string& text) {
   return {};
 }
 
+void FakeWindowSystem::set_page_loading(const std::string& view_label, bool loading) {
+  Lock lock(mutex_);
+  if (loading) {
+    loading_views_.insert(view_label);
+  } else {
+    loading_views_.erase(view_label);
+  }
+}
+
+Result<bool> FakeWindowSystem::page_loading(const std::string& label) {
+  notify_call("page_loading", label);
+  Lock lock(mutex_);
+  if (auto status = enter("page_loading", label); !status) return talvio::fail(status.error());
+  View* v = find_view(label);
+  if (!v) return talvio::fail("no web view labelled '" + label + "'");
+  return loading_views_.count(label) > 0 || v->process_ended;
+}
+
 std::string FakeWindowSystem::clipboard_text() const {
   Lock lock(mutex_);
   return clipboard_;

@@ -1,4 +1,5 @@
-// Scripts in a world of their own, the clipboard, and where the pointer is.
+// Scripts in a world of their own, whether a page is loading, the clipboard,
+// and where the pointer is.
 #include "platform/gtk/gtk_state.h"
 
 namespace talvio::platform::gtk {
@@ -47,6 +48,14 @@ void GtkWindowSystem::evaluate_isolated(const std::string& label, const std::str
   };
   if (on_main_thread()) return run();
   post_to_main(std::move(run));
+}
+
+Result<bool> GtkWindowSystem::page_loading(const std::string& label) {
+  return on_main<Result<bool>>([&]() -> Result<bool> {
+    ViewRecord* view = state_->find_view(label);
+    if (!view) return no_view(label);
+    return view_away(*view) || !view->view || webkit_web_view_is_loading(view->view);
+  });
 }
 
 Status GtkWindowSystem::set_clipboard_text(const std::string& text) {
