@@ -3,17 +3,18 @@
 // window would only see keys meant for the program's own windows: it is asked
 // of the desktop's GlobalShortcuts portal (here the test build's fake portal,
 // on a session bus of this file's own), the side bar says the desktop keeps
-// it, and the desktop's signal of a press brings up the quick prompt.
+// it, and the desktop's signal of a press brings up the quick prompt. Without
+// a portal the side bar says it cannot be done and gives the command.
 const { test, before, after } = require("node:test");
 const assert = require("node:assert/strict");
 const { execFile, spawn } = require("node:child_process");
 const path = require("node:path");
 const { promisify } = require("node:util");
-const { launch, waitFor } = require("./lib/talvio");
+const { launch, startAgain, waitFor } = require("./lib/talvio");
 const { putQuickPromptAway, quickPromptInFront, shortcutSection } = require("./lib/quick_prompt");
 
 const PORTAL = path.join(path.dirname(process.env.TALVIO_BINARY || "."), "talvio_fake_portal");
-let bus;
+const buses = [];
 let portal;
 let talvio;
 const bound = [];  // "session id trigger" of each binding the portal was asked for
@@ -30,9 +31,15 @@ function lineOf(child, pick, what) {
   });
 }
 
+// A session bus of this file's own: its address.
+async function ownBus() {
+  const child = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });
+  buses.push(child);
+  return (await lineOf(child, (line) => line.startsWith("unix:"), "the session bus")).trim();
+}
+
 before(async () => {
-  bus = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], { stdio: ["ignore", "pipe", "inherit"] });
-  const address = (await lineOf(bus, (line) => line.startsWith("unix:"), "the session bus")).trim();
+  const address = await ownBus();
   portal = spawn(PORTAL, [], { env: { ...process.env, DBUS_SESSION_BUS_ADDRESS: address },
                                stdio: ["ignore", "pipe", "inherit"] });
   await lineOf(portal, (line) => line === "ready", "the fake portal");
@@ -45,7 +52,7 @@ before(async () => {
 });
 after(async () => {
   if (talvio) await talvio.close();
-  for (const child of [portal, bus]) if (child && child.exitCode === null) child.kill();
+  for (const child of [portal, ...buses]) if (child && child.exitCode === null) child.kill();
 });
 
 // The desktop telling the program its shortcut was pressed.
@@ -75,4 +82,23 @@ test("other keys chosen are asked for in a session of their own, whose presses s
   await pressAtTheDesktop("quick-prompt");
   await quickPromptInFront(talvio);
   await putQuickPromptAway(talvio);
+});
+
+test("a Wayland session without the portal is told it cannot be done, and the command still works", async () => {
+  const address = await ownBus();
+  const env = { DBUS_SESSION_BUS_ADDRESS: address, WAYLAND_DISPLAY: "wayland-talvio-none" };
+  const alone = await launch({ env });
+  try {
+    await alone.waitForPage("main", "talvio://localhost/index.html");
+    assert.deepEqual(await shortcutSection(alone), {
+      state: "unavailable", keys: "Ctrl+Alt+Space", command: "talvio --quick-prompt",
+      message: "This desktop does not let Talvio set a key of its own. Bind this command to a key in your " +
+               "desktop's keyboard settings:",
+    });
+    const later = await startAgain(alone.dataHome, ["--quick-prompt"], { env });
+    assert.deepEqual([later.code, later.stderr], [0, ""]);
+    await quickPromptInFront(alone);
+  } finally {
+    await alone.close();
+  }
 });

@@ -77,7 +77,10 @@ bool wayland_session() {
 GlobalKeyResult grab(const GlobalKey& key, std::function<void()> pressed) {
   release_held();
   release_portal_key();
-  if (wayland_session() && portal_offers_global_shortcuts()) {
+  // Under Wayland an X grab would hold the key without ever hearing it from
+  // other programs' windows: without the portal, say it cannot be done.
+  if (wayland_session()) {
+    if (!portal_offers_global_shortcuts()) return GlobalKeyResult::Unsupported;
     return hand_key_to_portal(key, std::move(pressed)) ? GlobalKeyResult::Desktop : GlobalKeyResult::Unsupported;
   }
   GdkDisplay* display = gdk_display_get_default();
