@@ -116,11 +116,12 @@ GlobalKeyResult GtkWindowSystem::grab_global_key(const GlobalKey& key, std::func
   return on_main<GlobalKeyResult>([&key, &pressed] { return grab(key, std::move(pressed)); });
 }
 
-void GtkWindowSystem::release_global_key() {
-  on_main<bool>([] {
+// Written as Result<void>: Xlib defines Status as a macro.
+Result<void> GtkWindowSystem::release_global_key() {
+  return on_main<Result<void>>([]() -> Result<void> {
     release_held();
     release_portal_key();
-    return true;
+    return {};
   });
 }
 
