@@ -156,6 +156,21 @@ async function chooseTool(name) {
 }
 
 const setSendAtOnce = (on) => talvio.eval(QUICK, `document.getElementById('sendAtOnce').checked = ${on};`);
+// Sends `prompt` to the tool named `toolName` from a freshly shown quick
+// prompt: typed with the keyboard, or (for texts too long to type) put into
+// the box as a paste would, then Enter.
+async function sendPrompt(toolName, prompt, { sendAtOnce = false, typed = true } = {}) {
+  await openQuickPrompt();
+  await chooseTool(toolName);
+  await setSendAtOnce(sendAtOnce);
+  if (typed) {
+    typeText(prompt);
+  } else {
+    await talvio.eval(QUICK, `document.getElementById('promptText').value = ${JSON.stringify(prompt)};`);
+  }
+  press("Return");
+}
+
 const last = (list) => (list && list.length ? list[list.length - 1] : undefined);
 
 test("Ctrl+Alt+Space over another window brings the quick prompt; typed text and Enter land in the textarea composer, and only the person's Enter sends it", async () => {
@@ -184,11 +199,7 @@ test("Ctrl+Alt+Space over another window brings the quick prompt; typed text and
 });
 
 test("with Send at once the contenteditable editor takes the prompt through its own handlers, and it is sent", async () => {
-  await openQuickPrompt();
-  await chooseTool("Rich Chat");
-  await setSendAtOnce(true);
-  typeText("rich text, please");
-  press("Return");
+  await sendPrompt("Rich Chat", "rich text, please", { sendAtOnce: true });
   await waitFor(() => last(heard.sent.rich) === "rich text, please", { what: "the rich replica's send" });
   assert.equal(last(heard.typed.rich), "rich text, please");
   assert.equal(await talvio.eval("tool-rich-tab-site-1", "return document.getElementById('editor').textContent"),
@@ -196,11 +207,7 @@ test("with Send at once the contenteditable editor takes the prompt through its 
 });
 
 test("a page without a composer leaves the prompt on the clipboard and says so in the window's bar", async () => {
-  await openQuickPrompt();
-  await chooseTool("Bare Chat");
-  await setSendAtOnce(true);
-  typeText("paste me later");
-  press("Return");
+  await sendPrompt("Bare Chat", "paste me later", { sendAtOnce: true });
   const notice = await waitFor(() => talvio.eval("tool-bare-bar", `
     const n = document.getElementById('barNotice');
     return !n.hidden && n.textContent;`), { what: "the bar's notice" });
@@ -219,11 +226,7 @@ const LONG = (HOSTILE + "x".repeat(997)).repeat(Math.ceil(100000 / (HOSTILE.leng
 
 test("a prompt of markup, quotes, backticks, a script end, right-to-left text and 100,000 characters arrives as typed and runs nothing", async () => {
   assert.equal(LONG.length, 100000);
-  await openQuickPrompt();
-  await chooseTool("Snoop Chat");
-  await setSendAtOnce(true);
-  await talvio.eval(QUICK, `document.getElementById("promptText").value = ${JSON.stringify(LONG)};`);
-  press("Return");
+  await sendPrompt("Snoop Chat", LONG, { sendAtOnce: true, typed: false });
   await waitFor(() => last(heard.sent.snoop) !== undefined, { what: "the snooping replica's send" });
   assert.ok(last(heard.sent.snoop) === LONG, "the prompt arrives exactly as typed");
   assert.equal(await talvio.eval("tool-snoop-tab-site-1", "return document.getElementById('composer').value === " +
@@ -235,11 +238,8 @@ test("a prompt of markup, quotes, backticks, a script end, right-to-left text an
 });
 
 test("a tool whose record gives a prompt address opens it with the prompt encoded", async () => {
-  await openQuickPrompt();
-  await chooseTool("Search Chat");
   const prompt = "a & b = c? #1 100% \u00e9t\u00e9 \u05e9\u05dc\u05d5\u05dd +plus/slash";
-  await talvio.eval(QUICK, `document.getElementById('promptText').value = ${JSON.stringify(prompt)};`);
-  press("Return");
+  await sendPrompt("Search Chat", prompt, { typed: false });
   const asked = await waitFor(() => site.requests.find((r) => r.startsWith("/search?q=")), { what: "the prompt address" });
   assert.equal(new URL(asked, "http://x").searchParams.get("q"), prompt);
   await talvio.waitForPage("tool-search-tab-site-1", site.url("/search?q="));
