@@ -66,6 +66,10 @@ const RICH = page("Rich", `<div id="editor" contenteditable="true" style="width:
     if (e.key === 'Enter' && !e.shiftKey) { e.preventDefault(); report('sent', model); }
   });
   </script>`);
+// A search box whose form the engine submits on a real Enter only (a
+// script's made-up key event submits nothing).
+const FORM = page("Form", `<form action="/sent?tool=form" method="post"><input id="q" name="q" autofocus
+  style="width: 500px"></form>`);
 const BARE = page("Bare", `<p>Nothing to type into here.</p>`);
 // A tool that takes a prompt in its address; its page shows it in its composer.
 const SEARCH = page("Search", `<textarea id="composer" style="width: 600px; height: 120px"></textarea>
@@ -109,19 +113,22 @@ const TOOLS = [
   { id: "rich", name: "Rich Chat", path: "/rich" },
   { id: "bare", name: "Bare Chat", path: "/bare" },
   { id: "snoop", name: "Snoop Chat", path: "/snoop" },
+  { id: "form", name: "Form Chat", path: "/form" },
 ];
+const tile = (t) => ({ id: t.id, name: t.name, url: site.url(t.path), icon: "x" });
 const searchPrompt = () => ({ id: "search", name: "Search Chat", url: site.url("/search"), icon: "x",
                               promptUrl: site.url("/search?q={prompt}") });
 
 before(async () => {
-  site = await startSite({ "/plain": TEXTAREA, "/rich": RICH, "/bare": BARE, "/snoop": SNOOP, "/search": SEARCH,
+  site = await startSite({ "/plain": TEXTAREA, "/rich": RICH, "/bare": BARE, "/snoop": SNOOP, "/search": SEARCH, "/form": FORM,
                            "/quote": QUOTE,
                            "/typed": listen("typed"), "/sent": listen("sent"), "/snooped": listen("snooped") });
   talvio = await launch();
   await talvio.waitForPage("main", "talvio://localhost/index.html");
   const row = { id: "row-replicas", name: "Replicas", collapsed: false,
-                slots: TOOLS.map((t) => ({ id: t.id, name: t.name, url: site.url(t.path), icon: "x" })).concat([searchPrompt()]) };
-  await saveState(talvio, `(doc) => { doc.layout.left.unshift(${JSON.stringify(row)}); }`);
+                slots: TOOLS.slice(0, 4).map(tile).concat([searchPrompt()]) };
+  const second = { id: "row-replicas-2", name: "More replicas", collapsed: false, slots: [tile(TOOLS[4]), null, null, null, null] };
+  await saveState(talvio, `(doc) => { doc.layout.left.unshift(${JSON.stringify(row)}, ${JSON.stringify(second)}); }`);
 });
 
 after(async () => {
@@ -206,6 +213,12 @@ test("with Send at once the contenteditable editor takes the prompt through its 
                "rich text, please");
 });
 
+test("Send at once presses Enter as the keyboard does: a form that only a real Enter submits sends the prompt", async () => {
+  await sendPrompt("Form Chat", "asked & answered", { sendAtOnce: true });
+  await waitFor(() => last(heard.sent.form) !== undefined, { what: "the form's submission" });
+  assert.equal(new URLSearchParams(last(heard.sent.form)).get("q"), "asked & answered");
+});
+
 test("a page without a composer leaves the prompt on the clipboard and says so in the window's bar", async () => {
   await sendPrompt("Bare Chat", "paste me later", { sendAtOnce: true });
   const notice = await waitFor(() => talvio.eval("tool-bare-bar", `
@@ -250,6 +263,10 @@ test("\"Ask … about this\" on a selection opens the quick prompt holding it in
   const tool = (await talvio.eval(QUICK, `
     const pick = document.getElementById('promptTool');
     return pick.options[pick.selectedIndex].textContent;`));
+  // The tool windows of the tests before are put away, so none is over the page.
+  for (const w of await talvio.windows()) {
+    if (w.label.startsWith("tool-") && w.visible) await talvio.act(w.label, "minimize");
+  }
   await talvio.invoke("main", "open_browser", { url: site.url("/quote") });
   await talvio.waitForPage("browser-tab-site-1", site.url("/quote"));
   await focusWindow(talvio, "browser");

@@ -848,6 +848,17 @@ Result<bool> FakeWindowSystem::page_loading(const std::string& label) {
   return loading_views_.count(label) > 0 || v->process_ended;
 }
 
+Status FakeWindowSystem::press_key(const std::string& label, const std::string& key) {
+  FAKE_VIEW("press_key", label);
+  pressed_keys_.push_back(label + " " + key);
+  return {};
+}
+
+std::vector<std::string> FakeWindowSystem::pressed_keys() const {
+  Lock lock(mutex_);
+  return pressed_keys_;
+}
+
 std::string FakeWindowSystem::clipboard_text() const {
   Lock lock(mutex_);
   return clipboard_;
