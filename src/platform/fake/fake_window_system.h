@@ -1,6 +1,10 @@
 // An in-memory window system for unit tests: it keeps windows and web views
 // as plain records, writes down every operation it is asked for, and can be
-// told to fail any operation by name.
+// told to fail any operation by name. A failed operation gives its error;
+// one that has no error to give answers nothing (false, an empty list, no
+// file chosen, a handler not installed, a task never run). Showing, hiding,
+// minimising and restoring a window tell its handler when the person's sight
+// of it changed, as the real window system does.
 #pragma once
 
 #include <map>
@@ -63,7 +67,8 @@ class FakeWindowSystem : public WindowSystem {
   // middle of a caller's sequence of operations.
   void set_call_hook(std::function<void(const std::string&, const std::string&)> hook);
   void clear_failures();
-  // The operations asked for so far, as "operation label" lines.
+  // The operations asked for so far, as "operation label" lines (or the
+  // operation alone where it names nothing).
   std::vector<std::string> calls() const;
   void clear_calls();
 
@@ -199,6 +204,8 @@ class FakeWindowSystem : public WindowSystem {
   void release_global_key() override;
   // What the next grab answers (Grabbed by default), the key held, and a press of it.
   void set_global_key_answer(GlobalKeyResult answer);
+  // The key held as if a grab had given it, without a grab on record.
+  void hold_global_key(const GlobalKey& key, std::function<void()> pressed);
   std::optional<GlobalKey> global_key() const;
   bool press_global_key();
   void quit() override;
@@ -228,9 +235,22 @@ class FakeWindowSystem : public WindowSystem {
   // The view now shows `uri`; its handler `which` hears of it.
   void fire_address_change(const std::string& view_label, const std::string& uri,
                            AddressHandler WebViewOptions::*which);
-  // Records the call; answers the injected failure for it, if any.
-  Status enter(const std::string& operation, const std::string& label);
+  // Every operation of the interface goes through run: the caller's guards
+  // checked, the hook called, the call recorded, its injected failure
+  // answered; then `body` runs under the lock. on_window and on_view also
+  // find the record the operation is about.
+  template <typename T, typename Body>
+  Result<T> run(const std::string& operation, const std::string& label, Body&& body);
+  template <typename T, typename Body>
+  Result<T> on_window(const std::string& operation, const std::string& label, Body&& body);
+  template <typename T, typename Body>
+  Result<T> on_view(const std::string& operation, const std::string& label, Body&& body);
+  Status change_sight(const std::string& operation, const std::string& label,
+                      const std::function<void(Window&)>& change);
+  // run's steps: outside the lock, the guard check and the hook; under it,
+  // the record and the injected failure.
   void notify_call(const std::string& operation, const std::string& label);
+  Status enter(const std::string& operation, const std::string& label);
   Window* find_window(const std::string& label);
   View* find_view(const std::string& label);
   void remove_window(const std::string& label, WindowEventHandler& handler_out);
