@@ -624,7 +624,8 @@ int run(int argc, char** argv) {
   answer_later_starts(pool, start_services);
   answer_own_start(pool, start_services, *reading.request);
   shell::GlobalShortcut shortcut(windows, config.app_data_dir / shell::kShortcutFile, [&pool, &start_services] {
-    (void)pool.submit([&start_services] { (void)shell::answer_start({shell::StartAction::QuickPrompt}, start_services); });
+    (void)pool.submit(
+        [&start_services] { (void)shell::answer_start({shell::StartAction::QuickPrompt}, start_services); });
   });
   shortcut.start();
   shell::set_process_global_shortcut(&shortcut);

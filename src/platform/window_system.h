@@ -469,7 +469,7 @@ class WindowSystem {
   // another program holds it; Unsupported: this display offers no way.
   // Replaces the key held before; `pressed` runs on the main loop.
   virtual GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) = 0;
-  virtual void release_global_key() = 0;
+  virtual Status release_global_key() = 0;
 
   // Ends the main loop (the program then exits).
   virtual void quit() = 0;

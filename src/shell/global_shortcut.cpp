@@ -142,7 +142,7 @@ void GlobalShortcut::start() {
   hold(key);
 }
 
-void GlobalShortcut::stop() { windows_.release_global_key(); }
+void GlobalShortcut::stop() { (void)windows_.release_global_key(); }
 
 OrderedJson GlobalShortcut::describe() {
   std::lock_guard<std::mutex> lock(mutex_);

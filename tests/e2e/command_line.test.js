@@ -51,7 +51,9 @@ const siteTabUris = async (window) => (await talvio.views(window))
   .filter((view) => view.label.includes("-tab-site-")).map((view) => view.uri);
 
 test("addresses open as tabs of the browser window, and the start ends with 0", async () => {
+  const started = Date.now();
   const later = await startAgain(dataHome, [site.url("/a"), site.url("/b")]);
+  console.log(`the start that handed over two addresses ran ${Date.now() - started} ms`);
   assert.deepEqual(later, { code: 0, signal: null, stdout: "", stderr: "" });
   await waitFor(async () => (await siteTabUris("browser")).length === 2, { what: "two tabs in the browser window" });
   assert.deepEqual(await siteTabUris("browser"), [site.url("/a"), site.url("/b")]);

@@ -11,7 +11,7 @@ const path = require("node:path");
 const { launch, startAgain, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 const { focusWindow, press } = require("./lib/keys");
-const { putQuickPromptAway, quickPromptInFront } = require("./lib/quick_prompt");
+const { putQuickPromptAway, quickPromptInFront, shortcutSection } = require("./lib/quick_prompt");
 
 let site;
 let first;
@@ -25,15 +25,6 @@ after(async () => {
   if (first) await first.close();
   if (site) await site.close();
 });
-
-// What the side bar's section shows, once the program has answered it.
-const shortcutSection = (app) => waitFor(() => app.eval("main", `
-  const section = document.getElementById("shortcutSection");
-  if (!section || section.hidden) return null;
-  const command = document.getElementById("shortcutCommand");
-  return { state: section.dataset.state, keys: document.getElementById("shortcutKeys").textContent,
-           message: document.getElementById("shortcutMessage").textContent,
-           command: command.hidden ? null : command.textContent };`), { what: "the shortcut section" });
 
 async function quickPromptComesOn(app, act) {
   const before = await app.window("quick-prompt");

@@ -119,7 +119,7 @@ std::vector<Row> every_operation() {
       {"evaluate_isolated", v, true,
        [=](F& f) {
          Answer out{false, "never answered"};
-         f.evaluate_isolated(v, "world", "return 1", nlohmann::json::object(),
+         f.evaluate_isolated(v, "world", "return 1", nlohmann::json::array(),
                              [&](Result<nlohmann::json> value) { out = answer(value); });
          return out;
        }},
@@ -127,14 +127,6 @@ std::vector<Row> every_operation() {
       {"press_key", v, true, [=](F& f) { return answer(f.press_key(v, "Return")); }},
       {"set_clipboard_text", "", true, [](F& f) { return answer(f.set_clipboard_text("x")); }},
       {"pointer_monitor_rect_physical", "", true, [](F& f) { return answer(f.pointer_monitor_rect_physical()); }},
-      {"grab_global_key", "", false,
-       [](F& f) { return something(f.grab_global_key({.ctrl = true, .key = "k"}, [] {}) == GlobalKeyResult::Grabbed); }},
-      {"release_global_key", "", false,
-       [](F& f) {
-         f.hold_global_key({.ctrl = true, .key = "k"}, [] {});
-         f.release_global_key();
-         return something(!f.global_key());
-       }},
       {"page_activity", v, true, [=](F& f) { return answer(f.page_activity(v)); }},
       {"end_web_process", v, true, [=](F& f) { return answer(f.end_web_process(v)); }},
       {"history_position", v, true, [=](F& f) { return answer(f.history_position(v)); }},
@@ -175,6 +167,9 @@ std::vector<Row> every_operation() {
          return out;
        }},
       {"compositing", "", false, [](F& f) { return something(f.compositing()); }},
+      {"grab_global_key", "", false,
+       [](F& f) { return something(f.grab_global_key({.ctrl = true, .key = "K"}, [] {}) == GlobalKeyResult::Grabbed); }},
+      {"release_global_key", "", true, [](F& f) { return answer(f.release_global_key()); }},
       {"quit", "", false,
        [](F& f) {
          f.quit();

@@ -496,6 +496,13 @@ void FakeWindowSystem::evaluate_isolated(const std::string& label, const std::st
   done(evaluator ? evaluator(label, world, body, arguments) : nlohmann::json(nullptr));
 }
 
+Status FakeWindowSystem::set_clipboard_text(const std::string& text) {
+  return run<void>("set_clipboard_text", "", [&]() -> Status {
+    clipboard_ = text;
+    return {};
+  });
+}
+
 Result<bool> FakeWindowSystem::page_loading(const std::string& label) {
   return on_view<bool>("page_loading", label, [&](View& v) -> Result<bool> {
     return loading_views_.count(label) > 0 || v.process_ended;
@@ -509,36 +516,9 @@ Status FakeWindowSystem::press_key(const std::string& label, const std::string& 
   });
 }
 
-Status FakeWindowSystem::set_clipboard_text(const std::string& text) {
-  return run<void>("set_clipboard_text", "", [&]() -> Status {
-    clipboard_ = text;
-    return {};
-  });
-}
-
 Result<std::optional<Rect>> FakeWindowSystem::pointer_monitor_rect_physical() {
   return run<std::optional<Rect>>("pointer_monitor_rect_physical", "",
                                   [&]() -> Result<std::optional<Rect>> { return pointer_monitor_; });
-}
-
-GlobalKeyResult FakeWindowSystem::grab_global_key(const GlobalKey& key, std::function<void()> pressed) {
-  auto grabbed = run<GlobalKeyResult>("grab_global_key", "", [&]() -> Result<GlobalKeyResult> {
-    global_key_.reset();
-    global_key_pressed_ = nullptr;
-    if (global_key_answer_ != GlobalKeyResult::Grabbed) return global_key_answer_;
-    global_key_ = key;
-    global_key_pressed_ = std::move(pressed);
-    return GlobalKeyResult::Grabbed;
-  });
-  return grabbed ? *grabbed : GlobalKeyResult::Unsupported;
-}
-
-void FakeWindowSystem::release_global_key() {
-  (void)run<void>("release_global_key", "", [&]() -> Status {
-    global_key_.reset();
-    global_key_pressed_ = nullptr;
-    return {};
-  });
 }
 
 Status FakeWindowSystem::emit_event(const std::string& label, const std::string& event,
@@ -623,6 +603,26 @@ void FakeWindowSystem::set_drop_handler(DropHandler handler) {
 
 bool FakeWindowSystem::compositing() {
   return or_nothing(run<bool>("compositing", "", [&]() -> Result<bool> { return compositing_; }));
+}
+
+GlobalKeyResult FakeWindowSystem::grab_global_key(const GlobalKey& key, std::function<void()> pressed) {
+  auto result = run<GlobalKeyResult>("grab_global_key", "", [&]() -> Result<GlobalKeyResult> {
+    global_key_.reset();
+    global_key_pressed_ = nullptr;
+    if (global_key_answer_ != GlobalKeyResult::Grabbed) return global_key_answer_;
+    global_key_ = key;
+    global_key_pressed_ = std::move(pressed);
+    return GlobalKeyResult::Grabbed;
+  });
+  return result ? *result : GlobalKeyResult::Unsupported;
+}
+
+Status FakeWindowSystem::release_global_key() {
+  return run<void>("release_global_key", "", [&]() -> Status {
+    global_key_.reset();
+    global_key_pressed_ = nullptr;
+    return {};
+  });
 }
 
 void FakeWindowSystem::quit() {

@@ -127,6 +127,27 @@ void FakeWindowSystem::set_compositing(bool compositing) {
   compositing_ = compositing;
 }
 
+void FakeWindowSystem::set_global_key_answer(GlobalKeyResult answer) {
+  Lock lock(mutex_);
+  global_key_answer_ = answer;
+}
+
+std::optional<GlobalKey> FakeWindowSystem::global_key() const {
+  Lock lock(mutex_);
+  return global_key_;
+}
+
+bool FakeWindowSystem::press_global_key() {
+  std::function<void()> pressed;
+  {
+    Lock lock(mutex_);
+    pressed = global_key_pressed_;
+  }
+  if (!pressed) return false;
+  pressed();
+  return true;
+}
+
 void FakeWindowSystem::fire_window_event(const std::string& label, const WindowEvent& event) {
   WindowEventHandler handler;
   {
@@ -292,21 +313,6 @@ void FakeWindowSystem::set_isolated_evaluator(IsolatedEvaluator fn) {
   isolated_evaluator_ = std::move(fn);
 }
 
-std::string FakeWindowSystem::clipboard_text() const {
-  Lock lock(mutex_);
-  return clipboard_;
-}
-
-void FakeWindowSystem::set_pointer_monitor(std::optional<Rect> monitor) {
-  Lock lock(mutex_);
-  pointer_monitor_ = monitor;
-}
-
-std::vector<std::string> FakeWindowSystem::pressed_keys() const {
-  Lock lock(mutex_);
-  return pressed_keys_;
-}
-
 void FakeWindowSystem::set_page_loading(const std::string& view_label, bool loading) {
   Lock lock(mutex_);
   if (loading) {
@@ -316,31 +322,19 @@ void FakeWindowSystem::set_page_loading(const std::string& view_label, bool load
   }
 }
 
-void FakeWindowSystem::set_global_key_answer(GlobalKeyResult answer) {
+std::string FakeWindowSystem::clipboard_text() const {
   Lock lock(mutex_);
-  global_key_answer_ = answer;
+  return clipboard_;
 }
 
-void FakeWindowSystem::hold_global_key(const GlobalKey& key, std::function<void()> pressed) {
+std::vector<std::string> FakeWindowSystem::pressed_keys() const {
   Lock lock(mutex_);
-  global_key_ = key;
-  global_key_pressed_ = std::move(pressed);
+  return pressed_keys_;
 }
 
-std::optional<GlobalKey> FakeWindowSystem::global_key() const {
+void FakeWindowSystem::set_pointer_monitor(std::optional<Rect> monitor) {
   Lock lock(mutex_);
-  return global_key_;
-}
-
-bool FakeWindowSystem::press_global_key() {
-  std::function<void()> pressed;
-  {
-    Lock lock(mutex_);
-    pressed = global_key_pressed_;
-  }
-  if (!pressed) return false;
-  pressed();
-  return true;
+  pointer_monitor_ = monitor;
 }
 
 std::vector<FileDialog> FakeWindowSystem::file_dialogs() const {

@@ -201,11 +201,9 @@ class FakeWindowSystem : public WindowSystem {
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;
   bool compositing() override;
   GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;
-  void release_global_key() override;
+  Status release_global_key() override;
   // What the next grab answers (Grabbed by default), the key held, and a press of it.
   void set_global_key_answer(GlobalKeyResult answer);
-  // The key held as if a grab had given it, without a grab on record.
-  void hold_global_key(const GlobalKey& key, std::function<void()> pressed);
   std::optional<GlobalKey> global_key() const;
   bool press_global_key();
   void quit() override;

@@ -47,7 +47,9 @@ struct PendingReply {
 
 gboolean send_reply_cb(gpointer data) {
   auto* pending = static_cast<PendingReply*>(data);
-  if (!pending->message.empty()) g_application_command_line_printerr(pending->command_line, "%s", pending->message.c_str());
+  if (!pending->message.empty()) {
+    g_application_command_line_printerr(pending->command_line, "%s", pending->message.c_str());
+  }
   g_application_command_line_set_exit_status(pending->command_line, pending->status);
   g_object_unref(pending->command_line);
   delete pending;
@@ -173,7 +175,8 @@ InstanceClaim claim_single_instance(const std::string& application_id, const std
 
 void set_command_line_handler(std::function<void(std::vector<std::string>, StartReply)> handler) {
   delete g_command_line;
-  g_command_line = handler ? new std::function<void(std::vector<std::string>, StartReply)>(std::move(handler)) : nullptr;
+  using Handler = std::function<void(std::vector<std::string>, StartReply)>;
+  g_command_line = handler ? new Handler(std::move(handler)) : nullptr;
 }
 
 void set_activate_handler(std::function<void()> handler) {

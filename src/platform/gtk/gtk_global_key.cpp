@@ -77,7 +77,10 @@ bool wayland_session() {
 GlobalKeyResult grab(const GlobalKey& key, std::function<void()> pressed) {
   release_held();
   release_portal_key();
-  if (wayland_session() && portal_offers_global_shortcuts()) {
+  // Under Wayland an X grab would hold the key without ever hearing it from
+  // other programs' windows: without the portal, say it cannot be done.
+  if (wayland_session()) {
+    if (!portal_offers_global_shortcuts()) return GlobalKeyResult::Unsupported;
     return hand_key_to_portal(key, std::move(pressed)) ? GlobalKeyResult::Desktop : GlobalKeyResult::Unsupported;
   }
   GdkDisplay* display = gdk_display_get_default();
@@ -113,11 +116,12 @@ GlobalKeyResult GtkWindowSystem::grab_global_key(const GlobalKey& key, std::func
   return on_main<GlobalKeyResult>([&key, &pressed] { return grab(key, std::move(pressed)); });
 }
 
-void GtkWindowSystem::release_global_key() {
-  on_main<bool>([] {
+// Written as Result<void>: Xlib defines Status as a macro.
+Result<void> GtkWindowSystem::release_global_key() {
+  return on_main<Result<void>>([]() -> Result<void> {
     release_held();
     release_portal_key();
-    return true;
+    return {};
   });
 }
 

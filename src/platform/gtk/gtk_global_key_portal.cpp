@@ -79,7 +79,7 @@ void response_cb(GDBusConnection* bus, const char*, const char*, const char*, co
 void await_response(const std::string& token, ResponseStep step) {
   g_session->response_subscription = g_dbus_connection_signal_subscribe(
       g_session->bus, kPortalName, "org.freedesktop.portal.Request", "Response",
-      request_path(g_session->bus, token).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE, response_cb,
+      request_path(g_session->bus, token).c_str(), nullptr, G_DBUS_SIGNAL_FLAGS_NONE, response_cb,
       reinterpret_cast<gpointer>(step), nullptr);
 }
 

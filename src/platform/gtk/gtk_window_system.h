@@ -126,7 +126,7 @@ class GtkWindowSystem : public WindowSystem {
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;  // gtk_image_fetch.cpp
   bool compositing() override;
   GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;  // gtk_global_key.cpp
-  void release_global_key() override;
+  Status release_global_key() override;
   void quit() override;
   void post_to_main(std::function<void()> task) override;
   bool on_main_thread() const override;

@@ -1,5 +1,6 @@
-// Waiting for the quick prompt to come up over the other windows, and putting
-// it away again as a person would (Escape), for tests of the ways to call it.
+// Waiting for the quick prompt to come up over the other windows, putting it
+// away again as a person would (Escape), and what the dashboard's side bar
+// says of its key, for tests of the ways to call it.
 "use strict";
 
 const { waitFor } = require("./talvio");
@@ -22,4 +23,14 @@ async function putQuickPromptAway(app) {
   await waitFor(async () => !(await app.window(LABEL)).visible, { what: "the quick prompt hidden" });
 }
 
-module.exports = { quickPromptInFront, putQuickPromptAway };
+// The side bar's section on the key, once the program has answered it:
+// {state, keys, message, command (null while hidden)}.
+const shortcutSection = (app) => waitFor(() => app.eval("main", `
+  const section = document.getElementById("shortcutSection");
+  if (!section || section.hidden) return null;
+  const command = document.getElementById("shortcutCommand");
+  return { state: section.dataset.state, keys: document.getElementById("shortcutKeys").textContent,
+           message: document.getElementById("shortcutMessage").textContent,
+           command: command.hidden ? null : command.textContent };`), { what: "the shortcut section" });
+
+module.exports = { quickPromptInFront, putQuickPromptAway, shortcutSection };

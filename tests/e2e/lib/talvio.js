@@ -265,9 +265,9 @@ async function launch({ env = {}, proxy: proxyOptions = {}, binary = BINARY, arg
 // Starts the program again on data folder `dataHome` with `args`, as a person
 // would from a terminal, while a copy runs there; resolves with how it ended
 // and what it printed.
-function startAgain(dataHome, args = [], { binary = BINARY } = {}) {
+function startAgain(dataHome, args = [], { binary = BINARY, env = {} } = {}) {
   const child = spawn(binary, args, {
-    env: { ...process.env, XDG_DATA_HOME: dataHome, TALVIO_TEST_SOCKET: "" },
+    env: { ...process.env, XDG_DATA_HOME: dataHome, TALVIO_TEST_SOCKET: "", ...env },
     stdio: ["ignore", "pipe", "pipe"],
   });
   const out = { stdout: "", stderr: "" };
