@@ -452,6 +452,10 @@ class WindowSystem {
   // longer than `max_bytes`, or that takes too long. Returns at once.
   virtual void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) = 0;
 
+  // Presses and releases `key` (a key name such as "Return") in web view
+  // `label`, as the keyboard would: the page gets the key as a person's, and
+  // the engine does what the key does there.
+  virtual Status press_key(const std::string& label, const std::string& key) = 0;
   // Puts plain text on the system clipboard (what Ctrl+V pastes).
   virtual Status set_clipboard_text(const std::string& text) = 0;
   // The monitor the pointer is on (full area); none when no monitor is known.

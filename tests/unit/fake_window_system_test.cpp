@@ -124,6 +124,7 @@ std::vector<Row> every_operation() {
          return out;
        }},
       {"page_loading", v, true, [=](F& f) { return answer(f.page_loading(v)); }},
+      {"press_key", v, true, [=](F& f) { return answer(f.press_key(v, "Return")); }},
       {"set_clipboard_text", "", true, [](F& f) { return answer(f.set_clipboard_text("x")); }},
       {"pointer_monitor_rect_physical", "", true, [](F& f) { return answer(f.pointer_monitor_rect_physical()); }},
       {"page_activity", v, true, [=](F& f) { return answer(f.page_activity(v)); }},

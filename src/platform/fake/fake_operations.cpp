@@ -509,6 +509,13 @@ Result<bool> FakeWindowSystem::page_loading(const std::string& label) {
   });
 }
 
+Status FakeWindowSystem::press_key(const std::string& label, const std::string& key) {
+  return on_view<void>("press_key", label, [&](View&) -> Status {
+    pressed_keys_.push_back(label + " " + key);
+    return {};
+  });
+}
+
 Result<std::optional<Rect>> FakeWindowSystem::pointer_monitor_rect_physical() {
   return run<std::optional<Rect>>("pointer_monitor_rect_physical", "",
                                   [&]() -> Result<std::optional<Rect>> { return pointer_monitor_; });

@@ -327,6 +327,11 @@ std::string FakeWindowSystem::clipboard_text() const {
   return clipboard_;
 }
 
+std::vector<std::string> FakeWindowSystem::pressed_keys() const {
+  Lock lock(mutex_);
+  return pressed_keys_;
+}
+
 void FakeWindowSystem::set_pointer_monitor(std::optional<Rect> monitor) {
   Lock lock(mutex_);
   pointer_monitor_ = monitor;

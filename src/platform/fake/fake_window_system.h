@@ -113,6 +113,8 @@ class FakeWindowSystem : public WindowSystem {
   // The text last put on the clipboard.
   std::string clipboard_text() const;
   void set_pointer_monitor(std::optional<Rect> monitor);
+  // The keys press_key pressed, as "view key" lines, oldest first.
+  std::vector<std::string> pressed_keys() const;
   // A view whose page is still loading (page_loading answers true).
   void set_page_loading(const std::string& view_label, bool loading);
   // As when a page navigates away while a script runs: evaluate() never answers.
@@ -183,6 +185,7 @@ class FakeWindowSystem : public WindowSystem {
                          std::function<void(Result<nlohmann::json>)> done) override;
   Status set_clipboard_text(const std::string& text) override;
   Result<bool> page_loading(const std::string& label) override;
+  Status press_key(const std::string& label, const std::string& key) override;
   Result<std::optional<Rect>> pointer_monitor_rect_physical() override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
@@ -271,6 +274,7 @@ class FakeWindowSystem : public WindowSystem {
   IsolatedEvaluator isolated_evaluator_;
   std::string clipboard_;
   std::set<std::string> loading_views_;
+  std::vector<std::string> pressed_keys_;
   std::optional<Rect> pointer_monitor_{Rect{0, 0, 1920, 1080}};
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<FileDialog, FileChosen>> file_dialogs_;

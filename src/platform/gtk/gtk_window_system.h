@@ -109,6 +109,7 @@ class GtkWindowSystem : public WindowSystem {
                          std::function<void(Result<nlohmann::json>)> done) override;
   Status set_clipboard_text(const std::string& text) override;
   Result<bool> page_loading(const std::string& label) override;
+  Status press_key(const std::string& label, const std::string& key) override;
   Result<std::optional<Rect>> pointer_monitor_rect_physical() override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
