@@ -6,11 +6,12 @@ import { showTabsAddress, wireAddress } from './address.js';
 import { enableHistoryButtons, wireButtons } from './buttons.js';
 import { wireDrops } from './drops.js';
 import { findInNewTab, wireFind } from './find.js';
+import { wireNotice } from './notice.js';
 import { wireKeys } from './keys.js';
 import { activeSiteTab, activeTab, text } from './tab-list.js';
 import { wireTabMenu } from './tab-menu.js';
 import { startTabReads } from './tab-reads.js';
-import { drawStrip } from './tab-strip.js';
+import { drawStrip, wireStrip } from './tab-strip.js';
 import { wireWindowDrag } from './window-drag.js';
 import { refreshZoom, wireZoom } from './zoom.js';
 
@@ -35,8 +36,10 @@ function drawTabs() {
 }
 
 wireTabMenu();
+wireStrip();
 wireAddress();
 wireZoom();
+wireNotice();
 wireFind();
 wireKeys();
 wireButtons();

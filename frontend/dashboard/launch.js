@@ -8,7 +8,7 @@ import { appState } from './state.js';
 import { slugifyId, str } from './text.js';
 import { webHostOf } from './urls.js';
 
-function linkOf(tool) {
+export function linkOf(tool) {
   return hasPartnerLink(tool) ? tool.affiliateUrl : str(tool.url);
 }
 

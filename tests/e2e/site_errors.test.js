@@ -41,7 +41,7 @@ async function closedPort() {
 const go = (url) => talvio.invoke("browser-bar", "chrome_site_nav", { action: "go", url });
 
 // What the tab shows once it shows the error page for `url`.
-function errorPageFor(url, timeout = 20000) {
+function errorPageFor(url) {
   return waitFor(async () => {
     const shown = await talvio.eval(TAB, `
       const what = document.getElementById("what");
@@ -52,7 +52,7 @@ function errorPageFor(url, timeout = 20000) {
     if (shown && shown.href === url) return shown;
     // Said if it times out: what the tab showed instead.
     throw new Error(`the tab shows ${JSON.stringify(shown)} at ${await talvio.eval(TAB, "return location.href")}`);
-  }, { what: `the error page of ${url}`, timeout });
+  }, { what: `the error page of ${url}` });
 }
 
 async function barAddress() {
@@ -108,23 +108,6 @@ test("markup in a failed address is shown as text and never runs", async () => {
   assert.equal(await talvio.eval(TAB, "return document.title"), "Hello again");
 });
 
-// Now and then under load the engine ends a load refused for its certificate
-// as a cancelled one (an "Operation was cancelled" failure and no certificate
-// signal), and the tab stays on its page as after any load that was stopped.
-// A person then presses Enter again; so does this, at most twice more, and
-// says so.
-async function goUntilErrorPage(url) {
-  for (let attempt = 1; ; attempt++) {
-    assert.deepEqual(await go(url), { ok: null });
-    try {
-      return await errorPageFor(url, 10000);
-    } catch (error) {
-      if (attempt === 3) throw error;
-      console.log(`# no error page for ${url} on attempt ${attempt}, going again: ${error.message}`);
-    }
-  }
-}
-
 test("a certificate nobody vouches for shows the error page, and Try again does not get past it", async () => {
   const folder = fs.mkdtempSync(path.join(talvio.folder, "tls-"));
   const [key, cert] = [path.join(folder, "key.pem"), path.join(folder, "cert.pem")];
@@ -140,7 +123,8 @@ test("a certificate nobody vouches for shows the error page, and Try again does 
   servers.push({ close: () => new Promise((resolve) => { server.close(resolve); server.closeAllConnections(); }) });
   const url = `https://127.0.0.1:${server.address().port}/`;
 
-  const shown = await goUntilErrorPage(url);
+  assert.deepEqual(await go(url), { ok: null });
+  const shown = await errorPageFor(url);
   assert.equal(shown.what, "The site's certificate is not valid, so the page was not opened.", shown.detail);
   assert.equal(shown.detail, "It is not signed by an authority this computer trusts.");
   assert.deepEqual(shown.buttons, ["Try again"]);

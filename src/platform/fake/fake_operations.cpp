@@ -489,6 +489,46 @@ void FakeWindowSystem::evaluate(const std::string& label, const std::string& bod
   done(evaluator ? evaluator(label, body) : nlohmann::json(nullptr));
 }
 
+void FakeWindowSystem::evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
+                                         const nlohmann::json& arguments,
+                                         std::function<void(Result<nlohmann::json>)> done) {
+  IsolatedEvaluator evaluator;
+  bool answers = true;
+  auto ready = on_view<void>("evaluate_isolated", label, [&](View&) -> Status {
+    answers = !drop_evaluation_answers_;
+    evaluator = isolated_evaluator_;
+    return {};
+  });
+  if (!ready) return done(talvio::fail(ready.error()));
+  if (!answers) return;
+  done(evaluator ? evaluator(label, world, body, arguments) : nlohmann::json(nullptr));
+}
+
+Status FakeWindowSystem::set_clipboard_text(const std::string& text) {
+  return run<void>("set_clipboard_text", "", [&]() -> Status {
+    clipboard_ = text;
+    return {};
+  });
+}
+
+Result<bool> FakeWindowSystem::page_loading(const std::string& label) {
+  return on_view<bool>("page_loading", label, [&](View& v) -> Result<bool> {
+    return loading_views_.count(label) > 0 || v.process_ended;
+  });
+}
+
+Status FakeWindowSystem::press_key(const std::string& label, const std::string& key) {
+  return on_view<void>("press_key", label, [&](View&) -> Status {
+    pressed_keys_.push_back(label + " " + key);
+    return {};
+  });
+}
+
+Result<std::optional<Rect>> FakeWindowSystem::pointer_monitor_rect_physical() {
+  return run<std::optional<Rect>>("pointer_monitor_rect_physical", "",
+                                  [&]() -> Result<std::optional<Rect>> { return pointer_monitor_; });
+}
+
 Status FakeWindowSystem::emit_event(const std::string& label, const std::string& event,
                                     const nlohmann::json& payload) {
   return on_view<void>("emit_event", label, [&](View& v) -> Status {
@@ -591,6 +631,32 @@ void FakeWindowSystem::clear_profile_data(const std::string& folder, std::functi
 
 bool FakeWindowSystem::compositing() {
   return or_nothing(run<bool>("compositing", "", [&]() -> Result<bool> { return compositing_; }));
+}
+
+// A desktop that cannot be asked has normal text.
+double FakeWindowSystem::desktop_text_scale() {
+  auto scale = run<double>("desktop_text_scale", "", [&]() -> Result<double> { return desktop_text_scale_; });
+  return scale ? *scale : 1;
+}
+
+GlobalKeyResult FakeWindowSystem::grab_global_key(const GlobalKey& key, std::function<void()> pressed) {
+  auto result = run<GlobalKeyResult>("grab_global_key", "", [&]() -> Result<GlobalKeyResult> {
+    global_key_.reset();
+    global_key_pressed_ = nullptr;
+    if (global_key_answer_ != GlobalKeyResult::Grabbed) return global_key_answer_;
+    global_key_ = key;
+    global_key_pressed_ = std::move(pressed);
+    return GlobalKeyResult::Grabbed;
+  });
+  return result ? *result : GlobalKeyResult::Unsupported;
+}
+
+Status FakeWindowSystem::release_global_key() {
+  return run<void>("release_global_key", "", [&]() -> Status {
+    global_key_.reset();
+    global_key_pressed_ = nullptr;
+    return {};
+  });
 }
 
 void FakeWindowSystem::quit() {

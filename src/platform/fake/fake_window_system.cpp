@@ -138,6 +138,32 @@ std::vector<std::string> FakeWindowSystem::cleared_profiles() const {
   return cleared_profiles_;
 }
 
+void FakeWindowSystem::set_desktop_text_scale(double scale) {
+  Lock lock(mutex_);
+  desktop_text_scale_ = scale;
+}
+
+void FakeWindowSystem::set_global_key_answer(GlobalKeyResult answer) {
+  Lock lock(mutex_);
+  global_key_answer_ = answer;
+}
+
+std::optional<GlobalKey> FakeWindowSystem::global_key() const {
+  Lock lock(mutex_);
+  return global_key_;
+}
+
+bool FakeWindowSystem::press_global_key() {
+  std::function<void()> pressed;
+  {
+    Lock lock(mutex_);
+    pressed = global_key_pressed_;
+  }
+  if (!pressed) return false;
+  pressed();
+  return true;
+}
+
 void FakeWindowSystem::fire_window_event(const std::string& label, const WindowEvent& event) {
   WindowEventHandler handler;
   {
@@ -312,6 +338,35 @@ void FakeWindowSystem::set_find_matches(const std::string& view_label, const std
 void FakeWindowSystem::drop_evaluation_answers(bool drop) {
   Lock lock(mutex_);
   drop_evaluation_answers_ = drop;
+}
+
+void FakeWindowSystem::set_isolated_evaluator(IsolatedEvaluator fn) {
+  Lock lock(mutex_);
+  isolated_evaluator_ = std::move(fn);
+}
+
+void FakeWindowSystem::set_page_loading(const std::string& view_label, bool loading) {
+  Lock lock(mutex_);
+  if (loading) {
+    loading_views_.insert(view_label);
+  } else {
+    loading_views_.erase(view_label);
+  }
+}
+
+std::string FakeWindowSystem::clipboard_text() const {
+  Lock lock(mutex_);
+  return clipboard_;
+}
+
+std::vector<std::string> FakeWindowSystem::pressed_keys() const {
+  Lock lock(mutex_);
+  return pressed_keys_;
+}
+
+void FakeWindowSystem::set_pointer_monitor(std::optional<Rect> monitor) {
+  Lock lock(mutex_);
+  pointer_monitor_ = monitor;
 }
 
 std::vector<FileDialog> FakeWindowSystem::file_dialogs() const {

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <set>
 #include <mutex>
 #include <set>
 #include <string>
@@ -88,6 +89,8 @@ class FakeWindowSystem : public WindowSystem {
   // Places a window's client area at a physical rectangle.
   void set_client_physical(const std::string& label, Rect rect);
   void set_compositing(bool compositing);
+  // The desktop's text size from now on.
+  void set_desktop_text_scale(double scale);
   void fire_window_event(const std::string& label, const WindowEvent& event);
   void fire_title_changed(const std::string& view_label, const std::string& title);
   // Items dropped on a view from outside its page, as the engine would report them.
@@ -113,6 +116,17 @@ class FakeWindowSystem : public WindowSystem {
   // A page's call of the bridge, as the engine would hand it over.
   void call_bridge(const BridgeCall& call, BridgeReply reply);
   void set_evaluator(std::function<Result<nlohmann::json>(const std::string&, const std::string&)> fn);
+  // What a script run in an isolated world answers: (view, world, body, arguments).
+  using IsolatedEvaluator = std::function<Result<nlohmann::json>(const std::string&, const std::string&,
+                                                                 const std::string&, const nlohmann::json&)>;
+  void set_isolated_evaluator(IsolatedEvaluator fn);
+  // The text last put on the clipboard.
+  std::string clipboard_text() const;
+  void set_pointer_monitor(std::optional<Rect> monitor);
+  // The keys press_key pressed, as "view key" lines, oldest first.
+  std::vector<std::string> pressed_keys() const;
+  // A view whose page is still loading (page_loading answers true).
+  void set_page_loading(const std::string& view_label, bool loading);
   // As when a page navigates away while a script runs: evaluate() never answers.
   void drop_evaluation_answers(bool drop);
   // Runs the tasks posted to the main loop so far.
@@ -177,6 +191,13 @@ class FakeWindowSystem : public WindowSystem {
   Status run_script(const std::string& label, const std::string& script) override;
   void evaluate(const std::string& label, const std::string& body,
                 std::function<void(Result<nlohmann::json>)> done) override;
+  void evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
+                         const nlohmann::json& arguments,
+                         std::function<void(Result<nlohmann::json>)> done) override;
+  Status set_clipboard_text(const std::string& text) override;
+  Result<bool> page_loading(const std::string& label) override;
+  Status press_key(const std::string& label, const std::string& key) override;
+  Result<std::optional<Rect>> pointer_monitor_rect_physical() override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
   Result<PageActivity> page_activity(const std::string& label) override;
@@ -196,6 +217,13 @@ class FakeWindowSystem : public WindowSystem {
   void set_profile_in_use(const std::string& folder, bool in_use);
   std::vector<std::string> cleared_profiles() const;
   bool compositing() override;
+  double desktop_text_scale() override;
+  GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;
+  Status release_global_key() override;
+  // What the next grab answers (Grabbed by default), the key held, and a press of it.
+  void set_global_key_answer(GlobalKeyResult answer);
+  std::optional<GlobalKey> global_key() const;
+  bool press_global_key();
   void quit() override;
   bool quit_requested() const;
   void post_to_main(std::function<void()> task) override;
@@ -244,6 +272,9 @@ class FakeWindowSystem : public WindowSystem {
   void remove_window(const std::string& label, WindowEventHandler& handler_out);
 
   mutable std::recursive_mutex mutex_;
+  GlobalKeyResult global_key_answer_ = GlobalKeyResult::Grabbed;
+  std::optional<GlobalKey> global_key_;
+  std::function<void()> global_key_pressed_;
   std::thread::id main_thread_;
   std::vector<std::string> order_;
   std::map<std::string, Window> windows_;
@@ -258,6 +289,11 @@ class FakeWindowSystem : public WindowSystem {
   DropHandler drop_;
   std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator_;
   bool drop_evaluation_answers_ = false;
+  IsolatedEvaluator isolated_evaluator_;
+  std::string clipboard_;
+  std::set<std::string> loading_views_;
+  std::vector<std::string> pressed_keys_;
+  std::optional<Rect> pointer_monitor_{Rect{0, 0, 1920, 1080}};
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<FileDialog, FileChosen>> file_dialogs_;
   std::vector<std::pair<ImageFetchRequest, ImageFetched>> image_fetches_;
@@ -267,6 +303,7 @@ class FakeWindowSystem : public WindowSystem {
   bool compositing_ = true;
   std::set<std::string> profiles_in_use_;
   std::vector<std::string> cleared_profiles_;
+  double desktop_text_scale_ = 1;
 };
 
 }  // namespace talvio::platform

@@ -147,6 +147,7 @@ struct GtkWindowSystem::State {
   BridgeHandler bridge;
   DropHandler drop_handler;
   gulong drop_hook_id = 0;
+  gulong text_scale_handler_id = 0;  // on the default screen
   // Test builds watch the local scheme and can hold its answers back.
   std::function<void(const std::string& uri)> local_request_observer;
   std::function<void(const std::string& view, const std::string& uri, bool allowed)> navigation_observer;
@@ -158,6 +159,7 @@ struct GtkWindowSystem::State {
   SiteNoticeHandler notice_handler;
   SignInHooks sign_in_hooks;
   ContextMenuObserver context_menu_observer;
+  AskAboutHooks ask_about;
   PrintHooks print_hooks;
   std::deque<std::unique_ptr<PrintDialogRecord>> print_dialogs;  // oldest first
   bool sandbox = false;
@@ -254,6 +256,9 @@ void connect_drops(ViewRecord& record);
 void forget_drop(ViewRecord& record);  // when the view goes
 gulong install_drop_hook(GtkWindowSystem::State& state);
 void remove_drop_hook(gulong hook_id);
+// gtk_text_scale.cpp: windows lay out again when the desktop's text size changes.
+void watch_text_scale(GtkWindowSystem::State& state);
+void unwatch_text_scale(GtkWindowSystem::State& state);
 
 // What websites are told and may use in a site view (gtk_site_settings.cpp).
 void apply_site_identity(GtkWindowSystem::State& state, WebKitSettings* settings);
@@ -301,9 +306,11 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related);
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options,
                         WebKitWebView* opener = nullptr);
 void abandon_evaluations(ViewRecord& record, const std::string& why);
-// `world`: the script world to run in, the page's own when null.
+// `world`: the script world to run in (null: the page's own); `arguments`:
+// an a{sv} of the function's parameters, or null (floating references are sunk).
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
-                  std::function<void(Result<nlohmann::json>)> done, const char* world = nullptr);
+                  std::function<void(Result<nlohmann::json>)> done, const char* world = nullptr,
+                  GVariant* arguments = nullptr);
 
 // The observer of a site view's page and the engine's resource loads and the
 // person's input, reported as page signals (gtk_page_activity.cpp).

@@ -36,14 +36,16 @@ function useChromeBar() {
   });
 
   // t: the running test (the bar is closed and checked when it ends).
+  // scale: device pixels per page pixel (1.5: the bar at 150 % text size).
   // window: the label of the bar's window ("tool-<id>" for a tool's); marker: its account marker.
-  return async function openBar(t, { tabs = THREE_TABS, width = 1400, withBridge = true, window, marker } = {}) {
+  return async function openBar(t, { tabs = THREE_TABS, width = 1400, withBridge = true, scale = 1, window, marker } = {}) {
     const bridge = new FakeBridge();
     const model = new FakeTabs({ tabs, window }).install(bridge);
     model.marker = marker;
     const view = await openPage(env.browser, env.server.url, 'chrome_bar.html', {
       bridge: withBridge ? bridge : null,
       viewport: { width, height: 44 },
+      scale,
       fakeClock: true,
     });
     const bar = new ChromeBar(view, bridge, model);
@@ -95,12 +97,17 @@ class ChromeBar {
       icon: item.querySelector('.tab-icon').textContent,
       role: item.getAttribute('role'),
       selected: item.getAttribute('aria-selected'),
-      focusable: item.tabIndex === 0,
+      tabStop: item.tabIndex === 0,
     })));
   }
 
   tab(label) {
     return this.page.locator(`#tabs [data-label="${label}"]`);
+  }
+
+  // A tab's ✕, beside the tab list.
+  closeOf(label) {
+    return this.page.locator(`#tabCloses [data-label="${label}"]`);
   }
 
   chromeLogs() {
