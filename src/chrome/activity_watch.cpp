@@ -229,11 +229,11 @@ bool watch_working_tabs(Chrome& chrome, ActivityClock::time_point now) {
 }
 
 ActivityWatcher::ActivityWatcher(Chrome chrome, ActivitySettings settings)
-    : chrome_(chrome), thread_(std::make_unique<PokedThread>([this]() -> std::optional<ActivityClock::time_point> {
-        const auto now = now_of(chrome_.state);
-        if (!watch_working_tabs(chrome_, now)) return std::nullopt;
+    : PokedThread([chrome]() mutable -> std::optional<ActivityClock::time_point> {
+        if (!watch_working_tabs(chrome, now_of(chrome.state))) return std::nullopt;
         return ActivityClock::now() + kObserverInterval;
-      })) {
+      }),
+      chrome_(chrome) {
   settings.watch = [this] { poke(); };
   chrome_.state.set_activity_settings(std::move(settings));
 }
@@ -242,7 +242,6 @@ ActivityWatcher::~ActivityWatcher() {
   ActivitySettings settings = chrome_.state.activity_settings();
   settings.watch = nullptr;
   chrome_.state.set_activity_settings(std::move(settings));
-  thread_.reset();
 }
 
 }  // namespace talvio::chrome

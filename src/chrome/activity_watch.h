@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <string>
 
 #include "chrome/chrome_state.h"
@@ -48,23 +47,16 @@ void show_finished_tab(Chrome& chrome, const std::string& window_label, const st
 bool watch_working_tabs(Chrome& chrome, ActivityClock::time_point now);
 
 // The thread that watches: every kObserverInterval while a tab may be
-// working, asleep otherwise until a tab's input wakes it.
-class ActivityWatcher {
+// working, asleep otherwise until a tab's input pokes it. Stopped as
+// SleepScheduler is.
+class ActivityWatcher : public PokedThread {
  public:
   // Installs `settings` (its watch replaced by this watcher's) and starts.
   ActivityWatcher(Chrome chrome, ActivitySettings settings);
   ~ActivityWatcher();
-  ActivityWatcher(const ActivityWatcher&) = delete;
-  ActivityWatcher& operator=(const ActivityWatcher&) = delete;
-
-  void poke() { thread_->poke(); }
-  // As SleepScheduler: keep the main loop turning until finished().
-  void request_stop() { thread_->request_stop(); }
-  bool finished() const { return thread_->finished(); }
 
  private:
   Chrome chrome_;
-  std::unique_ptr<PokedThread> thread_;
 };
 
 }  // namespace talvio::chrome
