@@ -199,6 +199,23 @@ void front_tab_maybe_seen(Chrome& chrome, const std::string& window_label) {
   }
 }
 
+void withdraw_finish_notices(Chrome& chrome, const std::string& window_label) {
+  std::vector<std::string> noticed;
+  {
+    auto entries = chrome.state.entries().lock();
+    if (!entries) return;
+    auto it = (*entries)->find(window_label);
+    if (it == (*entries)->end()) return;
+    for (const auto& tab : it->second.tabs) {
+      if (tab.finish_noticed) noticed.push_back(tab.label);
+    }
+  }
+  const auto withdraw = chrome.state.activity_settings().withdraw_notice;
+  for (const auto& tab : noticed) {
+    if (withdraw) withdraw(tab);
+  }
+}
+
 void show_finished_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
   if (!chrome.windows.window_exists(window_label)) return;
   if (auto status = chrome_activate_tab(chrome, window_label, tab_label); !status) return;

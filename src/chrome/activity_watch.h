@@ -36,6 +36,9 @@ void tab_activity_ended(Chrome& chrome, const std::string& window_label, const s
 // focus, or a tab came to the front): a done tab they see is idle again,
 // and the window stops asking for attention.
 void front_tab_maybe_seen(Chrome& chrome, const std::string& window_label);
+// Window w is going: the notices of its tabs are taken back (on the main
+// thread, before its entry goes).
+void withdraw_finish_notices(Chrome& chrome, const std::string& window_label);
 // The person clicked a finish notice: the window comes forward with the tab
 // in front, and its marks clear. Nothing for a window or tab that is gone.
 void show_finished_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label);

@@ -176,8 +176,13 @@ TEST_F(ActivityWatchTest, ClickingTheNoticeBringsTheTabForward) {
   EXPECT_TRUE(fake.window(kWindow)->focused);
   EXPECT_EQ(activity(), "idle");
   EXPECT_FALSE(urgent());
-  // A window gone meanwhile: nothing happens, nothing fails.
+  // A window gone meanwhile: its notice is taken back; a click does nothing.
+  std::vector<std::string> withdrawn;
+  auto settings = state.activity_settings();
+  settings.withdraw_notice = [&](const std::string& tab) { withdrawn.push_back(tab); };
+  state.set_activity_settings(settings);
   ASSERT_TRUE(fake.destroy_window(kWindow));
+  EXPECT_EQ(withdrawn, std::vector<std::string>{kTab}) << "only the tab that had a notice";
   show_finished_tab(chrome, kWindow, kTab);
 }
 
