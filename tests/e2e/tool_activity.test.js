@@ -71,6 +71,16 @@ async function ask(window, tab) {
   press("Return");
 }
 
+// The page loaded afresh, a question asked in it, and its answer coming
+// (held by the site until released).
+async function askAfresh(window, tab, page, stream) {
+  chats.hold(stream);
+  await talvio.eval(tab, `location.reload(); return 1`);
+  await talvio.waitForPage(tab, site.url(page));
+  await ask(window, tab);
+  await waitForActivity(window, tab, "working");
+}
+
 async function minimise(window) {
   await talvio.act(window, "minimize");
   await waitFor(async () => (await talvio.window(window)).minimized, { what: `${window} minimised` });
@@ -144,11 +154,7 @@ test("an answer finished in front of the person sends no notice", async () => {
   const window = "tool-chat-sse";
   const tab = `${window}-tab-site-1`;
   const before = (await noticesOf("Chat SSE")).length;
-  chats.hold("sse");
-  await talvio.eval(tab, `location.reload(); return 1`);
-  await talvio.waitForPage(tab, site.url("/sse"));
-  await ask(window, tab);
-  await waitForActivity(window, tab, "working");
+  await askAfresh(window, tab, "/sse", "sse");
   chats.release("sse");
   await waitFor(async () => (await talvio.eval(tab, `return document.title`)).startsWith("\u202E"),
                 { what: "the answer finished" });
@@ -161,11 +167,7 @@ test("another tab in front: a notice, and no urgency for a focused window", asyn
   const window = "tool-chat-socket";
   const tab = `${window}-tab-site-1`;
   const before = (await noticesOf("Chat Socket")).length;
-  chats.hold("socket");
-  await talvio.eval(tab, `location.reload(); return 1`);
-  await talvio.waitForPage(tab, site.url("/socket"));
-  await ask(window, tab);
-  await waitForActivity(window, tab, "working");
+  await askAfresh(window, tab, "/socket", "socket");
   const added = await talvio.invoke(`${window}-bar`, "chrome_tab_new", { kind: "site", url: site.url("/clock") });
   assert.ok("ok" in added, JSON.stringify(added));
   await focusWindow(talvio, window);
@@ -199,12 +201,8 @@ for (const row of CHOICES) {
     const tab = `${window}-tab-site-1`;
     await saveState(talvio, row.change);
     const before = (await noticesOf("Chat SSE")).length;
-    chats.hold("sse");
     await restore(window);
-    await talvio.eval(tab, `location.reload(); return 1`);
-    await talvio.waitForPage(tab, site.url("/sse"));
-    await ask(window, tab);
-    await waitForActivity(window, tab, "working");
+    await askAfresh(window, tab, "/sse", "sse");
     await minimise(window);
     chats.release("sse");
     await waitForActivity(window, tab, "done");
@@ -220,13 +218,9 @@ for (const row of CHOICES) {
 test("a long answer keeps its tab awake with a one-second sleep delay, and it sleeps once done", async () => {
   const window = "tool-chat-thinking";
   const tab = `${window}-tab-site-1`;
-  chats.hold("thinking");
   await openTool("control", "Control", "/clock");
   await restore(window);
-  await talvio.eval(tab, `location.reload(); return 1`);
-  await talvio.waitForPage(tab, site.url("/thinking"));
-  await ask(window, tab);
-  await waitForActivity(window, tab, "working");
+  await askAfresh(window, tab, "/thinking", "thinking");
   await minimise(window);
   await minimise("tool-control");
   // Minimised after it, and looked at by the same pass: once this sleeps, the working one was passed over.
