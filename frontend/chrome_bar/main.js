@@ -5,6 +5,7 @@ import { showTabsAddress, wireAddress } from './address.js';
 import { enableHistoryButtons, wireButtons } from './buttons.js';
 import { wireDrops } from './drops.js';
 import { findInNewTab, wireFind } from './find.js';
+import { wireNotice } from './notice.js';
 import { wireKeys } from './keys.js';
 import { activeSiteTab, activeTab, text } from './tab-list.js';
 import { wireTabMenu } from './tab-menu.js';
@@ -36,6 +37,7 @@ function drawTabs() {
 wireTabMenu();
 wireAddress();
 wireZoom();
+wireNotice();
 wireFind();
 wireKeys();
 wireButtons();

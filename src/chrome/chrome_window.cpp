@@ -44,6 +44,7 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
         chrome_layout(chrome, window_label);
         break;
       case WindowEvent::Kind::Destroyed:
+        withdraw_finish_notices(chrome, window_label);
         remove_entry(chrome.state, window_label);
         // Told once the window is gone from the window system's list too.
         (void)chrome.state.run_later([chrome]() mutable { window_list_changed(chrome); });
@@ -65,8 +66,8 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
 }
 
 // Steps 2 to 5 of the construction; the caller undoes them on failure.
-Status build_window(Chrome& chrome, const std::string& label, const std::string& title,
-                    const std::string& address, bool& built) {
+Status build_window(Chrome& chrome, const std::string& label, const std::string& title, const std::string& kind,
+                    const std::optional<std::string>& address, bool& built) {
   auto& windows = chrome.windows;
   if (auto status = windows.create_window(window_options(label, title)); !status) {
     return fail("window: " + status.error());
@@ -77,7 +78,7 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
   if (auto status = windows.add_web_view(label, bar_options(label, *size)); !status) {
     return fail("top bar: " + status.error());
   }
-  auto tab = chrome_add_tab(chrome, label, "site", address);
+  auto tab = chrome_add_tab(chrome, label, kind, address);
   if (!tab) return fail(tab.error());
   // Without its handler the window would keep its entry after it is gone.
   if (auto status = windows.set_window_event_handler(label, window_event_handler(chrome, label)); !status) {
@@ -101,8 +102,11 @@ bool is_home_tab(const std::string& window_label, const std::string& tab_label) 
   return tab_label.starts_with(window_label + "-tab-home-");
 }
 
-Status chrome_open_window(Chrome& chrome, const std::string& window_label, const std::string& title,
-                          const std::string& address, std::optional<std::filesystem::path> data_folder) {
+namespace {
+
+Status open_window_with_tab(Chrome& chrome, const std::string& window_label, const std::string& title,
+                            const std::string& kind, const std::optional<std::string>& address,
+                            std::optional<std::filesystem::path> data_folder) {
   auto construction = chrome.state.serialise_construction(window_label);
   // Another request's window is never replaced, nor torn down by our rollback.
   if (chrome.windows.window_exists(window_label)) {
@@ -116,7 +120,7 @@ Status chrome_open_window(Chrome& chrome, const std::string& window_label, const
     (**entries)[window_label] = std::move(entry);
   }
   bool built = false;
-  if (auto status = build_window(chrome, window_label, title, address, built); !status) {
+  if (auto status = build_window(chrome, window_label, title, kind, address, built); !status) {
     if (built && chrome.windows.window_exists(window_label)) (void)chrome.windows.destroy_window(window_label);
     remove_entry(chrome.state, window_label);
     if (built) window_list_changed(chrome);  // a list read meanwhile may have shown it
@@ -127,6 +131,17 @@ Status chrome_open_window(Chrome& chrome, const std::string& window_label, const
   (void)chrome.windows.focus_window(window_label);
   window_list_changed(chrome);
   return {};
+}
+
+}  // namespace
+
+Status chrome_open_window(Chrome& chrome, const std::string& window_label, const std::string& title,
+                          const std::string& address, std::optional<std::filesystem::path> data_folder) {
+  return open_window_with_tab(chrome, window_label, title, "site", address, std::move(data_folder));
+}
+
+Status chrome_open_home_window(Chrome& chrome, const std::string& window_label, const std::string& title) {
+  return open_window_with_tab(chrome, window_label, title, "home", std::nullopt, std::nullopt);
 }
 
 namespace {

@@ -329,6 +329,21 @@ struct WebViewInfo {
   bool webrtc = false;  // the engine's WebRTC setting is on for the view
 };
 
+// A key with its modifiers; `key` is "Space", a letter "A"…"Z", a digit or "F1"…"F12".
+struct GlobalKey {
+  bool ctrl = false;
+  bool alt = false;
+  bool shift = false;
+  bool super = false;
+  std::string key;
+
+  bool operator==(const GlobalKey&) const = default;
+};
+
+// Desktop: handed to the desktop's shortcut service, which may ask the person
+// to confirm the keys or give others.
+enum class GlobalKeyResult { Grabbed, Desktop, Taken, Unsupported };
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -420,6 +435,17 @@ class WindowSystem {
   // on_page_signal); `done` is called on the main thread.
   virtual void read_page_observer(const std::string& label,
                                   std::function<void(Result<PageObserverCounts>)> done) = 0;
+  // Whether the view is loading a page, or has no page to run scripts in (its
+  // web process ended and it has not loaded again).
+  virtual Result<bool> page_loading(const std::string& label) = 0;
+  // Runs `body` as an async function in the script world named `world`: it
+  // shares the page's document but none of the page's globals, so the page's
+  // scripts can neither see nor change it. The members of `arguments` (a JSON
+  // object of strings and numbers) are the function's parameters,
+  // never script text. `done` is called on the main thread.
+  virtual void evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
+                                 const nlohmann::json& arguments,
+                                 std::function<void(Result<nlohmann::json>)> done) = 0;
   // What the page is doing that must not be cut off (sound, capture, downloads).
   virtual Result<PageActivity> page_activity(const std::string& label) = 0;
   // Ends the view's web process by the engine's own means; the view keeps its
@@ -458,9 +484,24 @@ class WindowSystem {
   // longer than `max_bytes`, or that takes too long. Returns at once.
   virtual void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) = 0;
 
+  // Presses and releases `key` (a key name such as "Return") in web view
+  // `label`, as the keyboard would: the page gets the key as a person's, and
+  // the engine does what the key does there.
+  virtual Status press_key(const std::string& label, const std::string& key) = 0;
+  // Puts plain text on the system clipboard (what Ctrl+V pastes).
+  virtual Status set_clipboard_text(const std::string& text) = 0;
+  // The monitor the pointer is on (full area); none when no monitor is known.
+  virtual Result<std::optional<Rect>> pointer_monitor_rect_physical() = 0;
+
   // Whether the display composites windows, so that transparent windows are
   // really see-through (without it they would show black where clear).
   virtual bool compositing() = 0;
+
+  // A key held for the program whichever window has the keyboard. Taken:
+  // another program holds it; Unsupported: this display offers no way.
+  // Replaces the key held before; `pressed` runs on the main loop.
+  virtual GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) = 0;
+  virtual Status release_global_key() = 0;
 
   // Ends the main loop (the program then exits).
   virtual void quit() = 0;
