@@ -199,6 +199,23 @@ void front_tab_maybe_seen(Chrome& chrome, const std::string& window_label) {
   }
 }
 
+void withdraw_finish_notices(Chrome& chrome, const std::string& window_label) {
+  std::vector<std::string> noticed;
+  {
+    auto entries = chrome.state.entries().lock();
+    if (!entries) return;
+    auto it = (*entries)->find(window_label);
+    if (it == (*entries)->end()) return;
+    for (const auto& tab : it->second.tabs) {
+      if (tab.finish_noticed) noticed.push_back(tab.label);
+    }
+  }
+  const auto withdraw = chrome.state.activity_settings().withdraw_notice;
+  for (const auto& tab : noticed) {
+    if (withdraw) withdraw(tab);
+  }
+}
+
 void show_finished_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
   if (!chrome.windows.window_exists(window_label)) return;
   if (auto status = chrome_activate_tab(chrome, window_label, tab_label); !status) return;
@@ -229,11 +246,11 @@ bool watch_working_tabs(Chrome& chrome, ActivityClock::time_point now) {
 }
 
 ActivityWatcher::ActivityWatcher(Chrome chrome, ActivitySettings settings)
-    : chrome_(chrome), thread_(std::make_unique<PokedThread>([this]() -> std::optional<ActivityClock::time_point> {
-        const auto now = now_of(chrome_.state);
-        if (!watch_working_tabs(chrome_, now)) return std::nullopt;
+    : PokedThread([chrome]() mutable -> std::optional<ActivityClock::time_point> {
+        if (!watch_working_tabs(chrome, now_of(chrome.state))) return std::nullopt;
         return ActivityClock::now() + kObserverInterval;
-      })) {
+      }),
+      chrome_(chrome) {
   settings.watch = [this] { poke(); };
   chrome_.state.set_activity_settings(std::move(settings));
 }
@@ -242,7 +259,6 @@ ActivityWatcher::~ActivityWatcher() {
   ActivitySettings settings = chrome_.state.activity_settings();
   settings.watch = nullptr;
   chrome_.state.set_activity_settings(std::move(settings));
-  thread_.reset();
 }
 
 }  // namespace talvio::chrome

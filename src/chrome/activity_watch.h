@@ -6,7 +6,6 @@
 #pragma once
 
 #include <chrono>
-#include <memory>
 #include <string>
 
 #include "chrome/chrome_state.h"
@@ -37,6 +36,9 @@ void tab_activity_ended(Chrome& chrome, const std::string& window_label, const s
 // focus, or a tab came to the front): a done tab they see is idle again,
 // and the window stops asking for attention.
 void front_tab_maybe_seen(Chrome& chrome, const std::string& window_label);
+// Window w is going: the notices of its tabs are taken back (on the main
+// thread, before its entry goes).
+void withdraw_finish_notices(Chrome& chrome, const std::string& window_label);
 // The person clicked a finish notice: the window comes forward with the tab
 // in front, and its marks clear. Nothing for a window or tab that is gone.
 void show_finished_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
@@ -48,23 +50,16 @@ void show_finished_tab(Chrome& chrome, const std::string& window_label, const st
 bool watch_working_tabs(Chrome& chrome, ActivityClock::time_point now);
 
 // The thread that watches: every kObserverInterval while a tab may be
-// working, asleep otherwise until a tab's input wakes it.
-class ActivityWatcher {
+// working, asleep otherwise until a tab's input pokes it. Stopped as
+// SleepScheduler is.
+class ActivityWatcher : public PokedThread {
  public:
   // Installs `settings` (its watch replaced by this watcher's) and starts.
   ActivityWatcher(Chrome chrome, ActivitySettings settings);
   ~ActivityWatcher();
-  ActivityWatcher(const ActivityWatcher&) = delete;
-  ActivityWatcher& operator=(const ActivityWatcher&) = delete;
-
-  void poke() { thread_->poke(); }
-  // As SleepScheduler: keep the main loop turning until finished().
-  void request_stop() { thread_->request_stop(); }
-  bool finished() const { return thread_->finished(); }
 
  private:
   Chrome chrome_;
-  std::unique_ptr<PokedThread> thread_;
 };
 
 }  // namespace talvio::chrome

@@ -5,8 +5,7 @@
 namespace talvio::chrome {
 
 SleepScheduler::SleepScheduler(Chrome chrome, SleepSettings settings)
-    : chrome_(chrome),
-      thread_(std::make_unique<PokedThread>([this] { return sleep_due_windows(chrome_, SleepClock::now()); })) {
+    : PokedThread([chrome]() mutable { return sleep_due_windows(chrome, SleepClock::now()); }), chrome_(chrome) {
   settings.schedule_changed = [this] { poke(); };
   chrome_.state.set_sleep_settings(std::move(settings));
   poke();  // with the settings in place
@@ -16,7 +15,6 @@ SleepScheduler::~SleepScheduler() {
   SleepSettings settings = chrome_.state.sleep_settings();
   settings.schedule_changed = nullptr;
   chrome_.state.set_sleep_settings(std::move(settings));
-  thread_.reset();
 }
 
 }  // namespace talvio::chrome

@@ -71,6 +71,16 @@ async function ask(window, tab) {
   press("Return");
 }
 
+// The page loaded afresh, a question asked in it, and its answer coming
+// (held by the site until released).
+async function askAfresh(window, tab, page, stream) {
+  chats.hold(stream);
+  await talvio.eval(tab, `location.reload(); return 1`);
+  await talvio.waitForPage(tab, site.url(page));
+  await ask(window, tab);
+  await waitForActivity(window, tab, "working");
+}
+
 async function minimise(window) {
   await talvio.act(window, "minimize");
   await waitFor(async () => (await talvio.window(window)).minimized, { what: `${window} minimised` });
@@ -145,11 +155,7 @@ test("an answer finished in front of the person sends no notice", async () => {
   const window = "tool-chat-sse";
   const tab = `${window}-tab-site-1`;
   const before = (await noticesOf("Chat SSE")).length;
-  chats.hold("sse");
-  await talvio.eval(tab, `location.reload(); return 1`);
-  await talvio.waitForPage(tab, site.url("/sse"));
-  await ask(window, tab);
-  await waitForActivity(window, tab, "working");
+  await askAfresh(window, tab, "/sse", "sse");
   chats.release("sse");
   await waitFor(async () => (await talvio.eval(tab, `return document.title`)).startsWith("\u202E"),
                 { what: "the answer finished" });
@@ -162,11 +168,7 @@ test("another tab in front: a notice, and no urgency for a focused window", asyn
   const window = "tool-chat-socket";
   const tab = `${window}-tab-site-1`;
   const before = (await noticesOf("Chat Socket")).length;
-  chats.hold("socket");
-  await talvio.eval(tab, `location.reload(); return 1`);
-  await talvio.waitForPage(tab, site.url("/socket"));
-  await ask(window, tab);
-  await waitForActivity(window, tab, "working");
+  await askAfresh(window, tab, "/socket", "socket");
   const added = await talvio.invoke(`${window}-bar`, "chrome_tab_new", { kind: "site", url: site.url("/clock") });
   assert.ok("ok" in added, JSON.stringify(added));
   await focusWindow(talvio, window);
@@ -200,12 +202,8 @@ for (const row of CHOICES) {
     const tab = `${window}-tab-site-1`;
     await saveState(talvio, row.change);
     const before = (await noticesOf("Chat SSE")).length;
-    chats.hold("sse");
     await restore(window);
-    await talvio.eval(tab, `location.reload(); return 1`);
-    await talvio.waitForPage(tab, site.url("/sse"));
-    await ask(window, tab);
-    await waitForActivity(window, tab, "working");
+    await askAfresh(window, tab, "/sse", "sse");
     await minimise(window);
     chats.release("sse");
     await waitForActivity(window, tab, "done");
@@ -221,13 +219,9 @@ for (const row of CHOICES) {
 test("a long answer keeps its tab awake with a one-second sleep delay, and it sleeps once done", async () => {
   const window = "tool-chat-thinking";
   const tab = `${window}-tab-site-1`;
-  chats.hold("thinking");
   await openTool("control", "Control", "/clock");
   await restore(window);
-  await talvio.eval(tab, `location.reload(); return 1`);
-  await talvio.waitForPage(tab, site.url("/thinking"));
-  await ask(window, tab);
-  await waitForActivity(window, tab, "working");
+  await askAfresh(window, tab, "/thinking", "thinking");
   await minimise(window);
   await minimise("tool-control");
   // Minimised after it, and looked at by the same pass: once this sleeps, the working one was passed over.
@@ -257,14 +251,17 @@ test("the hostile page: faked input and text bring no second notice, and it sees
   const known = ["startGlobals", "finishedTitle", "pausedUntil", "fakes", "__talvioPointerSeen"];
   assert.deepEqual({ webkit: trace.webkit, added: trace.added.filter((name) => !known.includes(name)) },
                    { webkit: "undefined", added: [] });
-  await minimise(window);
+  // Another window in front: the page stays shown, so its timers keep their pace.
+  await focusWindow(talvio, "main");
   chats.release("hostile");
   await waitForActivity(window, tab, "done");
   await waitFor(async () => (await noticesOf("Hostile")).length === 1, { what: "the notice" });
-  // Faking again: a dozen seconds of faked Enter, clicks, pastes, a Stop button and text.
+  // Faking again: a faked Enter, click and paste, a Stop button and text, and
+  // each faked Enter has the page stream an answer of its own for 3 s, then
+  // pause 4 s: three rounds take more than the ten seconds between notices.
   const fakesThen = await talvio.eval(tab, "return window.fakes");
-  await waitFor(async () => (await talvio.eval(tab, "return window.fakes")) > fakesThen + 40,
-                { what: "forty more rounds of fakes", timeout: 60000 });
+  await waitFor(async () => (await talvio.eval(tab, "return window.fakes")) >= fakesThen + 3,
+                { what: "three more rounds of fakes", timeout: 90000, interval: 500 });
   assert.equal(await activityOf(window, tab), "done");
   assert.equal((await noticesOf("Hostile")).length, 1);
   assert.equal(await talvio.eval(tab, "return typeof window.webkit"), "undefined");

@@ -220,8 +220,8 @@ test('a working tab turns a ring in place of its icon, a finished one shows a do
     return [item.dataset.label, mark ? mark.className : item.querySelector('.tab-icon').textContent,
       mark ? mark.getAttribute('aria-hidden') : null, item.title];
   }));
-  // A tab's name as a screen reader hears it: its title, its state, its close button.
-  const named = async (name) => bar.page.getByRole('tab', { name: name + ' Close tab', exact: true }).count();
+  // A tab's name as a screen reader hears it: its title, then its state.
+  const named = async (name) => bar.page.getByRole('tab', { name, exact: true }).count();
 
   assert.deepEqual(await marks(), [[home, '⌂', null, 'Talvio'], [chat, '◉', null, 'Chat'], [research, '◉', null, 'Research']]);
   // The program's word for a home tab means nothing: only pages work.
@@ -238,8 +238,8 @@ test('a working tab turns a ring in place of its icon, a finished one shows a do
   assert.equal(await named('Research (finished)'), 1);
   assert.equal(await named('Talvio'), 1);
   assert.equal(await bar.page.$eval('.activity-mark.working', (m) => getComputedStyle(m).animationName), 'tab-working');
-  // The marks and the titles they speak in; the rest of the bar is checked on its own.
-  const found = await axeViolations(bar.page, { include: '.tab-title, .activity-mark', fakeClock: true });
+  const found = await axeViolations(bar.page, {
+    exempt: { 'color-contrast': { '#logo': 'a logotype, which the contrast minimum exempts' } }, fakeClock: true });
   assert.deepEqual(found.map((v) => v.id), [], describeViolations(found));
 
   // Seen, the tab is idle again; a word the bar does not know is idle too.

@@ -129,13 +129,10 @@ std::vector<Row> every_operation() {
       {"set_clipboard_text", "", true, [](F& f) { return answer(f.set_clipboard_text("x")); }},
       {"pointer_monitor_rect_physical", "", true, [](F& f) { return answer(f.pointer_monitor_rect_physical()); }},
       {"page_activity", v, true, [=](F& f) { return answer(f.page_activity(v)); }},
-      // A plain view has no observer: that answer is the operation working.
       {"read_page_observer", v, true,
        [=](F& f) {
          Answer out{false, "never answered"};
-         f.read_page_observer(v, [&](Result<PageObserverCounts> counts) {
-           out = !counts && counts.error() == "the page has no observer" ? Answer{true, {}} : answer(counts);
-         });
+         f.read_page_observer(v, [&](Result<PageObserverCounts> counts) { out = answer(counts); });
          return out;
        }},
       {"end_web_process", v, true, [=](F& f) { return answer(f.end_web_process(v)); }},

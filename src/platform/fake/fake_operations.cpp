@@ -537,17 +537,17 @@ Status FakeWindowSystem::emit_event(const std::string& label, const std::string&
   });
 }
 
-Result<PageActivity> FakeWindowSystem::page_activity(const std::string& label) {
-  return on_view<PageActivity>("page_activity", label, [](View& v) -> Result<PageActivity> { return v.activity; });
-}
-
 void FakeWindowSystem::read_page_observer(const std::string& label,
                                           std::function<void(Result<PageObserverCounts>)> done) {
   done(on_view<PageObserverCounts>("read_page_observer", label, [](View& v) -> Result<PageObserverCounts> {
-    if (!v.options.on_page_signal || v.process_ended) return talvio::fail("the page has no observer");
+    if (v.process_ended) return talvio::fail("the page has no observer");
     ++v.observer_reads;
     return v.observer;
   }));
+}
+
+Result<PageActivity> FakeWindowSystem::page_activity(const std::string& label) {
+  return on_view<PageActivity>("page_activity", label, [](View& v) -> Result<PageActivity> { return v.activity; });
 }
 
 Status FakeWindowSystem::end_web_process(const std::string& label) {

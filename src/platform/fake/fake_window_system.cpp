@@ -174,7 +174,6 @@ void FakeWindowSystem::fire_window_event(const std::string& label, const WindowE
     if (event.kind == WindowEvent::Kind::ScaleChanged) w->scale = event.scale;
     if (event.kind == WindowEvent::Kind::FocusLost) w->focused = false;
     if (event.kind == WindowEvent::Kind::FocusGained) w->focused = true;
-    if (event.kind == WindowEvent::Kind::FocusGained) w->focused = true;
     handler = w->handler;
   }
   if (handler) handler(event);
