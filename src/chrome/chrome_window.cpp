@@ -5,29 +5,30 @@
 #include "chrome/chrome.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
+#include "platform/text_scale.h"
 
 namespace talvio::chrome {
 namespace {
 
 using platform::WindowEvent;
 
-platform::WindowOptions window_options(const std::string& label, const std::string& title) {
+platform::WindowOptions window_options(const std::string& label, const std::string& title, double text_scale) {
   platform::WindowOptions options;
   options.label = label;
   options.title = title;
   options.inner_size = kWindowSize;
-  options.min_inner_size = kWindowMinSize;
+  options.min_inner_size = min_window_size(text_scale);
   options.resizable = true;
   options.decorated = false;  // the top bar page draws the title area and buttons
   options.visible = false;    // shown once its views are in place
   return options;
 }
 
-platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size) {
+platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size, int height) {
   platform::WebViewOptions bar;
   bar.label = window_label + "-bar";
   bar.page = platform::PageAddress::local(kBarPage);
-  bar.bounds = bar_bounds(size);
+  bar.bounds = bar_bounds(size, height);
   return bar;
 }
 
@@ -39,8 +40,11 @@ void remove_entry(ChromeState& state, const std::string& window_label) {
 platform::WindowEventHandler window_event_handler(Chrome chrome, std::string window_label) {
   return [chrome, window_label](const WindowEvent& event) mutable {
     switch (event.kind) {
-      case WindowEvent::Kind::Resized:
       case WindowEvent::Kind::ScaleChanged:
+        (void)chrome.windows.set_min_inner_size(window_label, min_window_size(chrome.windows.desktop_text_scale()));
+        chrome_layout(chrome, window_label);
+        break;
+      case WindowEvent::Kind::Resized:
         chrome_layout(chrome, window_label);
         break;
       case WindowEvent::Kind::Destroyed:
@@ -69,13 +73,13 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
 Status build_window(Chrome& chrome, const std::string& label, const std::string& title, const std::string& kind,
                     const std::optional<std::string>& address, bool& built) {
   auto& windows = chrome.windows;
-  if (auto status = windows.create_window(window_options(label, title)); !status) {
+  if (auto status = windows.create_window(window_options(label, title, windows.desktop_text_scale())); !status) {
     return fail("window: " + status.error());
   }
   built = true;
   auto size = windows.inner_size(label);
   if (!size) return fail(kNoWindowSize);
-  if (auto status = windows.add_web_view(label, bar_options(label, *size)); !status) {
+  if (auto status = windows.add_web_view(label, bar_options(label, *size, bar_height(windows))); !status) {
     return fail("top bar: " + status.error());
   }
   auto tab = chrome_add_tab(chrome, label, kind, address);
@@ -92,10 +96,19 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
 
 }  // namespace
 
-platform::Rect bar_bounds(platform::Size size) { return {0, 0, size.width, kBarHeight}; }
+platform::Size min_window_size(double text_scale) {
+  return {std::min(platform::scaled_length(kWindowMinSize.width, text_scale), kWindowSize.width),
+          std::min(platform::scaled_length(kWindowMinSize.height, text_scale), kWindowSize.height)};
+}
 
-platform::Rect tab_bounds(platform::Size size) {
-  return {0, kBarHeight, size.width, std::max(size.height - kBarHeight, 1)};
+int bar_height(platform::WindowSystem& windows) {
+  return platform::scaled_length(kBarHeight, windows.desktop_text_scale());
+}
+
+platform::Rect bar_bounds(platform::Size size, int bar_height) { return {0, 0, size.width, bar_height}; }
+
+platform::Rect tab_bounds(platform::Size size, int bar_height) {
+  return {0, bar_height, size.width, std::max(size.height - bar_height, 1)};
 }
 
 bool is_home_tab(const std::string& window_label, const std::string& tab_label) {
@@ -162,11 +175,12 @@ void lay_out_at(Chrome& chrome, const std::string& window_label, platform::Size 
   }
   const bool bar_shown = full_screen == FullScreen::None;
   const std::string bar = window_label + "-bar";
+  const int height = bar_height(windows);
   if (windows.web_view_exists(bar)) {
-    (void)windows.set_web_view_bounds(bar, bar_bounds(size));
+    (void)windows.set_web_view_bounds(bar, bar_bounds(size, height));
     (void)(bar_shown ? windows.show_web_view(bar) : windows.hide_web_view(bar));
   }
-  const platform::Rect tab = bar_shown ? tab_bounds(size) : platform::Rect{0, 0, size.width, size.height};
+  const platform::Rect tab = bar_shown ? tab_bounds(size, height) : platform::Rect{0, 0, size.width, size.height};
   for (const auto& label : labels) {
     if (windows.web_view_exists(label)) (void)windows.set_web_view_bounds(label, tab);
   }

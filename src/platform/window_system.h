@@ -496,6 +496,10 @@ class WindowSystem {
   // Whether the display composites windows, so that transparent windows are
   // really see-through (without it they would show black where clear).
   virtual bool compositing() = 0;
+  // The desktop's text scaling factor (1: normal text), by which the engine
+  // draws every page larger (text_scale.h); when it changes, every window
+  // gets a ScaleChanged event to lay out again.
+  virtual double desktop_text_scale() = 0;
 
   // A key held for the program whichever window has the keyboard. Taken:
   // another program holds it; Unsupported: this display offers no way.

@@ -174,6 +174,11 @@ std::vector<Row> every_operation() {
          return out;
        }},
       {"compositing", "", false, [](F& f) { return something(f.compositing()); }},
+      {"desktop_text_scale", "", false,
+       [](F& f) {
+         f.set_desktop_text_scale(1.5);
+         return something(f.desktop_text_scale() == 1.5);
+       }},
       {"grab_global_key", "", false,
        [](F& f) { return something(f.grab_global_key({.ctrl = true, .key = "K"}, [] {}) == GlobalKeyResult::Grabbed); }},
       {"release_global_key", "", true, [](F& f) { return answer(f.release_global_key()); }},

@@ -622,6 +622,12 @@ bool FakeWindowSystem::compositing() {
   return or_nothing(run<bool>("compositing", "", [&]() -> Result<bool> { return compositing_; }));
 }
 
+// A desktop that cannot be asked has normal text.
+double FakeWindowSystem::desktop_text_scale() {
+  auto scale = run<double>("desktop_text_scale", "", [&]() -> Result<double> { return desktop_text_scale_; });
+  return scale ? *scale : 1;
+}
+
 GlobalKeyResult FakeWindowSystem::grab_global_key(const GlobalKey& key, std::function<void()> pressed) {
   auto result = run<GlobalKeyResult>("grab_global_key", "", [&]() -> Result<GlobalKeyResult> {
     global_key_.reset();

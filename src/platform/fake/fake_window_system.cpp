@@ -127,6 +127,11 @@ void FakeWindowSystem::set_compositing(bool compositing) {
   compositing_ = compositing;
 }
 
+void FakeWindowSystem::set_desktop_text_scale(double scale) {
+  Lock lock(mutex_);
+  desktop_text_scale_ = scale;
+}
+
 void FakeWindowSystem::set_global_key_answer(GlobalKeyResult answer) {
   Lock lock(mutex_);
   global_key_answer_ = answer;

@@ -88,6 +88,8 @@ class FakeWindowSystem : public WindowSystem {
   // Places a window's client area at a physical rectangle.
   void set_client_physical(const std::string& label, Rect rect);
   void set_compositing(bool compositing);
+  // The desktop's text size from now on.
+  void set_desktop_text_scale(double scale);
   void fire_window_event(const std::string& label, const WindowEvent& event);
   void fire_title_changed(const std::string& view_label, const std::string& title);
   // Items dropped on a view from outside its page, as the engine would report them.
@@ -209,6 +211,7 @@ class FakeWindowSystem : public WindowSystem {
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;
   bool compositing() override;
+  double desktop_text_scale() override;
   GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;
   Status release_global_key() override;
   // What the next grab answers (Grabbed by default), the key held, and a press of it.
@@ -292,6 +295,7 @@ class FakeWindowSystem : public WindowSystem {
   std::string user_data_dir_ = "/tmp/talvio-fake-data";
   bool quit_ = false;
   bool compositing_ = true;
+  double desktop_text_scale_ = 1;
 };
 
 }  // namespace talvio::platform

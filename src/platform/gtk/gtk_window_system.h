@@ -128,6 +128,7 @@ class GtkWindowSystem : public WindowSystem {
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;  // gtk_image_fetch.cpp
   bool compositing() override;
+  double desktop_text_scale() override;  // gtk_text_scale.cpp
   GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;  // gtk_global_key.cpp
   Status release_global_key() override;
   void quit() override;
