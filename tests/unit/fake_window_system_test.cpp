@@ -80,6 +80,7 @@ std::vector<Row> every_operation() {
       {"set_fullscreen", w, true, [=](F& f) { return answer(f.set_fullscreen(w, true)); }},
       {"show_notice", w, true, [=](F& f) { return answer(f.show_notice(w, {"T", "D", {}})); }},
       {"hide_notice", w, true, [=](F& f) { return answer(f.hide_notice(w)); }},
+      {"set_urgent", w, true, [=](F& f) { return answer(f.set_urgent(w, true)); }},
       {"add_web_view", "v2", true, [=](F& f) { return answer(f.add_web_view(w, web("v2"))); }},
       {"web_view_exists", v, false, [=](F& f) { return something(f.web_view_exists(v)); }},
       {"web_views", w, false, [=](F& f) { return something(!f.web_views(w).empty()); }},
@@ -128,6 +129,12 @@ std::vector<Row> every_operation() {
       {"set_clipboard_text", "", true, [](F& f) { return answer(f.set_clipboard_text("x")); }},
       {"pointer_monitor_rect_physical", "", true, [](F& f) { return answer(f.pointer_monitor_rect_physical()); }},
       {"page_activity", v, true, [=](F& f) { return answer(f.page_activity(v)); }},
+      {"read_page_observer", v, true,
+       [=](F& f) {
+         Answer out{false, "never answered"};
+         f.read_page_observer(v, [&](Result<PageObserverCounts> counts) { out = answer(counts); });
+         return out;
+       }},
       {"end_web_process", v, true, [=](F& f) { return answer(f.end_web_process(v)); }},
       {"history_position", v, true, [=](F& f) { return answer(f.history_position(v)); }},
       {"show_memory_page", v, true, [=](F& f) { return answer(f.show_memory_page(v, "talvio://x")); }},

@@ -90,6 +90,7 @@ Result<WindowInfo> FakeWindowSystem::window_info(const std::string& label) {
     info.decorated = w.options.decorated;
     info.keep_above = w.options.keep_above;
     info.skip_taskbar = w.options.skip_taskbar;
+    info.urgent = w.urgent;
     info.client = {static_cast<int>(w.client_physical.x / w.scale), static_cast<int>(w.client_physical.y / w.scale),
                    w.options.inner_size.width, w.options.inner_size.height};
     info.scale = static_cast<int>(w.scale);
@@ -286,6 +287,13 @@ Status FakeWindowSystem::show_notice(const std::string& label, const WindowNotic
 Status FakeWindowSystem::hide_notice(const std::string& label) {
   return on_window<void>("hide_notice", label, [](Window& w) -> Status {
     w.notice.reset();
+    return {};
+  });
+}
+
+Status FakeWindowSystem::set_urgent(const std::string& label, bool urgent) {
+  return on_window<void>("set_urgent", label, [&](Window& w) -> Status {
+    w.urgent = urgent;
     return {};
   });
 }
@@ -527,6 +535,15 @@ Status FakeWindowSystem::emit_event(const std::string& label, const std::string&
     v.scripts.push_back(event_dispatch_script(event, payload));
     return {};
   });
+}
+
+void FakeWindowSystem::read_page_observer(const std::string& label,
+                                          std::function<void(Result<PageObserverCounts>)> done) {
+  done(on_view<PageObserverCounts>("read_page_observer", label, [](View& v) -> Result<PageObserverCounts> {
+    if (v.process_ended) return talvio::fail("the page has no observer");
+    ++v.observer_reads;
+    return v.observer;
+  }));
 }
 
 Result<PageActivity> FakeWindowSystem::page_activity(const std::string& label) {

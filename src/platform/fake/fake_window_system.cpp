@@ -162,6 +162,7 @@ void FakeWindowSystem::fire_window_event(const std::string& label, const WindowE
     if (event.kind == WindowEvent::Kind::Resized) w->options.inner_size = event.size;
     if (event.kind == WindowEvent::Kind::ScaleChanged) w->scale = event.scale;
     if (event.kind == WindowEvent::Kind::FocusLost) w->focused = false;
+    if (event.kind == WindowEvent::Kind::FocusGained) w->focused = true;
     handler = w->handler;
   }
   if (handler) handler(event);
@@ -254,6 +255,20 @@ void FakeWindowSystem::fire_web_process_ended(const std::string& view_label, Web
 void FakeWindowSystem::set_page_activity(const std::string& view_label, PageActivity activity) {
   Lock lock(mutex_);
   if (View* v = find_view(view_label)) v->activity = activity;
+}
+
+void FakeWindowSystem::fire_page_signal(const std::string& view_label, const PageSignal& signal) {
+  std::function<void(const PageSignal&)> handler;
+  {
+    Lock lock(mutex_);
+    if (View* v = find_view(view_label)) handler = v->options.on_page_signal;
+  }
+  if (handler) handler(signal);
+}
+
+void FakeWindowSystem::set_observer_counts(const std::string& view_label, PageObserverCounts counts) {
+  Lock lock(mutex_);
+  if (View* v = find_view(view_label)) v->observer = counts;
 }
 
 void FakeWindowSystem::set_scroll(const std::string& view_label, ScrollPosition position) {
