@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chrome/compare_layout.h"
 #include "chrome/new_window_budget.h"
 #include "chrome/sleep_rules.h"
 #include "chrome/zoom_levels.h"
@@ -69,6 +70,27 @@ struct FindSession {
   std::uint64_t stored = 0;  // how many times a search was stored: a newer one wins
 };
 
+// A compare window's pane: one tool's site tab, in that tool's own profile.
+struct ComparePane {
+  std::string tab;  // the tab's label
+  std::string tool_id;
+  std::string tool_name;
+  std::string tool_url;
+  std::filesystem::path profile_folder;
+  std::string outcome;  // what the last prompt did there
+  bool operator==(const ComparePane&) const = default;
+};
+
+// What makes a custom-chrome window a compare window: its panes, left to
+// right in the order of its tabs, their shares of the width, and what
+// could not be shown when it opened.
+struct CompareSetup {
+  std::vector<ComparePane> panes;
+  std::vector<double> shares;
+  std::vector<std::string> left_out;
+  compare::PaneLayout laid_out;  // where the panes were last put
+};
+
 struct WindowEntry {
   std::vector<TabRecord> tabs;  // in the order they were added
   std::string active;           // empty until a tab was made active
@@ -82,6 +104,7 @@ struct WindowEntry {
   bool in_sight = true;
   std::optional<SleepClock::time_point> out_of_sight_since;
   std::optional<SleepClock::time_point> sleep_checked_at;  // the last look at its tabs while unseen
+  std::optional<CompareSetup> compare;  // none: tabs shown one at a time
 };
 
 // How tabs fall asleep: after how long out of sight, which windows the

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/compare.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
 
@@ -61,7 +62,7 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
 
 // Steps 2 to 5 of the construction; the caller undoes them on failure.
 Status build_window(Chrome& chrome, const std::string& label, const std::string& title,
-                    const std::string& address, bool& built) {
+                    const std::function<Status()>& add_tabs, bool& built) {
   auto& windows = chrome.windows;
   if (auto status = windows.create_window(window_options(label, title)); !status) {
     return fail("window: " + status.error());
@@ -72,8 +73,7 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
   if (auto status = windows.add_web_view(label, bar_options(label, *size)); !status) {
     return fail("top bar: " + status.error());
   }
-  auto tab = chrome_add_tab(chrome, label, "site", address);
-  if (!tab) return fail(tab.error());
+  if (auto status = add_tabs(); !status) return status;
   // Without its handler the window would keep its entry after it is gone.
   if (auto status = windows.set_window_event_handler(label, window_event_handler(chrome, label)); !status) {
     return fail("window: " + status.error());
@@ -98,6 +98,17 @@ bool is_home_tab(const std::string& window_label, const std::string& tab_label) 
 
 Status chrome_open_window(Chrome& chrome, const std::string& window_label, const std::string& title,
                           const std::string& address, std::optional<std::filesystem::path> data_folder) {
+  WindowEntry entry;
+  entry.data_folder = std::move(data_folder);
+  return chrome_open_window_with(chrome, window_label, title, std::move(entry), [&]() -> Status {
+    auto tab = chrome_add_tab(chrome, window_label, "site", address);
+    if (!tab) return fail(tab.error());
+    return {};
+  });
+}
+
+Status chrome_open_window_with(Chrome& chrome, const std::string& window_label, const std::string& title,
+                               WindowEntry entry, const std::function<Status()>& add_tabs) {
   auto construction = chrome.state.serialise_construction(window_label);
   // Another request's window is never replaced, nor torn down by our rollback.
   if (chrome.windows.window_exists(window_label)) {
@@ -106,12 +117,10 @@ Status chrome_open_window(Chrome& chrome, const std::string& window_label, const
   {
     auto entries = chrome.state.entries().lock();
     if (!entries) return fail(kPoisoned);
-    WindowEntry entry;
-    entry.data_folder = std::move(data_folder);
     (**entries)[window_label] = std::move(entry);
   }
   bool built = false;
-  if (auto status = build_window(chrome, window_label, title, address, built); !status) {
+  if (auto status = build_window(chrome, window_label, title, add_tabs, built); !status) {
     if (built && chrome.windows.window_exists(window_label)) (void)chrome.windows.destroy_window(window_label);
     remove_entry(chrome.state, window_label);
     if (built) window_list_changed(chrome);  // a list read meanwhile may have shown it
@@ -130,16 +139,19 @@ void lay_out_at(Chrome& chrome, const std::string& window_label, platform::Size 
   auto& windows = chrome.windows;
   std::vector<std::string> labels;
   FullScreen full_screen = FullScreen::None;
+  bool compare = false;
   {
     auto entries = chrome.state.entries().lock();
     if (entries) {
       auto it = (*entries)->find(window_label);
+      if (it != (*entries)->end()) compare = it->second.compare.has_value();
       if (it != (*entries)->end()) {
         for (const auto& tab : it->second.tabs) labels.push_back(tab.label);
         full_screen = it->second.full_screen;
       }
     }
   }
+  if (compare) return lay_out_compare(chrome, window_label, size);
   const bool bar_shown = full_screen == FullScreen::None;
   const std::string bar = window_label + "-bar";
   if (windows.web_view_exists(bar)) {
@@ -173,6 +185,8 @@ void notify_bar(Chrome& chrome, const std::string& window_label, const std::stri
 }
 
 void tabs_changed(Chrome& chrome, const std::string& window_label) {
+  // A pane that fell asleep or woke gives way to its placeholder or back.
+  if (is_compare_window(chrome.state, window_label)) chrome_layout(chrome, window_label);
   notify_bar(chrome, window_label, "chrome-tabs");
 }
 

@@ -1,0 +1,138 @@
+#include "windows/compare_window.h"
+
+#include <algorithm>
+#include <set>
+
+#include "chrome/chrome.h"
+#include "chrome/compare.h"
+#include "chrome/tab_commands.h"
+#include "url/validate.h"
+
+namespace talvio::windows {
+namespace {
+
+std::string joined_names(const std::vector<std::string>& names) {
+  std::string out;
+  for (const auto& name : names) out += (out.empty() ? "" : ", ") + name;
+  return out;
+}
+
+std::string window_title(const std::vector<std::string>& names) {
+  return std::string(kToolTitlePrefix) + compare_title(names);
+}
+
+std::vector<std::string> pane_names(chrome::ChromeState& state, const std::string& window_label) {
+  std::vector<std::string> names;
+  auto entries = state.entries().lock();
+  if (!entries) return names;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end() || !it->second.compare) return names;
+  for (const auto& pane : it->second.compare->panes) names.push_back(pane.tool_name);
+  return names;
+}
+
+// The window list shows the title: it follows the panes.
+void retitle(chrome::Chrome& chrome, const std::string& window_label) {
+  auto names = pane_names(chrome.state, window_label);
+  if (names.empty() || !chrome.windows.window_exists(window_label)) return;
+  (void)chrome.windows.set_title(window_label, window_title(names));
+  chrome::window_list_changed(chrome);
+}
+
+// The panes that can be shown, in order, with what was left out and why.
+std::vector<chrome::ComparePane> panes_of(const std::filesystem::path& app_data_dir, const CompareRequest& request,
+                                          std::vector<double>& shares, std::vector<std::string>& left_out) {
+  std::vector<chrome::ComparePane> panes;
+  std::set<std::string> seen;
+  std::vector<std::string> too_many;
+  for (std::size_t i = 0; i < request.tools.size(); ++i) {
+    const auto& tool = request.tools[i];
+    const std::string name = tool.name.empty() ? tool.id : tool.name;
+    if (auto status = check_tool_id(tool.id); !status) {
+      left_out.push_back(name + ": " + status.error());
+      continue;
+    }
+    if (!seen.insert(tool.id).second) continue;  // shown once is enough
+    auto checked = url::validate_web_url_text(tool.url);
+    if (!checked) {
+      left_out.push_back(name + ": " + checked.error());
+      continue;
+    }
+    if (panes.size() == chrome::compare::kMaxPanes) {
+      too_many.push_back(name);
+      continue;
+    }
+    panes.push_back({"", tool.id, name, *checked, tool_profile_folder(app_data_dir, tool.id), ""});
+    if (i < request.widths.size()) shares.push_back(request.widths[i]);
+  }
+  if (!too_many.empty()) left_out.push_back("Only four tools fit side by side: " + joined_names(too_many) + " left out.");
+  // A share per pane, or none: shares of tools left out cannot be told apart.
+  if (shares.size() != panes.size() || request.widths.size() != request.tools.size()) shares.clear();
+  return panes;
+}
+
+}  // namespace
+
+std::string compare_title(const std::vector<std::string>& tool_names) {
+  return std::string(kCompareTitlePrefix) + joined_names(tool_names);
+}
+
+Result<CompareOpened> open_compare_window(chrome::Chrome& chrome, const std::filesystem::path& app_data_dir,
+                                          const CompareRequest& request,
+                                          const std::function<bool(const std::string&)>& tool_window_open) {
+  if (app_data_dir.empty()) return fail("the application data folder is unknown");
+  if (chrome.windows.window_exists(kCompareLabel)) {
+    chrome::bring_to_front(chrome.windows, kCompareLabel);
+    return fail("A compare window is open already: close it to compare other tools.");
+  }
+  chrome::CompareSetup setup;
+  auto panes = panes_of(app_data_dir, request, setup.shares, setup.left_out);
+  if (panes.size() < chrome::compare::kMinPanes) {
+    std::string why = "Choose two to four tools to compare.";
+    for (const auto& note : setup.left_out) why += " " + note;
+    return fail(why);
+  }
+  const std::size_t stored = setup.shares.size();
+  auto checked = chrome::compare::checked_shares(setup.shares, panes.size());
+  if (stored != 0 && checked.fixed) setup.left_out.push_back("The stored widths did not add up: the panes share the width equally.");
+  setup.shares = checked.values;
+  std::vector<std::string> names;
+  for (const auto& pane : panes) {
+    names.push_back(pane.tool_name);
+    // Both show the tool in one profile, signed in alike.
+    if (tool_window_open && tool_window_open(std::string(kToolLabelPrefix) + pane.tool_id)) {
+      setup.left_out.push_back(pane.tool_name + " is also open in its own window.");
+    }
+  }
+  setup.panes = std::move(panes);
+  CompareOpened opened{setup.left_out};
+  if (auto status = chrome::chrome_open_compare_window(chrome, kCompareLabel, window_title(names), std::move(setup));
+      !status) {
+    return fail(status.error());
+  }
+  // A pane that failed to open is not in the title.
+  retitle(chrome, kCompareLabel);
+  return opened;
+}
+
+Status close_pane(chrome::Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
+  if (!chrome::take_pane(chrome.state, window_label, tab_label)) return fail(chrome::kNoSuchTab);
+  if (auto status = chrome::chrome_tab_close(chrome, window_label, tab_label); !status) return status;
+  retitle(chrome, window_label);
+  return {};
+}
+
+Status pane_to_own_window(chrome::Chrome& chrome, const std::filesystem::path& app_data_dir,
+                          const std::string& window_label, const std::string& tab_label) {
+  auto committed = chrome.windows.committed_uri(tab_label);
+  auto pane = chrome::take_pane(chrome.state, window_label, tab_label);
+  if (!pane) return fail(chrome::kNoSuchTab);
+  // The page the pane shows, when it is one a tool window may open.
+  std::string address = pane->tool_url;
+  if (committed && url::validate_web_url_text(*committed)) address = *committed;
+  (void)chrome::chrome_tab_close(chrome, window_label, tab_label);
+  retitle(chrome, window_label);
+  return open_tool_window(chrome, app_data_dir, {pane->tool_id, pane->tool_name, address});
+}
+
+}  // namespace talvio::windows

@@ -1,0 +1,46 @@
+// The compare window: two to four tools side by side, each in the profile
+// its own tool window uses, so each pane is signed in as the tool is.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "chrome/chrome_state.h"
+#include "common/result.h"
+#include "windows/tool_window.h"
+
+namespace talvio::windows {
+
+inline constexpr const char* kCompareLabel = "compare";
+inline constexpr std::string_view kCompareTitlePrefix = "Compare: ";
+
+struct CompareRequest {
+  std::vector<ToolRequest> tools;  // left to right
+  std::vector<double> widths;      // each pane's share; anything else gives equal shares
+};
+
+// What opening showed: the tools left out, and why, in the person's words.
+struct CompareOpened {
+  std::vector<std::string> left_out;
+};
+
+// Opens the compare window with what can be shown of the request: tools
+// past the fourth, repeated or with an unusable id or address are left out
+// and named. Refuses when fewer than two remain or a compare window is open.
+Result<CompareOpened> open_compare_window(chrome::Chrome& chrome, const std::filesystem::path& app_data_dir,
+                                          const CompareRequest& request,
+                                          const std::function<bool(const std::string&)>& tool_window_open);
+
+// "Compare: ChatGPT, Claude"
+std::string compare_title(const std::vector<std::string>& tool_names);
+
+// Closes one pane; the window goes with its last.
+Status close_pane(chrome::Chrome& chrome, const std::string& window_label, const std::string& tab_label);
+
+// Closes the pane and opens its tool in the tool's own window at the page
+// the pane showed, in the same profile: still signed in.
+Status pane_to_own_window(chrome::Chrome& chrome, const std::filesystem::path& app_data_dir,
+                          const std::string& window_label, const std::string& tab_label);
+
+}  // namespace talvio::windows
