@@ -1,0 +1,141 @@
+// A compare window's bar: the bar's row on top, and beneath the panes, which
+// the program lays over it, each pane's header, the dividers between them
+// and a still placeholder where a pane sleeps. The program owns the layout;
+// this draws what compare_panes says and sends the person's drags and clicks.
+import { serialReads } from '../dashboard/serial-reads.js';
+import { command, listen } from './bridge.js';
+
+let layer = null;
+let notes = null;
+let shown = null; // the last compare_panes answer drawn
+let drag = null; // { index, startX, divider }
+
+const el = (tag, className, text) => {
+  const node = document.createElement(tag);
+  if (className) node.className = className;
+  if (text !== undefined) node.textContent = text;
+  return node;
+};
+
+function paneButton(className, text, title, click) {
+  const button = el('button', className, text);
+  button.type = 'button';
+  button.title = title;
+  button.setAttribute('aria-label', title);
+  button.addEventListener('click', (event) => {
+    event.stopPropagation();
+    click();
+  });
+  return button;
+}
+
+const focusPane = (pane) => read.after(command('compare_pane_focus', { label: pane.label }));
+
+function header(pane, at, layout) {
+  const head = el('div', 'pane-head' + (pane.focused ? ' focused' : ''));
+  head.dataset.label = pane.label;
+  head.style.left = pane.x + 'px';
+  head.style.width = pane.width + 'px';
+  head.style.height = layout.headerHeight + 'px';
+  head.appendChild(el('span', 'pane-key', String(at + 1)));
+  const name = el('span', 'pane-name', pane.name);
+  head.appendChild(name);
+  head.appendChild(el('span', 'pane-origin', pane.origin));
+  if (pane.outcome) head.appendChild(el('span', 'pane-outcome', pane.outcome));
+  head.appendChild(paneButton('pane-own', 'Open in its own window', `Open ${pane.name} in its own window`,
+    () => read.after(command('compare_pane_own_window', { label: pane.label }))));
+  head.appendChild(paneButton('pane-close', '✕', `Close ${pane.name}`,
+    () => read.after(command('compare_pane_close', { label: pane.label }))));
+  head.addEventListener('click', () => focusPane(pane));
+  return head;
+}
+
+// A sleeping pane: its name where its page was, until a click wakes it.
+function placeholder(pane, layout) {
+  const still = el('button', 'pane-asleep');
+  still.type = 'button';
+  still.dataset.label = pane.label;
+  still.style.left = pane.x + 'px';
+  still.style.width = pane.width + 'px';
+  still.style.top = layout.headerHeight + 'px';
+  still.appendChild(el('span', 'pane-asleep-name', pane.name));
+  still.appendChild(el('span', 'pane-asleep-hint', 'Asleep — click to wake'));
+  still.addEventListener('click', () => focusPane(pane));
+  return still;
+}
+
+function divider(pane, index, layout) {
+  const line = el('div', 'pane-divider');
+  line.dataset.index = String(index);
+  line.style.left = pane.x + pane.width + 'px';
+  line.style.width = layout.dividerWidth + 'px';
+  line.setAttribute('role', 'separator');
+  line.setAttribute('aria-orientation', 'vertical');
+  line.addEventListener('pointerdown', (event) => {
+    if (event.button !== 0) return;
+    event.preventDefault();
+    line.setPointerCapture(event.pointerId);
+    drag = { index, startX: event.clientX, line, left: pane.x + pane.width };
+    line.classList.add('dragging');
+  });
+  return line;
+}
+
+function draw(layout) {
+  layer.replaceChildren();
+  layer.style.top = layout.headerTop + 'px';
+  layout.panes.forEach((pane, i) => {
+    layer.appendChild(header(pane, i, layout));
+    if (pane.asleep) layer.appendChild(placeholder(pane, layout));
+    if (i + 1 < layout.panes.length) layer.appendChild(divider(pane, i, layout));
+  });
+  const leftOut = Array.isArray(layout.leftOut) ? layout.leftOut : [];
+  notes.hidden = leftOut.length === 0;
+  notes.textContent = leftOut.join(' ');
+  notes.title = notes.textContent;
+}
+
+const read = serialReads(async () => {
+  const layout = await command('compare_panes');
+  if (!layout || !Array.isArray(layout.panes)) return;
+  shown = layout;
+  if (!drag) draw(layout);
+});
+read.after = async (promise) => {
+  await promise;
+  await read();
+};
+
+function wireDrag() {
+  document.addEventListener('pointermove', (event) => {
+    if (drag) drag.line.style.left = drag.left + (event.clientX - drag.startX) + 'px';
+  });
+  const end = (event) => {
+    if (!drag) return;
+    const { index, startX } = drag;
+    drag = null;
+    const dx = Math.round(event.clientX - startX);
+    if (dx === 0) return draw(shown);
+    read.after(command('compare_divider_drag', { divider: index, dx }));
+  };
+  document.addEventListener('pointerup', end);
+  document.addEventListener('pointercancel', () => {
+    drag = null;
+    if (shown) draw(shown);
+  });
+}
+
+// True when this bar is a compare window's; then it is set up as one.
+export async function startCompare() {
+  const layout = await command('compare_panes');
+  if (!layout || !Array.isArray(layout.panes)) return false;
+  document.documentElement.classList.add('compare');
+  layer = document.getElementById('comparePanes');
+  notes = document.getElementById('compareNotes');
+  layer.hidden = false;
+  wireDrag();
+  listen('chrome-tabs', () => read());
+  shown = layout;
+  draw(layout);
+  return true;
+}

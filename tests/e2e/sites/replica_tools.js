@@ -1,0 +1,68 @@
+// Replica AI tools on 127.0.0.1 for the compare window: each its own server
+// (same host, its own port, so cookies alone would not keep them apart: only
+// profiles do), a sign-in page until the tool's own session cookie comes
+// back, then a composer whose Send posts the prompt to the server.
+"use strict";
+
+const { startSite } = require("../lib/site");
+
+const page = (title, body) =>
+  `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title></head>` +
+  `<body style="font: 16px sans-serif; margin: 0">${body}</body></html>`;
+
+const cookieOf = (req) => req.headers.cookie || "";
+
+function composer(name) {
+  return page(`${name} chat`, `
+    <h1 id="who">Signed in to ${name}</h1>
+    <form id="chat" style="display:flex; gap:6px; padding:8px">
+      <textarea id="prompt" placeholder="Message ${name}" style="flex:1; height:80px"></textarea>
+      <button id="send" type="submit">Send</button>
+    </form>
+    <div id="width"></div>
+    <script>
+      const show = () => { document.getElementById("width").textContent = innerWidth + " css px"; };
+      addEventListener("resize", show); show();
+      document.getElementById("chat").addEventListener("submit", (e) => {
+        e.preventDefault();
+        const text = document.getElementById("prompt").value;
+        fetch("/send", { method: "POST", body: text });
+        document.getElementById("prompt").value = "";
+      });
+    </script>`);
+}
+
+const signInPage = (name) => page(`Sign in to ${name}`, `
+  <h1>Sign in to ${name}</h1>
+  <form action="/login" method="get"><input name="user" value="person"><button>Sign in</button></form>`);
+
+// A tool called `name` whose session cookie is `session=<id>`.
+async function startReplica(id, name) {
+  const seen = { cookies: [], prompts: [] };
+  const signedIn = (req) => cookieOf(req).split(/;\s*/).includes(`session=${id}`);
+  const site = await startSite({
+    "/": (req, res) => {
+      seen.cookies.push(cookieOf(req));
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+      res.end(signedIn(req) ? composer(name) : signInPage(name));
+    },
+    "/login": (req, res) => {
+      seen.cookies.push(cookieOf(req));
+      res.writeHead(302, { location: "/", "set-cookie": `session=${id}; Path=/; Max-Age=86400; HttpOnly` });
+      res.end();
+    },
+    "/send": (req, res) => {
+      let body = "";
+      req.on("data", (chunk) => { body += chunk; });
+      req.on("end", () => {
+        seen.cookies.push(cookieOf(req));
+        if (signedIn(req)) seen.prompts.push(body);
+        res.writeHead(204);
+        res.end();
+      });
+    },
+  });
+  return { ...site, id, name, seen, tool: { id, name, url: site.url("/") } };
+}
+
+module.exports = { startReplica };
