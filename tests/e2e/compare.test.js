@@ -10,10 +10,12 @@ const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
 const { xdotool } = require("./lib/keys");
 const { startReplica } = require("./sites/replica_tools");
+const { engineProcesses, started, running } = require("./lib/engine");
 
 const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-compare-data-"));
 let talvio;
 let tools;
+let paneProcesses = [];  // the web processes the compare window started
 
 const invoke = (view, name, args) => talvio.invoke(view, name, args);
 const pane = (n) => `compare-tab-site-${n}`;
@@ -58,22 +60,149 @@ after(async () => {
 
 test("three panes side by side, each signed in with its own cookie and no other", async () => {
   for (const tool of tools) tool.seen.cookies.length = 0;
+  const before = engineProcesses(talvio.child.pid);
   const opened = await invoke("main", "open_compare_window", { tools: tools.map((t) => t.tool) });
   assert.deepEqual(opened, { ok: { leftOut: [] } });
   for (const [i, tool] of tools.entries()) {
     await waitFor(async () => (await heading(pane(i + 1)).catch(() => "")) === `Signed in to ${tool.name}`,
       { what: `${tool.name}'s pane signed in` });
   }
+  paneProcesses = started(before, engineProcesses(talvio.child.pid)).web;
   const win = await talvio.window("compare");
   assert.equal(win.title, "Talvio \u2014 Compare: Alpha, Beta, Gamma");
   const shown = await panesShown();
   assert.equal(shown.length, 3);
   for (const view of shown) assert.ok(view.visible && view.width >= 360, JSON.stringify(view));
   for (let i = 1; i < shown.length; i++) assert.ok(shown[i].x >= shown[i - 1].x + shown[i - 1].width);
+  // Same host, other ports: only the profiles keep the sessions apart.
+  for (const tool of tools) {
+    const sessions = tool.seen.cookies.flatMap((c) => c.split(/;\s*/)).filter((c) => c.startsWith("session="));
+    assert.ok(sessions.length > 0, `${tool.name} saw its session`);
+    assert.deepEqual([...new Set(sessions)], [`session=${tool.id}`], `${tool.name} saw only its own session`);
+  }
+  const listed = await invoke("main", "list_open_windows");
+  assert.ok(listed.ok.some((w) => w.label === "compare" && w.displayName === "Compare: Alpha, Beta, Gamma" &&
+    w.kind === "compare"), JSON.stringify(listed));
   // For a person to look at: the panes, their headers and the bar above.
   if (process.env.TALVIO_COMPARE_SCREENSHOT) {
     const { execFileSync } = require("node:child_process");
     execFileSync("import", ["-window", "root", "-crop", `${win.width}x${win.height}+${win.x}+${win.y}`,
       process.env.TALVIO_COMPARE_SCREENSHOT]);
   }
+});
+
+test("the browser window gets no tool's session", async () => {
+  for (const tool of tools) tool.seen.cookies.length = 0;
+  assert.deepEqual(await invoke("main", "open_browser", { url: tools[0].url("/") }), { ok: null });
+  const tab = (await talvio.views("browser")).find((v) => v.label.startsWith("browser-tab-site-")).label;
+  await waitFor(async () => (await heading(tab).catch(() => "")) === "Sign in to Alpha", { what: "browser tab" });
+  assert.deepEqual(tools[0].seen.cookies.filter((c) => c.includes("session=")), []);
+  await talvio.act("browser", "close");
+  await waitFor(async () => !(await talvio.window("browser")), { what: "browser to close" });
+});
+
+// The screen point of a point in the compare window's bar (which lies across the window).
+async function barPoint(x, y) {
+  const win = await talvio.window("compare");
+  return [win.x + x, win.y + y];
+}
+
+// Drags with the pointer from a point of the bar by `dx`, in steps as a hand moves.
+async function dragFrom(x, y, dx) {
+  const [sx, sy] = await barPoint(x, y);
+  xdotool("mousemove", sx, sy);
+  xdotool("mousedown", 1);
+  for (const part of [0.2, 0.6, 1]) xdotool("mousemove", Math.round(sx + dx * part), sy);
+  xdotool("mouseup", 1);
+}
+
+const widths = async () => (await panesShown()).map((v) => v.width);
+
+test("dragging a divider moves the panes on both sides of it, never below 360 pixels", async () => {
+  const before = await panesShown();
+  const divider = before[0].x + before[0].width + 3;
+  await dragFrom(divider, 400, -30);
+  await waitFor(async () => (await widths())[0] !== before[0].width, { what: "the panes to move" });
+  const after = await widths();
+  assert.ok(Math.abs(after[0] - (before[0].width - 30)) <= 1, `${before[0].width} -> ${after[0]}`);
+  assert.ok(Math.abs(after[1] - (before[1].width + 30)) <= 1, `${before[1].width} -> ${after[1]}`);
+  assert.equal(after[2], before[2].width);
+  // The page lays itself out for its new width.
+  await waitFor(async () => (await talvio.eval(pane(1), "return innerWidth")) === after[0],
+    { what: "the first page to take its width" });
+  // Far past the next pane's minimum: it stops there.
+  const moved = await panesShown();
+  await dragFrom(moved[1].x + moved[1].width + 3, 300, 400);
+  await waitFor(async () => (await widths())[2] === 360, { what: "the third pane at its minimum" });
+  assert.equal((await widths())[0], after[0]);
+});
+
+// Marks each pane's page, so that a page loaded afresh shows.
+const markPanes = (labels) => Promise.all(labels.map((l) => talvio.eval(l, "window.__mark = 1; return true")));
+const marked = (label) => talvio.eval(label, "return window.__mark === 1").catch(() => null);
+
+test("one pane's web process killed: the others answer on, and the pane comes back signed in", async () => {
+  const labels = (await panesShown()).map((v) => v.label);
+  assert.equal(paneProcesses.length, 3, JSON.stringify(paneProcesses));
+  await markPanes(labels);
+  const victim = paneProcesses[1];
+  process.kill(victim, "SIGKILL");
+  await waitFor(() => !running(victim), { what: "the process to end" });
+  // Whichever pane it was loads its page again on its own; the others keep theirs.
+  let lost;
+  await waitFor(async () => {
+    const marks = await Promise.all(labels.map(marked));
+    lost = labels.filter((_, i) => marks[i] !== true);
+    return lost.length === 1 && (await heading(lost[0]).catch(() => "")).startsWith("Signed in to");
+  }, { what: "one pane loaded afresh and signed in" });
+  for (const label of labels.filter((l) => l !== lost[0])) assert.equal(await marked(label), true, label);
+  const panes = (await barPanes()).ok.panes;
+  assert.equal(panes.length, 3);
+  assert.ok(panes.every((p) => !p.asleep), JSON.stringify(panes));
+
+  // Ended again at once: the pane sleeps, its column shows its name, and a click brings it back.
+  const again = await waitFor(() => {
+    const now = engineProcesses(talvio.child.pid).web.filter((pid) => !paneProcesses.includes(pid));
+    return now.length > 0 && now;
+  }, { what: "the pane's new process" });
+  await markPanes([lost[0]]);
+  for (const pid of again) process.kill(pid, "SIGKILL");
+  const still = `.pane-asleep[data-label="${lost[0]}"]`;
+  await waitFor(async () => talvio.eval("compare-bar", `return Boolean(document.querySelector('${still}'))`),
+    { what: "the sleeping pane's placeholder" });
+  const view = (await talvio.views("compare")).find((v) => v.label === lost[0]);
+  assert.equal(view.visible, false, "the pane's view gives way to the placeholder");
+  const name = await talvio.eval("compare-bar", `return document.querySelector('${still}').textContent`);
+  assert.match(name, new RegExp(tools[labels.indexOf(lost[0])].name));
+  const box = await talvio.eval("compare-bar", `
+    const r = document.querySelector('${still}').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];`);
+  const [px, py] = await barPoint(box[0], box[1]);
+  xdotool("mousemove", px, py);
+  xdotool("click", 1);
+  await waitFor(async () => (await heading(lost[0]).catch(() => "")).startsWith("Signed in to"),
+    { what: "the pane back after a click" });
+  assert.equal((await talvio.views("compare")).find((v) => v.label === lost[0]).visible, true);
+});
+
+test("Open in its own window moves the tool there, signed in; the other panes stay", async () => {
+  assert.deepEqual(await invoke("compare-bar", "compare_pane_own_window", { label: pane(1) }), { ok: null });
+  await waitFor(async () => (await heading("tool-alpha-tab-site-1").catch(() => "")) === "Signed in to Alpha",
+    { what: "Alpha's own window signed in" });
+  const left = await panesShown();
+  assert.deepEqual(left.map((v) => v.label), [pane(2), pane(3)]);
+  assert.equal((await talvio.window("compare")).title, "Talvio — Compare: Beta, Gamma");
+  assert.equal(await heading(pane(2)), "Signed in to Beta");
+  await talvio.act("tool-alpha", "close");
+  await waitFor(async () => !(await talvio.window("tool-alpha")), { what: "tool-alpha to close" });
+});
+
+test("closing a pane with its header's button leaves the others", async () => {
+  await talvio.eval("compare-bar", `
+    document.querySelector('.pane-head[data-label="${pane(3)}"] .pane-close').click(); return true;`);
+  await waitFor(async () => (await panesShown()).length === 1, { what: "one pane left" });
+  const [only] = await panesShown();
+  assert.equal(only.label, pane(2));
+  assert.equal(only.width, (await talvio.window("compare")).width);
+  assert.equal(await heading(pane(2)), "Signed in to Beta");
+  assert.equal((await talvio.window("compare")).title, "Talvio — Compare: Beta");
 });
