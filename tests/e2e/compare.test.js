@@ -46,23 +46,63 @@ async function panesShown() {
 
 const barPanes = () => invoke("compare-bar", "compare_panes");
 
+const stateFile = () => path.join(dataHome, "app.talvio.Talvio", "store", "app_state.json");
+const storedState = () => JSON.parse(fs.readFileSync(stateFile(), "utf8"));
+
+// The dashboard a person has made: the replica tools as tiles of one row.
+function writeDashboard(ids) {
+  fs.mkdirSync(path.dirname(stateFile()), { recursive: true });
+  const slots = ids.map((id) => {
+    const tool = [...tools, delta].find((t) => t.id === id);
+    return { id, name: tool.name, url: tool.url("/"), type: "tool" };
+  });
+  while (slots.length < 5) slots.push(null);
+  const previous = fs.existsSync(stateFile()) ? storedState() : {};
+  fs.writeFileSync(stateFile(), JSON.stringify({
+    ...previous, favorites: {}, welcomeSeen: true,
+    layout: { v: 2, left: [{ id: "row-replicas", name: "Replicas", collapsed: false, slots }], right: [] },
+  }));
+}
+
+let delta;  // a fourth tool, never signed in
+
 before(async () => {
   tools = [await startReplica("alpha", "Alpha"), await startReplica("beta", "Beta"),
     await startReplica("gamma", "Gamma")];
+  delta = await startReplica("delta", "Delta");
+  writeDashboard(["alpha", "beta", "gamma", "delta"]);
   await start();
   for (const tool of tools) await signIn(tool);
 });
 after(async () => {
   if (talvio) await talvio.close();
-  for (const tool of tools || []) await tool.close();
+  for (const tool of [...(tools || []), delta].filter(Boolean)) await tool.close();
   fs.rmSync(dataHome, { recursive: true, force: true });
 });
 
 test("three panes side by side, each signed in with its own cookie and no other", async () => {
   for (const tool of tools) tool.seen.cookies.length = 0;
   const before = engineProcesses(talvio.child.pid);
-  const opened = await invoke("main", "open_compare_window", { tools: tools.map((t) => t.tool) });
-  assert.deepEqual(opened, { ok: { leftOut: [] } });
+  // "Compare…" in Alpha's tile menu, Beta and Gamma picked.
+  await talvio.eval("main", `
+    const tile = [...document.querySelectorAll(".tool-box")].find((t) => t.textContent.includes("Alpha"));
+    tile.querySelector(".context-menu-btn").click(); return true;`);
+  await waitFor(() => talvio.eval("main", `
+    const item = [...document.querySelectorAll("#contextMenu.show .context-menu-item")]
+      .find((r) => r.textContent.includes("Compare…"));
+    if (item) item.click();
+    return Boolean(item);`), { what: "Compare… in the tile menu" });
+  const offered = await waitFor(() => talvio.eval("main", `
+    const items = [...document.querySelectorAll("#stateDialogList button")];
+    return items.length > 0 && items.map((b) => b.textContent);`), { what: "the chooser" });
+  assert.deepEqual(offered, ["Beta", "Gamma", "Delta"]);
+  for (const name of ["Beta", "Gamma"]) {
+    await talvio.eval("main", `
+      [...document.querySelectorAll("#stateDialogList button")].find((b) => b.textContent === ${JSON.stringify(name)}).click();
+      return true;`);
+  }
+  await talvio.eval("main", `document.getElementById("compareGo").click(); return true;`);
+  await waitFor(async () => Boolean(await talvio.window("compare")), { what: "the compare window" });
   for (const [i, tool] of tools.entries()) {
     await waitFor(async () => (await heading(pane(i + 1)).catch(() => "")) === `Signed in to ${tool.name}`,
       { what: `${tool.name}'s pane signed in` });
@@ -199,10 +239,12 @@ test("Open in its own window moves the tool there, signed in; the other panes st
 test("closing a pane with its header's button leaves the others", async () => {
   await talvio.eval("compare-bar", `
     document.querySelector('.pane-head[data-label="${pane(3)}"] .pane-close').click(); return true;`);
-  await waitFor(async () => (await panesShown()).length === 1, { what: "one pane left" });
-  const [only] = await panesShown();
-  assert.equal(only.label, pane(2));
-  assert.equal(only.width, (await talvio.window("compare")).width);
+  const full = (await talvio.window("compare")).width;
+  await waitFor(async () => {
+    const left = await panesShown();
+    return left.length === 1 && left[0].width === full;
+  }, { what: "one pane left, across the window" });
+  assert.equal((await panesShown())[0].label, pane(2));
   assert.equal(await heading(pane(2)), "Signed in to Beta");
   assert.equal((await talvio.window("compare")).title, "Talvio — Compare: Beta");
 });
