@@ -22,9 +22,11 @@ export async function openCompare(tools, widths, alsoLeftOut = []) {
   if (!invoke) return;
   opening = true;
   try {
-    const args = widths ? { tools, widths } : { tools };
+    const args = { tools };
+    if (widths) args.widths = widths;
+    if (alsoLeftOut.length > 0) args.leftOut = alsoLeftOut;
     const answer = await invoke('open_compare_window', args);
-    tellLeftOut([...alsoLeftOut, ...(Array.isArray(answer?.leftOut) ? answer.leftOut : [])]);
+    tellLeftOut(Array.isArray(answer?.leftOut) ? answer.leftOut : alsoLeftOut);
   } catch (err) {
     console.error('open_compare_window failed:', err);
     showDashboardError('Could not compare -- ' + errMessage(err));

@@ -4,6 +4,7 @@
 
 #include "chrome/chrome.h"
 #include "chrome/compare.h"
+#include "common/text.h"
 #include "shell/page_news.h"
 #include "windows/compare_window.h"
 
@@ -11,6 +12,9 @@ namespace talvio::shell {
 namespace {
 
 constexpr const char* kCompareLayoutEvent = "compare-layout";
+// What the dashboard already left out is shown in the bar: a few short lines.
+constexpr std::size_t kMaxNotes = 8;
+constexpr std::size_t kMaxNoteCharacters = 300;
 
 chrome::Chrome chrome_of(const CommandContext& context) {
   return {context.app.windows, chrome::process_chrome_state()};
@@ -43,6 +47,13 @@ Result<windows::CompareRequest> request_of(const Args& args) {
       request.widths.push_back(width.is_number() ? width.get<double>() : std::nan(""));
     }
   }
+  if (args.has("leftOut")) {
+    for (const auto& note : args.get("leftOut")) {
+      if (!note.is_string()) continue;
+      if (request.left_out.size() == kMaxNotes) break;
+      request.left_out.push_back(text::cut_to_characters(note.get<std::string>(), kMaxNoteCharacters));
+    }
+  }
   return request;
 }
 
@@ -53,7 +64,8 @@ ArgSpec label_arg() { return {"label", ArgType::String, true, {}}; }
 std::vector<Command> compare_commands() {
   using enum Caller;
   return {
-      {"open_compare_window", {Dashboard}, {{"tools", ArgType::Array, true, {}}, {"widths", ArgType::Array, false, {}}},
+      {"open_compare_window", {Dashboard}, {{"tools", ArgType::Array, true, {}}, {"widths", ArgType::Array, false, {}},
+                                   {"leftOut", ArgType::Array, false, {}}},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {
          auto request = request_of(args);
          if (!request) return fail(request.error());

@@ -43,6 +43,7 @@ void retitle(chrome::Chrome& chrome, const std::string& window_label) {
 std::vector<chrome::ComparePane> panes_of(const std::filesystem::path& app_data_dir, const CompareRequest& request,
                                           std::vector<double>& shares, std::vector<std::string>& left_out) {
   std::vector<chrome::ComparePane> panes;
+  left_out = request.left_out;
   std::set<std::string> seen;
   std::vector<std::string> too_many;
   for (std::size_t i = 0; i < request.tools.size(); ++i) {

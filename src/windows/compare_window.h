@@ -18,6 +18,7 @@ inline constexpr std::string_view kCompareTitlePrefix = "Compare: ";
 struct CompareRequest {
   std::vector<ToolRequest> tools;  // left to right
   std::vector<double> widths;      // each pane's share; anything else gives equal shares
+  std::vector<std::string> left_out;  // what the asker already left out, said with the rest
 };
 
 // What opening showed: the tools left out, and why, in the person's words.

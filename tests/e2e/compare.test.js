@@ -44,7 +44,11 @@ async function panesShown() {
   return views.filter((v) => v.label.startsWith("compare-tab-")).sort((a, b) => a.x - b.x);
 }
 
-const barPanes = () => invoke("compare-bar", "compare_panes");
+// The panes as the compare window's bar reads them, once its page answers.
+const barPanes = () => waitFor(async () => {
+  const reply = await invoke("compare-bar", "compare_panes").catch(() => null);
+  return reply && "ok" in reply && reply;
+}, { what: "the compare bar's answer" });
 
 const stateFile = () => path.join(dataHome, "app.talvio.Talvio", "store", "app_state.json");
 const storedState = () => JSON.parse(fs.readFileSync(stateFile(), "utf8"));
@@ -108,6 +112,11 @@ test("three panes side by side, each signed in with its own cookie and no other"
       { what: `${tool.name}'s pane signed in` });
   }
   paneProcesses = started(before, engineProcesses(talvio.child.pid)).web;
+  // Websites: no bridge, whatever they look for.
+  for (let i = 1; i <= 3; i++) {
+    assert.deepEqual(await talvio.eval(pane(i), `return [typeof window.__TALVIO__, typeof window.webkit?.messageHandlers]`),
+      ["undefined", "undefined"]);
+  }
   const win = await talvio.window("compare");
   assert.equal(win.title, "Talvio \u2014 Compare: Alpha, Beta, Gamma");
   const shown = await panesShown();
@@ -224,6 +233,30 @@ test("one pane's web process killed: the others answer on, and the pane comes ba
   assert.equal((await talvio.views("compare")).find((v) => v.label === lost[0]).visible, true);
 });
 
+test("a restart brings back the same tools, order and widths", async () => {
+  const before = await panesShown();
+  const shares = (await barPanes()).ok.panes.map((p) => p.width);
+  await waitFor(() => {
+    const kept = fs.existsSync(stateFile()) && storedState().compare;
+    return kept && kept.open === true && kept.widths.length === 3 &&
+      Math.abs(kept.widths[0] * (1200 - 12) - shares[0]) < 2;
+  }, { what: "the layout saved" });
+  assert.deepEqual(storedState().compare.tools, ["alpha", "beta", "gamma"]);
+  await talvio.close();
+  await start();
+  await waitFor(async () => (await talvio.window("compare").catch(() => null))?.visible === true,
+    { what: "the compare window back" });
+  for (const [i, tool] of tools.entries()) {
+    await waitFor(async () => (await heading(pane(i + 1)).catch(() => "")) === `Signed in to ${tool.name}`,
+      { what: `${tool.name}'s pane back, signed in` });
+  }
+  const after = await panesShown();
+  assert.deepEqual(after.map((v) => v.label), before.map((v) => v.label));
+  for (let i = 0; i < 3; i++) {
+    assert.ok(Math.abs(after[i].width - before[i].width) <= 2, `pane ${i}: ${before[i].width} -> ${after[i].width}`);
+  }
+});
+
 test("Open in its own window moves the tool there, signed in; the other panes stay", async () => {
   assert.deepEqual(await invoke("compare-bar", "compare_pane_own_window", { label: pane(1) }), { ok: null });
   await waitFor(async () => (await heading("tool-alpha-tab-site-1").catch(() => "")) === "Signed in to Alpha",
@@ -247,4 +280,98 @@ test("closing a pane with its header's button leaves the others", async () => {
   assert.equal((await panesShown())[0].label, pane(2));
   assert.equal(await heading(pane(2)), "Signed in to Beta");
   assert.equal((await talvio.window("compare")).title, "Talvio — Compare: Beta");
+});
+
+async function closeCompare() {
+  if (!(await talvio.window("compare"))) return;
+  await talvio.act("compare", "close");
+  await waitFor(async () => !(await talvio.window("compare")), { what: "the compare window to close" });
+}
+
+const openCompare = (args) => invoke("main", "open_compare_window", args);
+
+test("four panes in a 1000-pixel window zoom out to keep each page 360 CSS pixels wide", async () => {
+  await closeCompare();
+  const four = [...tools, delta].map((t) => t.tool);
+  assert.deepEqual(await openCompare({ tools: four }), { ok: { leftOut: [] } });
+  await talvio.act("compare", "resize", { width: 1000, height: 700 });
+  await waitFor(async () => (await talvio.window("compare")).width === 1000, { what: "the window at 1000 pixels" });
+  await waitFor(async () => {
+    const shown = await panesShown();
+    return shown.length === 4 && shown.every((v) => v.width < 360 && v.zoom < 1);
+  }, { what: "four zoomed-out panes" });
+  for (let i = 1; i <= 4; i++) {
+    await talvio.waitForPage(pane(i), "http://127.0.0.1");
+    const css = await waitFor(async () => {
+      const width = await talvio.eval(pane(i), "return innerWidth");
+      return width >= 360 && width;
+    }, { what: `pane ${i} at 360 CSS pixels or more` });
+    assert.ok(css < 400, `pane ${i} no wider than it needs: ${css}`);
+  }
+  // Wide again: back to 100 %.
+  await talvio.act("compare", "resize", { width: 1600, height: 700 });
+  await waitFor(async () => (await panesShown()).every((v) => v.zoom === 1 && v.width >= 360), { what: "100 % again" });
+  await closeCompare();
+});
+
+// [name, how to open, what must be said was left out, the panes shown]
+const BAD_INPUT = [
+  ["five tools: the fifth is left out", () => ({ tools: [...tools, delta].map((t) => t.tool).concat(
+    [{ id: "epsilon", name: "Epsilon", url: tools[0].url("/") }]) }),
+  ["Only four tools fit side by side: Epsilon left out."], ["Alpha", "Beta", "Gamma", "Delta"]],
+  ["widths that do not add up: equal widths", () => ({ tools: tools.map((t) => t.tool), widths: [0.9, 0.9, 0.9] }),
+    ["The stored widths did not add up: the panes share the width equally."], ["Alpha", "Beta", "Gamma"]],
+  ["widths that are not numbers: equal widths", () => ({ tools: tools.map((t) => t.tool), widths: ["wide", null, 1] }),
+    ["The stored widths did not add up: the panes share the width equally."], ["Alpha", "Beta", "Gamma"]],
+  ["an id that cannot name a profile", () => ({ tools: [...tools.map((t) => t.tool), { id: "../x", name: "Bad", url: tools[0].url("/") }] }),
+    ["Bad: The tool id must be 1 to 255 ASCII letters, digits, '-' or '_'."], ["Alpha", "Beta", "Gamma"]],
+  ["a tool also open in its own window is shown, and said so", () => ({ tools: tools.map((t) => t.tool) }),
+    ["Beta is also open in its own window."], ["Alpha", "Beta", "Gamma"], "beta"],
+];
+
+test("bad input opens what can be shown and says what was left out", async () => {
+  for (const [name, args, leftOut, shown, ownWindow] of BAD_INPUT) {
+    await closeCompare();
+    if (ownWindow) assert.deepEqual(await invoke("main", "open_tool_window", { tool: tools[1].tool }), { ok: null });
+    const reply = await openCompare(args());
+    assert.deepEqual(reply, { ok: { leftOut } }, name);
+    await waitFor(async () => (await panesShown()).length === shown.length, { what: `${name}: the panes` });
+    const panes = (await barPanes()).ok;
+    assert.deepEqual(panes.panes.map((p) => p.name), shown, name);
+    assert.deepEqual(panes.leftOut, leftOut, name);
+    const widths = (await panesShown()).map((v) => v.width);
+    if (name.startsWith("widths")) assert.ok(Math.max(...widths) - Math.min(...widths) <= 1, `${name}: ${widths}`);
+    // The bar says it too.
+    const said = await talvio.eval("compare-bar", "const n = document.getElementById('compareNotes'); return n.hidden ? '' : n.textContent");
+    assert.equal(said, leftOut.join(" "), name);
+    if (ownWindow) {
+      assert.equal(await heading(`tool-${ownWindow}-tab-site-1`).catch(() => ""), "Signed in to Beta");
+      await talvio.act(`tool-${ownWindow}`, "close");
+      await waitFor(async () => !(await talvio.window(`tool-${ownWindow}`)), { what: "the tool window to close" });
+    }
+  }
+  // Fewer than two tools: nothing opens, and the answer says why.
+  await closeCompare();
+  const one = await openCompare({ tools: [tools[0].tool, { id: "", name: "", url: "" }] });
+  assert.match(one.rejected, /^Choose two to four tools to compare\./);
+  assert.equal(await talvio.window("compare"), undefined);
+});
+
+test("a stored layout naming a tool no longer on the dashboard opens with the rest, and says so", async () => {
+  await closeCompare();
+  await talvio.close();
+  writeDashboard(["alpha", "gamma"]);
+  const state = storedState();
+  state.compare = { tools: ["alpha", "beta", "gamma"], widths: [0.2, 0.3, 0.5], open: true };
+  fs.writeFileSync(stateFile(), JSON.stringify(state));
+  await start();
+  await waitFor(async () => (await talvio.window("compare").catch(() => null))?.visible === true,
+    { what: "the compare window back" });
+  assert.deepEqual((await barPanes()).ok.panes.map((p) => p.name), ["Alpha", "Gamma"]);
+  const said = await talvio.eval("compare-bar", "return document.getElementById('compareNotes').textContent");
+  assert.match(said, /beta is no longer on your dashboard\./);
+  const widths = (await panesShown()).map((v) => v.width);
+  assert.ok(Math.abs(widths[0] - widths[1]) <= 1, `equal widths: ${widths}`);
+  await closeCompare();
+  await waitFor(() => storedState().compare?.open === false, { what: "the closed window remembered closed" });
 });
