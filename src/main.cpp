@@ -31,6 +31,7 @@
 #include "site_permissions/site_permissions.h"
 #include "store/state_preread.h"
 #include "windows/game_window.h"
+#include "windows/quick_prompt.h"
 #ifdef TALVIO_TEST_HOOKS
 #include <chrono>
 #include <mutex>
@@ -300,6 +301,14 @@ void add_engine_ops(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows) {
     windows.hold_local_responses(hold->get<bool>());
     return nlohmann::json(nullptr);
   });
+  // Stands in for the ways a person calls up the quick prompt.
+  hooks.add_op("show_quick_prompt", [&windows](const nlohmann::json& request) -> Result<nlohmann::json> {
+    auto text = request.find("text");
+    if (text != request.end() && !text->is_string()) return fail("'text' must be a string");
+    auto shown = talvio::windows::show_quick_prompt(windows, text == request.end() ? "" : text->get<std::string>());
+    if (!shown) return fail(shown.error());
+    return nlohmann::json(nullptr);
+  });
   hooks.add_op("notice", [&windows](const nlohmann::json& request) -> Result<nlohmann::json> {
     auto window = request.find("window");
     if (window == request.end() || !window->is_string()) return fail("'window' must be a string");
@@ -535,6 +544,7 @@ int run(int argc, char** argv) {
   startup_trace().point("toolkit ready");
 
   shell::AppContext app{config.app_data_dir, windows};
+  talvio::windows::process_quick_prompt_state().set_last_tool_file(config.app_data_dir / "quick-prompt.json");
   shell::WorkerPool pool(std::max(2u, std::thread::hardware_concurrency()), 1024);
   shell::Dispatcher dispatcher(app, config.permissions, prepared->commands, pool);
   windows.set_bridge_handler(dispatcher.bridge_handler());

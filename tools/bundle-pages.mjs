@@ -14,7 +14,7 @@ import { fileURLToPath } from 'node:url';
 import * as esbuild from 'esbuild';
 
 // The pages' module entries (each page's <script type="module" src>).
-export const PAGE_ENTRIES = Object.freeze(['chrome_bar/main.js', 'dashboard/main.js', 'panel/main.js']);
+export const PAGE_ENTRIES = Object.freeze(['chrome_bar/main.js', 'dashboard/main.js', 'panel/main.js', 'quick_prompt/main.js']);
 export const BUNDLED_LIST = 'bundled-modules.txt';
 // Data files whose text the dashboard's bundle carries (frontend/dashboard/page-files.js),
 // so that its first frame waits for no fetch; they still ship as files too.

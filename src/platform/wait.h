@@ -19,4 +19,10 @@ Result<nlohmann::json> evaluate_and_wait(WindowSystem& windows, const std::strin
                                          const std::string& body,
                                          std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+// The same for WindowSystem::evaluate_isolated.
+Result<nlohmann::json> evaluate_isolated_and_wait(WindowSystem& windows, const std::string& label,
+                                                  const std::string& world, const std::string& body,
+                                                  const nlohmann::json& arguments,
+                                                  std::chrono::milliseconds limit = std::chrono::seconds(10));
+
 }  // namespace talvio::platform

@@ -388,6 +388,14 @@ class WindowSystem {
   // is called on the main thread.
   virtual void evaluate(const std::string& label, const std::string& body,
                         std::function<void(Result<nlohmann::json>)> done) = 0;
+  // Runs `body` as an async function in the script world named `world`: it
+  // shares the page's document but none of the page's globals, so the page's
+  // scripts can neither see nor change it. The members of `arguments` (a JSON
+  // object of strings, numbers and booleans) are the function's parameters,
+  // never script text. `done` is called on the main thread.
+  virtual void evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
+                                 const nlohmann::json& arguments,
+                                 std::function<void(Result<nlohmann::json>)> done) = 0;
   // What the page is doing that must not be cut off (sound, capture, downloads).
   virtual Result<PageActivity> page_activity(const std::string& label) = 0;
   // Ends the view's web process by the engine's own means; the view keeps its
@@ -425,6 +433,11 @@ class WindowSystem {
   // an answer that is not 2xx, whose type is not image/*, that is empty or
   // longer than `max_bytes`, or that takes too long. Returns at once.
   virtual void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) = 0;
+
+  // Puts plain text on the system clipboard (what Ctrl+V pastes).
+  virtual Status set_clipboard_text(const std::string& text) = 0;
+  // The monitor the pointer is on (full area); none when no monitor is known.
+  virtual Result<std::optional<Rect>> pointer_monitor_rect_physical() = 0;
 
   // Whether the display composites windows, so that transparent windows are
   // really see-through (without it they would show black where clear).

@@ -6,6 +6,7 @@
 #include "shell/compare_commands.h"
 #include "shell/icon_commands.h"
 #include "shell/panel_commands.h"
+#include "shell/quick_prompt_commands.h"
 #include "shell/state_registry.h"
 #include "shell/state_transfer_commands.h"
 #include "shell/store_commands.h"
@@ -16,8 +17,7 @@ namespace talvio::shell {
 std::vector<Command> program_commands() {
   std::vector<Command> commands;
   for (auto group : {store_commands, state_transfer_commands, chrome_commands, compare_commands, windows_commands,
-                     panel_commands,
-                     icon_commands}) {
+                     panel_commands, icon_commands, quick_prompt_commands}) {
     for (auto& command : group()) commands.push_back(std::move(command));
   }
   return commands;

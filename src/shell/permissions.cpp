@@ -85,6 +85,7 @@ struct CallerPlace {
 constexpr CallerPlace kPlaces[] = {
     {Caller::Dashboard, "main window", "main", MatchOn::WindowLabel},
     {Caller::Panel, "panel", "panel", MatchOn::WindowLabel},
+    {Caller::QuickPrompt, "quick prompt", "quick-prompt", MatchOn::WindowLabel},
     {Caller::TopBar, "top bars", "*-bar", MatchOn::ViewLabel},
     {Caller::Dashboard, "home tabs", "*-tab-home-*", MatchOn::ViewLabel},
 };
@@ -118,6 +119,7 @@ std::string_view caller_name(Caller caller) {
     case Caller::Dashboard: return "dashboard";
     case Caller::Panel: return "panel";
     case Caller::TopBar: return "top bar";
+    case Caller::QuickPrompt: return "quick prompt";
   }
   return "";
 }

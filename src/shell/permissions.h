@@ -69,10 +69,10 @@ std::string deny_permission_id(std::string_view command);
 
 // The pages of the program that call commands. A dashboard is the main
 // window's page and every home tab's; both get the same grants.
-enum class Caller { Dashboard, Panel, TopBar };
-inline constexpr Caller kEveryCaller[] = {Caller::Dashboard, Caller::Panel, Caller::TopBar};
+enum class Caller { Dashboard, Panel, TopBar, QuickPrompt };
+inline constexpr Caller kEveryCaller[] = {Caller::Dashboard, Caller::Panel, Caller::TopBar, Caller::QuickPrompt};
 
-// "dashboard", "panel", "top bar".
+// "dashboard", "panel", "top bar", "quick prompt".
 std::string_view caller_name(Caller caller);
 
 // The built-in window operations a caller may use, without the prefix.

@@ -29,7 +29,7 @@ std::vector<Command> store_commands() {
   using enum Caller;
   auto store_dir = [](const CommandContext& context) { return context.app.app_data_dir / "store"; };
   return {
-      {"store_read", {Dashboard, Panel},
+      {"store_read", {Dashboard, Panel, QuickPrompt},
        {},
        [store_dir](const CommandContext& context, const Args&) -> Result<OrderedJson> {
          // The file read ahead at start answers only while it is still the file.

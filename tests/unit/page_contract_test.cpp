@@ -35,6 +35,7 @@ const Place kPlaces[] = {
     {Caller::Dashboard, {"browser-tab-home-2", "browser", "talvio://localhost/index.html"}},
     {Caller::Dashboard, {"tool-chat-tab-home-3", "tool-chat", "talvio://localhost/index.html"}},
     {Caller::Panel, {"panel", "panel", "talvio://localhost/panel.html?kind=notes&from=main"}},
+    {Caller::QuickPrompt, {"quick-prompt", "quick-prompt", "talvio://localhost/quick_prompt.html"}},
     {Caller::TopBar, {"browser-bar", "browser", "talvio://localhost/chrome_bar.html"}},
     {Caller::TopBar, {"tool-chat-bar", "tool-chat", "talvio://localhost/chrome_bar.html"}},
 };

@@ -25,18 +25,20 @@ const Caller kMain{"main window", {"main", "main", kLocalPage}};
 const Caller kHome{"home tab", {"tool-chat-tab-home-3", "tool-chat", kLocalPage}};
 const Caller kPanel{"panel", {"panel", "panel", "talvio://localhost/panel.html?kind=notes&from=main"}};
 const Caller kBar{"top bar", {"browser-bar", "browser", "talvio://localhost/chrome_bar.html"}};
+const Caller kQuick{"quick prompt", {"quick-prompt", "quick-prompt", "talvio://localhost/quick_prompt.html"}};
 
-// The allow table: for each command, which of main / home / panel / bar may call it.
+// The allow table: for each command, which of main / home / panel / bar /
+// quick prompt may call it.
 struct Row {
   const char* command;
-  bool main, home, panel, bar;
+  bool main, home, panel, bar, quick = false;
 };
 const std::vector<Row> kTable = {
     {"open_tool_window", true, true, false, false},
     {"open_browser", true, true, true, false},
     {"list_open_windows", true, true, true, false},
     {"focus_window", true, true, true, false},
-    {"store_read", true, true, true, false},
+    {"store_read", true, true, true, false, true},
     {"store_write", true, true, true, false},
     {"open_panel", true, true, false, true},
     {"close_panel", false, false, true, false},
@@ -66,9 +68,14 @@ const std::vector<Row> kTable = {
     {"compare_pane_own_window", false, false, false, true},
     // Tile icons: the dashboard's pages only.
     {"fetch_icon", true, true, false, false},
+    // The quick prompt: shown from the dashboard, driven by its own page only.
+    {"show_quick_prompt", true, true, false, false},
+    {"read_quick_prompt", false, false, false, false, true},
+    {"close_quick_prompt", false, false, false, false, true},
+    {"send_quick_prompt", false, false, false, false, true},
     // Built-in window operations: the drag region's double click for all,
     // the window buttons for top bars only.
-    {"window:toggle_maximize", true, true, true, true},
+    {"window:toggle_maximize", true, true, true, true, true},
     {"window:minimize", false, false, false, true},
     {"window:close", false, false, false, true},
     {"window:start_dragging", false, false, false, true},
@@ -79,7 +86,8 @@ TEST(PermissionTable, EveryCellOfTheAllowTable) {
   PermissionTable table = default_permission_table();
   for (const Row& row : kTable) {
     const std::pair<const Caller*, bool> cells[] = {{&kMain, row.main}, {&kHome, row.home},
-                                                    {&kPanel, row.panel}, {&kBar, row.bar}};
+                                                    {&kPanel, row.panel}, {&kBar, row.bar},
+                                                    {&kQuick, row.quick}};
     for (const auto& [caller, allowed] : cells) {
       EXPECT_EQ(table.check(row.command, caller->site), allowed ? Decision::Allowed : Decision::Refused)
           << row.command << " from " << caller->name;

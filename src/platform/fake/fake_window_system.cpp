@@ -763,6 +763,52 @@ void FakeWindowSystem::evaluate(const std::string& label, const std::string& bod
   done(evaluator(label, body));
 }
 
+void FakeWindowSystem::set_isolated_evaluator(IsolatedEvaluator fn) {
+  Lock lock(mutex_);
+  isolated_evaluator_ = std::move(fn);
+}
+
+void FakeWindowSystem::evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
+                                         const nlohmann::json& arguments,
+                                         std::function<void(Result<nlohmann::json>)> done) {
+  IsolatedEvaluator evaluator;
+  {
+    notify_call("evaluate_isolated", label);
+    Lock lock(mutex_);
+    if (auto status = enter("evaluate_isolated", label); !status) return done(talvio::fail(status.error()));
+    if (!find_view(label)) return done(talvio::fail("no web view labelled '" + label + "'"));
+    if (drop_evaluation_answers_) return;
+    evaluator = isolated_evaluator_;
+  }
+  if (!evaluator) return done(nlohmann::json(nullptr));
+  done(evaluator(label, world, body, arguments));
+}
+
+Status FakeWindowSystem::set_clipboard_text(const std::string& text) {
+  notify_call("set_clipboard_text", "");
+  Lock lock(mutex_);
+  if (auto status = enter("set_clipboard_text", ""); !status) return status;
+  clipboard_ = text;
+  return {};
+}
+
+std::string FakeWindowSystem::clipboard_text() const {
+  Lock lock(mutex_);
+  return clipboard_;
+}
+
+void FakeWindowSystem::set_pointer_monitor(std::optional<Rect> monitor) {
+  Lock lock(mutex_);
+  pointer_monitor_ = monitor;
+}
+
+Result<std::optional<Rect>> FakeWindowSystem::pointer_monitor_rect_physical() {
+  notify_call("pointer_monitor_rect_physical", "");
+  Lock lock(mutex_);
+  if (auto status = enter("pointer_monitor_rect_physical", ""); !status) return talvio::fail(status.error());
+  return pointer_monitor_;
+}
+
 Status FakeWindowSystem::emit_event(const std::string& label, const std::string& event,
                                     const nlohmann::json& payload) {
   FAKE_VIEW("emit_event", label);

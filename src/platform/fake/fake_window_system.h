@@ -100,6 +100,13 @@ class FakeWindowSystem : public WindowSystem {
   // A page's call of the bridge, as the engine would hand it over.
   void call_bridge(const BridgeCall& call, BridgeReply reply);
   void set_evaluator(std::function<Result<nlohmann::json>(const std::string&, const std::string&)> fn);
+  // What a script run in an isolated world answers: (view, world, body, arguments).
+  using IsolatedEvaluator = std::function<Result<nlohmann::json>(const std::string&, const std::string&,
+                                                                 const std::string&, const nlohmann::json&)>;
+  void set_isolated_evaluator(IsolatedEvaluator fn);
+  // The text last put on the clipboard.
+  std::string clipboard_text() const;
+  void set_pointer_monitor(std::optional<Rect> monitor);
   // As when a page navigates away while a script runs: evaluate() never answers.
   void drop_evaluation_answers(bool drop);
   // Runs the tasks posted to the main loop so far.
@@ -163,6 +170,11 @@ class FakeWindowSystem : public WindowSystem {
   Status run_script(const std::string& label, const std::string& script) override;
   void evaluate(const std::string& label, const std::string& body,
                 std::function<void(Result<nlohmann::json>)> done) override;
+  void evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
+                         const nlohmann::json& arguments,
+                         std::function<void(Result<nlohmann::json>)> done) override;
+  Status set_clipboard_text(const std::string& text) override;
+  Result<std::optional<Rect>> pointer_monitor_rect_physical() override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
   Result<PageActivity> page_activity(const std::string& label) override;
@@ -225,6 +237,9 @@ class FakeWindowSystem : public WindowSystem {
   DropHandler drop_;
   std::function<Result<nlohmann::json>(const std::string&, const std::string&)> evaluator_;
   bool drop_evaluation_answers_ = false;
+  IsolatedEvaluator isolated_evaluator_;
+  std::string clipboard_;
+  std::optional<Rect> pointer_monitor_{Rect{0, 0, 1920, 1080}};
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<FileDialog, FileChosen>> file_dialogs_;
   std::vector<std::pair<ImageFetchRequest, ImageFetched>> image_fetches_;

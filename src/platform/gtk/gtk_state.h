@@ -308,8 +308,11 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related);
 Status add_web_view_now(GtkWindowSystem::State& state, WindowRecord& window, const WebViewOptions& options,
                         WebKitWebView* opener = nullptr);
 void abandon_evaluations(ViewRecord& record, const std::string& why);
+// `world`: the script world to run in (null: the page's own); `arguments`:
+// an a{sv} of the function's parameters, or null (floating references are sunk).
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
-                  std::function<void(Result<nlohmann::json>)> done);
+                  std::function<void(Result<nlohmann::json>)> done, const char* world = nullptr,
+                  GVariant* arguments = nullptr);
 
 template <typename T>
 T GtkWindowSystem::on_main(std::function<T()> fn, const char* call) {

@@ -453,14 +453,18 @@ void evaluation_done_cb(GObject* source, GAsyncResult* result, gpointer data) {
 }  // namespace
 
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
-                  std::function<void(Result<nlohmann::json>)> done) {
+                  std::function<void(Result<nlohmann::json>)> done, const char* world, GVariant* arguments) {
+  if (arguments) g_variant_ref_sink(arguments);
   ViewRecord* record = state.find_view(label);
-  if (!record) return done(no_view(label));
-  if (view_away(*record)) return done(page_away(label));
+  if (!record || view_away(*record)) {
+    if (arguments) g_variant_unref(arguments);
+    return done(record ? page_away(label) : no_view(label));
+  }
   auto* evaluation = new Evaluation{std::move(done), record};
   record->evaluations.push_back(evaluation);
-  webkit_web_view_call_async_javascript_function(record->view, body.c_str(), -1, nullptr, nullptr, nullptr,
+  webkit_web_view_call_async_javascript_function(record->view, body.c_str(), -1, arguments, world, nullptr,
                                                  nullptr, evaluation_done_cb, evaluation);
+  if (arguments) g_variant_unref(arguments);
 }
 
 }  // namespace talvio::platform::gtk

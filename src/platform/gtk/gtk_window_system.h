@@ -103,6 +103,12 @@ class GtkWindowSystem : public WindowSystem {
   Status run_script(const std::string& label, const std::string& script) override;
   void evaluate(const std::string& label, const std::string& body,
                 std::function<void(Result<nlohmann::json>)> done) override;
+  // gtk_isolated.cpp
+  void evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
+                         const nlohmann::json& arguments,
+                         std::function<void(Result<nlohmann::json>)> done) override;
+  Status set_clipboard_text(const std::string& text) override;
+  Result<std::optional<Rect>> pointer_monitor_rect_physical() override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
   // gtk_page_life.cpp

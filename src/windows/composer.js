@@ -1,0 +1,119 @@
+// The body of an async function run in a script world of the program's own,
+// with the parameters `prompt` (text) and `sendAtOnce` (boolean). It shares
+// the site's document but none of the site's globals: what the site did to
+// its own prototypes or globals does not reach this code, and nothing here is
+// visible to the site beyond the DOM events a person's paste would fire too.
+// Answers "sent", "filled", "sign-in" (no composer, a password field shown)
+// or "none".
+const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+function shown(element) {
+  const box = element.getBoundingClientRect();
+  if (box.width < 1 || box.height < 1) return false;
+  const style = getComputedStyle(element);
+  return style.visibility !== 'hidden' && style.display !== 'none' && Number(style.opacity) > 0;
+}
+
+function textField(element) {
+  if (element instanceof HTMLTextAreaElement) return true;
+  return element instanceof HTMLInputElement && ['text', 'search', ''].includes(element.getAttribute('type') || '');
+}
+
+function takesText(element) {
+  if (!(element instanceof HTMLElement)) return false;
+  if (textField(element)) return !element.disabled && !element.readOnly;
+  if (element.isContentEditable) return true;
+  return element.getAttribute('role') === 'textbox' && element.getAttribute('aria-readonly') !== 'true';
+}
+
+// The element that holds the editing: a contenteditable's outermost host.
+function editingHost(element) {
+  let host = element;
+  while (host.parentElement && host.parentElement.isContentEditable) host = host.parentElement;
+  return host;
+}
+
+function focusedComposer() {
+  let active = document.activeElement;
+  while (active && active.shadowRoot && active.shadowRoot.activeElement) active = active.shadowRoot.activeElement;
+  if (!active || active === document.body || !takesText(active) || !shown(active)) return null;
+  return active.isContentEditable ? editingHost(active) : active;
+}
+
+function largestComposer() {
+  let best = null;
+  let bestArea = 0;
+  for (const element of document.querySelectorAll('textarea, [contenteditable], [role="textbox"]')) {
+    if (!takesText(element) || !shown(element)) continue;
+    if (element.isContentEditable && editingHost(element) !== element) continue;
+    if (element instanceof HTMLInputElement) continue;
+    const box = element.getBoundingClientRect();
+    const area = box.width * box.height;
+    if (area > bestArea) {
+      best = element;
+      bestArea = area;
+    }
+  }
+  return best;
+}
+
+function findComposer() {
+  return focusedComposer() || largestComposer();
+}
+
+function caretToEnd(composer) {
+  if (textField(composer)) {
+    const end = composer.value.length;
+    composer.setSelectionRange(end, end);
+    return;
+  }
+  const range = document.createRange();
+  range.selectNodeContents(composer);
+  range.collapse(false);
+  const selection = getSelection();
+  selection.removeAllRanges();
+  selection.addRange(range);
+}
+
+// As a paste would: the site's editor may take the paste event itself; if it
+// leaves it, the text goes in as typed text, with the input events a person's
+// typing fires.
+function insert(composer, text) {
+  const data = new DataTransfer();
+  data.setData('text/plain', text);
+  const paste = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true, composed: true });
+  if (!composer.dispatchEvent(paste)) return;
+  if (document.execCommand('insertText', false, text)) return;
+  if (textField(composer)) {
+    const proto = composer instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+    Object.getOwnPropertyDescriptor(proto, 'value').set.call(composer, composer.value + text);
+    composer.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste', data: text, bubbles: true }));
+  }
+}
+
+function pressEnter(composer) {
+  const key = { key: 'Enter', code: 'Enter', keyCode: 13, which: 13, bubbles: true, cancelable: true, composed: true };
+  composer.dispatchEvent(new KeyboardEvent('keydown', key));
+  composer.dispatchEvent(new KeyboardEvent('keypress', key));
+  composer.dispatchEvent(new KeyboardEvent('keyup', key));
+}
+
+function signInShown() {
+  return [...document.querySelectorAll('input[type="password"]')].some(shown);
+}
+
+for (let i = 0; document.readyState !== 'complete' && i < 300; i++) await pause(50);
+// A page that draws its composer after it has loaded gets a moment to do so.
+let composer = findComposer();
+for (let i = 0; !composer && i < 30; i++) {
+  await pause(100);
+  composer = findComposer();
+}
+if (!composer) return signInShown() ? 'sign-in' : 'none';
+composer.focus();
+caretToEnd(composer);
+insert(composer, String(prompt));
+if (!sendAtOnce) return 'filled';
+await pause(0);  // the site's editor settles its own state first
+pressEnter(composer);
+return 'sent';
