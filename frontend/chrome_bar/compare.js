@@ -125,6 +125,25 @@ function wireDrag() {
   });
 }
 
+// Enter puts the prompt into every pane; the headers say what happened.
+function wirePrompt() {
+  const form = document.getElementById('comparePrompt');
+  const field = document.getElementById('comparePromptText');
+  const sendAtOnce = document.getElementById('compareSendAtOnce');
+  form.hidden = false;
+  form.addEventListener('submit', (event) => {
+    event.preventDefault();
+    const prompt = field.value;
+    if (prompt.trim() === '') return;
+    field.value = '';
+    read.after(command('compare_send', { prompt, sendAtOnce: sendAtOnce.checked }));
+  });
+  // Ctrl+L and F6 come to the prompt: the window has no address field.
+  listen('chrome-key', (message) => {
+    if (message?.payload?.action === 'focus-address') field.focus();
+  });
+}
+
 // True when this bar is a compare window's; then it is set up as one.
 export async function startCompare() {
   const layout = await command('compare_panes');
@@ -134,6 +153,7 @@ export async function startCompare() {
   notes = document.getElementById('compareNotes');
   layer.hidden = false;
   wireDrag();
+  wirePrompt();
   listen('chrome-tabs', () => read());
   shown = layout;
   draw(layout);

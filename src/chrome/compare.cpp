@@ -227,6 +227,30 @@ std::optional<ComparePane> take_pane(ChromeState& state, const std::string& wind
   return taken;
 }
 
+void set_pane_outcome(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
+                      const std::string& outcome) {
+  {
+    auto entries = chrome.state.entries().lock();
+    if (!entries) return;
+    auto it = (*entries)->find(window_label);
+    if (it == (*entries)->end() || !it->second.compare) return;
+    for (auto& pane : it->second.compare->panes) {
+      if (pane.tab == tab_label) pane.outcome = outcome;
+    }
+  }
+  notify_bar(chrome, window_label, "chrome-tabs");
+}
+
+std::vector<std::string> pane_tabs(ChromeState& state, const std::string& window_label) {
+  std::vector<std::string> tabs;
+  auto entries = state.entries().lock();
+  if (!entries) return tabs;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end() || !it->second.compare) return tabs;
+  for (const auto& pane : it->second.compare->panes) tabs.push_back(pane.tab);
+  return tabs;
+}
+
 Result<nlohmann::json> compare_layout_of(ChromeState& state, const std::string& window_label) {
   auto entries = state.entries().lock();
   if (!entries) return fail(kPoisoned);

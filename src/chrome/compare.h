@@ -41,6 +41,13 @@ Result<OrderedJson> compare_panes(Chrome& chrome, const std::string& window_labe
 std::optional<ComparePane> take_pane(ChromeState& state, const std::string& window_label,
                                      const std::string& tab_label);
 
+// Notes what the last prompt did in a pane, for its header.
+void set_pane_outcome(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
+                      const std::string& outcome);
+
+// The panes' tab labels, left to right.
+std::vector<std::string> pane_tabs(ChromeState& state, const std::string& window_label);
+
 // The panes' tools and shares, for keeping: {tools: [id…], widths: [share…]}.
 Result<nlohmann::json> compare_layout_of(ChromeState& state, const std::string& window_label);
 

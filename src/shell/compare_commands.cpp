@@ -104,6 +104,12 @@ std::vector<Command> compare_commands() {
          if (status) tell_layout(context.app, context.window_label);
          return null_or(status);
        }},
+      {"compare_send", {TopBar}, {{"prompt", ArgType::String, true, {}}, {"sendAtOnce", ArgType::Boolean, false, {}}},
+       [](const CommandContext& context, const Args& args) {
+         auto chrome = chrome_of(context);
+         const bool send = args.has("sendAtOnce") && args.get("sendAtOnce").get<bool>();
+         return null_or(windows::send_to_panes(chrome, context.window_label, args.string("prompt"), send));
+       }},
       {"compare_pane_own_window", {TopBar}, {label_arg()},
        [](const CommandContext& context, const Args& args) {
          auto chrome = chrome_of(context);

@@ -1,12 +1,15 @@
 #include "windows/compare_window.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 
 #include "chrome/chrome.h"
 #include "chrome/compare.h"
 #include "chrome/tab_commands.h"
+#include "chrome/tab_sleep.h"
 #include "url/validate.h"
+#include "windows/composer_fill.h"
 
 namespace talvio::windows {
 namespace {
@@ -72,7 +75,40 @@ std::vector<chrome::ComparePane> panes_of(const std::filesystem::path& app_data_
   return panes;
 }
 
+std::string outcome_text(platform::WindowSystem& windows, const Result<FillOutcome>& outcome,
+                         const std::string& prompt) {
+  if (outcome && outcome.value() == FillOutcome::Sent) return kOutcomeSent;
+  if (outcome && outcome.value() == FillOutcome::Filled) return kOutcomeFilled;
+  if (outcome && outcome.value() == FillOutcome::SignIn) return kOutcomeSignIn;
+  // Nowhere to type, or the page could not be reached: the person pastes it.
+  (void)windows.set_clipboard_text(prompt);
+  return kOutcomeClipboard;
+}
+
+void fill_pane(chrome::Chrome& chrome, const std::string& window_label, const std::string& tab,
+               const std::string& prompt, bool send_at_once) {
+  if (chrome::tab_asleep(chrome.state, window_label, tab)) chrome::wake_tab(chrome, window_label, tab);
+  auto outcome = fill_composer(chrome.windows, {tab, prompt, send_at_once});
+  if (!outcome) std::fprintf(stderr, "talvio: prompt not put in %s: %s\n", tab.c_str(), outcome.error().c_str());
+  chrome::set_pane_outcome(chrome, window_label, tab, outcome_text(chrome.windows, outcome, prompt));
+}
+
 }  // namespace
+
+Status send_to_panes(chrome::Chrome& chrome, const std::string& window_label, const std::string& prompt,
+                     bool send_at_once) {
+  if (prompt.empty()) return fail("The prompt is empty.");
+  const auto tabs = chrome::pane_tabs(chrome.state, window_label);
+  if (tabs.empty()) return fail(chrome::kNotChromeWindow);
+  for (const auto& tab : tabs) {
+    chrome::set_pane_outcome(chrome, window_label, tab, "");
+    // Side by side: a slow page holds up only its own pane.
+    chrome.state.start_thread([chrome, window_label, tab, prompt, send_at_once]() mutable {
+      fill_pane(chrome, window_label, tab, prompt, send_at_once);
+    });
+  }
+  return {};
+}
 
 std::string compare_title(const std::vector<std::string>& tool_names) {
   return std::string(kCompareTitlePrefix) + joined_names(tool_names);

@@ -44,4 +44,16 @@ Status close_pane(chrome::Chrome& chrome, const std::string& window_label, const
 Status pane_to_own_window(chrome::Chrome& chrome, const std::filesystem::path& app_data_dir,
                           const std::string& window_label, const std::string& tab_label);
 
+inline constexpr const char* kOutcomeSent = "Sent";
+inline constexpr const char* kOutcomeFilled = "Filled \u2014 press Enter in the pane";
+inline constexpr const char* kOutcomeSignIn = "Sign in first";
+inline constexpr const char* kOutcomeClipboard = "Couldn't find where to type \u2014 pasted to the clipboard";
+
+// Puts the prompt into every pane's composer at once, each on a thread of
+// its own, pressing Enter there only when `send_at_once`; each pane's header
+// then says what happened. A pane with nowhere to type (and not on a
+// sign-in page) leaves the prompt on the clipboard.
+Status send_to_panes(chrome::Chrome& chrome, const std::string& window_label, const std::string& prompt,
+                     bool send_at_once);
+
 }  // namespace talvio::windows

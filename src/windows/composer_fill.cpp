@@ -63,7 +63,8 @@ std::string_view outcome_name(FillOutcome outcome) {
 
 Result<FillOutcome> fill_composer(platform::WindowSystem& windows, const FillRequest& request) {
   if (windows.on_main_thread()) return fail("cannot wait for a page on the main thread");
-  const nlohmann::json arguments = {{"prompt", request.prompt}, {"sendAtOnce", request.send_at_once}};
+  // The engine takes no booleans as arguments: 1 or 0.
+  const nlohmann::json arguments = {{"prompt", request.prompt}, {"sendAtOnce", request.send_at_once ? 1 : 0}};
   std::string last_error;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (auto loaded = wait_for_page(windows, request.view_label); !loaded) return fail(loaded.error());

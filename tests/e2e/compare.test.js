@@ -8,7 +8,8 @@ const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
 const { launch, waitFor } = require("./lib/talvio");
-const { xdotool } = require("./lib/keys");
+const { execFileSync } = require("node:child_process");
+const { clickIn, focusWindow, press, typeText, xdotool } = require("./lib/keys");
 const { startReplica } = require("./sites/replica_tools");
 const { engineProcesses, started, running } = require("./lib/engine");
 
@@ -311,6 +312,73 @@ test("four panes in a 1000-pixel window zoom out to keep each page 360 CSS pixel
   // Wide again: back to 100 %.
   await talvio.act("compare", "resize", { width: 1600, height: 700 });
   await waitFor(async () => (await panesShown()).every((v) => v.zoom === 1 && v.width >= 360), { what: "100 % again" });
+  await closeCompare();
+});
+
+const outcomes = async () => (await barPanes()).ok.panes.map((p) => p.outcome);
+const composerText = (view) => talvio.eval(view, "return document.getElementById('prompt')?.value ?? null");
+
+// Types into the bar's prompt field as a person does, then presses Enter.
+async function promptAll(text) {
+  await focusWindow(talvio, "compare");
+  const at = await talvio.eval("compare-bar", `
+    const r = document.getElementById("comparePromptText").getBoundingClientRect();
+    return [Math.round(r.x + 20), Math.round(r.y + r.height / 2)];`);
+  await clickIn(talvio, "compare", "compare-bar", at[0], at[1]);
+  await waitFor(() => talvio.eval("compare-bar", "return document.activeElement.id === 'comparePromptText'"),
+    { what: "the prompt field focused" });
+  typeText(text);
+  await waitFor(async () => (await talvio.eval("compare-bar",
+    "return document.getElementById('comparePromptText').value")) === text, { what: "the prompt typed" });
+  press("Return");
+}
+
+test("a prompt in the bar reaches every composer; Send at once sends it once; a sign-in page gets nothing", async () => {
+  await closeCompare();
+  for (const tool of [...tools, delta]) tool.seen.prompts.length = 0;
+  assert.deepEqual(await openCompare({ tools: [...tools, delta].map((t) => t.tool) }), { ok: { leftOut: [] } });
+  for (let i = 1; i <= 3; i++) {
+    await waitFor(async () => (await heading(pane(i)).catch(() => "")).startsWith("Signed in"), { what: `pane ${i}` });
+  }
+  await talvio.waitForPage(pane(4), delta.url("/"));
+  const filled = "Which is larger, 2^10 or 10^3?";
+  await promptAll(filled);
+  await waitFor(async () => (await outcomes()).every((o) => o !== ""), { what: "every header to say" });
+  assert.deepEqual(await outcomes(), ["Filled \u2014 press Enter in the pane", "Filled \u2014 press Enter in the pane",
+    "Filled \u2014 press Enter in the pane", "Sign in first"]);
+  for (let i = 1; i <= 3; i++) assert.equal(await composerText(pane(i)), filled);
+  assert.equal(await composerText(pane(4)), null);
+  // The headers show it too.
+  const shown = await talvio.eval("compare-bar",
+    "return [...document.querySelectorAll('.pane-head .pane-outcome')].map((e) => e.textContent)");
+  assert.deepEqual(shown, await outcomes());
+
+  // Emptied, then sent at once: each server receives it, once.
+  for (let i = 1; i <= 3; i++) await talvio.eval(pane(i), "document.getElementById('prompt').value = ''; return 1");
+  const box = await talvio.eval("compare-bar", `
+    const r = document.getElementById("compareSendAtOnce").getBoundingClientRect();
+    return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
+  await clickIn(talvio, "compare", "compare-bar", box[0], box[1]);
+  await waitFor(() => talvio.eval("compare-bar", "return document.getElementById('compareSendAtOnce').checked"),
+    { what: "Send at once ticked" });
+  const sent = "Name three rivers of Finland.";
+  await promptAll(sent);
+  await waitFor(() => tools.every((t) => t.seen.prompts.length === 1), { what: "each server to receive it" });
+  await waitFor(async () => (await outcomes()).every((o) => o !== ""), { what: "every header to say" });
+  assert.deepEqual(await outcomes(), ["Sent", "Sent", "Sent", "Sign in first"]);
+  for (const tool of tools) assert.deepEqual(tool.seen.prompts, [sent], tool.name);
+  assert.deepEqual(delta.seen.prompts, []);
+
+  // A page with nowhere to type: the prompt waits on the clipboard.
+  await talvio.eval(pane(3), `location.href = ${JSON.stringify(tools[2].url("/about"))}; return 1`);
+  await waitFor(async () => (await heading(pane(3)).catch(() => "")) === "About Gamma", { what: "Gamma's about page" });
+  const pasted = "Summarise this page.";
+  await promptAll(pasted);
+  await waitFor(async () => (await outcomes())[2] === "Couldn't find where to type \u2014 pasted to the clipboard",
+    { what: "the clipboard outcome" });
+  assert.equal(execFileSync("xclip", ["-o", "-selection", "clipboard"]).toString(), pasted);
+  await waitFor(() => tools.slice(0, 2).every((t) => t.seen.prompts.length === 2), { what: "the others to receive it" });
+  assert.deepEqual(tools[2].seen.prompts, [sent]);
   await closeCompare();
 });
 

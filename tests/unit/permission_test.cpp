@@ -66,6 +66,7 @@ const std::vector<Row> kTable = {
     {"compare_divider_drag", false, false, false, true},
     {"compare_pane_close", false, false, false, true},
     {"compare_pane_own_window", false, false, false, true},
+    {"compare_send", false, false, false, true},
     // Tile icons: the dashboard's pages only.
     {"fetch_icon", true, true, false, false},
     // The quick prompt: shown from the dashboard, driven by its own page only.

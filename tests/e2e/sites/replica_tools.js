@@ -23,18 +23,23 @@ function composer(name) {
     <script>
       const show = () => { document.getElementById("width").textContent = innerWidth + " css px"; };
       addEventListener("resize", show); show();
-      document.getElementById("chat").addEventListener("submit", (e) => {
-        e.preventDefault();
-        const text = document.getElementById("prompt").value;
-        fetch("/send", { method: "POST", body: text });
-        document.getElementById("prompt").value = "";
+      const box = document.getElementById("prompt");
+      const send = () => {
+        fetch("/send", { method: "POST", body: box.value });
+        box.value = "";
+      };
+      document.getElementById("chat").addEventListener("submit", (e) => { e.preventDefault(); send(); });
+      // As chat composers do: Enter sends, Shift+Enter makes a new line.
+      box.addEventListener("keydown", (e) => {
+        if (e.key === "Enter" && !e.shiftKey) { e.preventDefault(); send(); }
       });
     </script>`);
 }
 
 const signInPage = (name) => page(`Sign in to ${name}`, `
   <h1>Sign in to ${name}</h1>
-  <form action="/login" method="get"><input name="user" value="person"><button>Sign in</button></form>`);
+  <form action="/login" method="get"><input name="user" value="person">
+    <input name="password" type="password" value="secret"><button>Sign in</button></form>`);
 
 // A tool called `name` whose session cookie is `session=<id>`.
 async function startReplica(id, name) {
@@ -45,6 +50,11 @@ async function startReplica(id, name) {
       seen.cookies.push(cookieOf(req));
       res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
       res.end(signedIn(req) ? composer(name) : signInPage(name));
+    },
+    // A page of the tool with nowhere to type.
+    "/about": (req, res) => {
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+      res.end(page(`About ${name}`, `<h1 id="who">About ${name}</h1>`));
     },
     "/login": (req, res) => {
       seen.cookies.push(cookieOf(req));
