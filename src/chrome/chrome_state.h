@@ -167,6 +167,13 @@ class ChromeState {
 
   NewWindowBudget& new_window_budget() { return new_window_budget_; }
 
+  // Where a compare pane's pop-ups open: the label of its tool's window,
+  // opened for them when needed; empty when none can take them. The windows
+  // that know tools set it; unset, a pane opens no pop-ups.
+  using PanePopupWindow = std::function<std::string(const ComparePane& pane)>;
+  void set_pane_popup_window(PanePopupWindow find);
+  PanePopupWindow pane_popup_window();
+
  private:
   Guarded<WindowEntries> entries_{"chrome state"};
   Turns constructions_;
@@ -179,6 +186,7 @@ class ChromeState {
   SleepSettings sleep_;
   std::function<void()> window_list_listener_;
   NewWindowBudget new_window_budget_;
+  PanePopupWindow pane_popup_window_;
 };
 
 // The one chrome state of the program. Never destroyed: threads that wait on

@@ -241,6 +241,17 @@ void set_pane_outcome(Chrome& chrome, const std::string& window_label, const std
   notify_bar(chrome, window_label, "chrome-tabs");
 }
 
+std::optional<ComparePane> pane_of(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return std::nullopt;
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end() || !it->second.compare) return std::nullopt;
+  for (const auto& pane : it->second.compare->panes) {
+    if (pane.tab == tab_label) return pane;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::string> pane_tabs(ChromeState& state, const std::string& window_label) {
   std::vector<std::string> tabs;
   auto entries = state.entries().lock();

@@ -45,6 +45,9 @@ std::optional<ComparePane> take_pane(ChromeState& state, const std::string& wind
 void set_pane_outcome(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
                       const std::string& outcome);
 
+// The pane that tab w shows, when it is one.
+std::optional<ComparePane> pane_of(ChromeState& state, const std::string& window_label, const std::string& tab_label);
+
 // The panes' tab labels, left to right.
 std::vector<std::string> pane_tabs(ChromeState& state, const std::string& window_label);
 

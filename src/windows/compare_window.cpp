@@ -142,6 +142,10 @@ Result<CompareOpened> open_compare_window(chrome::Chrome& chrome, const std::fil
     }
   }
   setup.panes = std::move(panes);
+  chrome.state.set_pane_popup_window([chrome, app_data_dir](const chrome::ComparePane& pane) mutable -> std::string {
+    if (!open_tool_window(chrome, app_data_dir, {pane.tool_id, pane.tool_name, pane.tool_url})) return "";
+    return std::string(kToolLabelPrefix) + pane.tool_id;
+  });
   CompareOpened opened{setup.left_out};
   if (auto status = chrome::chrome_open_compare_window(chrome, kCompareLabel, window_title(names), std::move(setup));
       !status) {

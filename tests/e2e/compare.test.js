@@ -159,6 +159,7 @@ async function barPoint(x, y) {
 
 // Drags with the pointer from a point of the bar by `dx`, in steps as a hand moves.
 async function dragFrom(x, y, dx) {
+  await focusWindow(talvio, "compare");
   const [sx, sy] = await barPoint(x, y);
   xdotool("mousemove", sx, sy);
   xdotool("mousedown", 1);
@@ -185,6 +186,26 @@ test("dragging a divider moves the panes on both sides of it, never below 360 pi
   await dragFrom(moved[1].x + moved[1].width + 3, 300, 400);
   await waitFor(async () => (await widths())[2] === 360, { what: "the third pane at its minimum" });
   assert.equal((await widths())[0], after[0]);
+});
+
+test("a pane's pop-up from a click opens in its tool's window, signed in and related; one unasked never opens", async () => {
+  await talvio.eval(pane(1), `location.href = ${JSON.stringify(tools[0].url("/popup"))}; return 1`);
+  await waitFor(() => talvio.eval(pane(1), "return document.body?.dataset.ready === '1'").catch(() => false),
+    { what: "the pop-up page" });
+  assert.equal(await talvio.eval(pane(1), "return window.unasked === null"), true);
+  await clickIn(talvio, "compare", pane(1), 100, 100);
+  const popup = "tool-alpha-tab-site-2";
+  await waitFor(async () => (await heading(popup).catch(() => "")) === "Signed in to Alpha",
+    { what: "the pop-up in Alpha's window, signed in" });
+  assert.equal(await talvio.eval(popup, "return Boolean(window.opener) && location.search"), "?from=popup");
+  assert.equal(tools[0].seen.cookies.some((c) => c.includes("unasked")), false);
+  assert.deepEqual((await talvio.views("compare")).map((v) => v.label).sort(),
+    ["compare-bar", pane(1), pane(2), pane(3)], "the compare window keeps only its panes");
+  assert.ok((await talvio.views("tool-alpha")).some((v) => v.label === popup && v.visible));
+  await talvio.act("tool-alpha", "close");
+  await waitFor(async () => !(await talvio.window("tool-alpha")), { what: "tool-alpha to close" });
+  await talvio.eval(pane(1), `location.href = ${JSON.stringify(tools[0].url("/"))}; return 1`);
+  await waitFor(async () => (await heading(pane(1)).catch(() => "")) === "Signed in to Alpha", { what: "pane 1 back" });
 });
 
 // Marks each pane's page, so that a page loaded afresh shows.
@@ -226,6 +247,7 @@ test("one pane's web process killed: the others answer on, and the pane comes ba
   assert.match(name, new RegExp(tools[labels.indexOf(lost[0])].name));
   const box = await talvio.eval("compare-bar", `
     const r = document.querySelector('${still}').getBoundingClientRect(); return [r.x + r.width / 2, r.y + r.height / 2];`);
+  await focusWindow(talvio, "compare");
   const [px, py] = await barPoint(box[0], box[1]);
   xdotool("mousemove", px, py);
   xdotool("click", 1);

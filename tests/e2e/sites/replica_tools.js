@@ -51,6 +51,15 @@ async function startReplica(id, name) {
       res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
       res.end(signedIn(req) ? composer(name) : signInPage(name));
     },
+    // A sign-in helper of the kind tools open in a pop-up: one on its own
+    // (refused), one from a click.
+    "/popup": (req, res) => {
+      res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
+      res.end(page(`${name} pop-up`, `
+        <button id="open" style="width:300px;height:200px" onclick="window.open('/?from=popup', 'helper')">Open</button>
+        <script>window.unasked = window.open('/?unasked=1', 'unasked');
+          requestAnimationFrame(() => requestAnimationFrame(() => { document.body.dataset.ready = '1'; }));</script>`));
+    },
     // A page of the tool with nowhere to type.
     "/about": (req, res) => {
       res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
