@@ -208,6 +208,31 @@ test("a pane's pop-up from a click opens in its tool's window, signed in and rel
   await waitFor(async () => (await heading(pane(1)).catch(() => "")) === "Signed in to Alpha", { what: "pane 1 back" });
 });
 
+test("a pane's permission questions and downloads belong to its own tool's profile", async () => {
+  const questions = () => talvio.request({ op: "permission_questions" });
+  const before = (await questions()).length;
+  await talvio.eval(pane(2), `window.outcome = null;
+    navigator.mediaDevices.getUserMedia({ video: true }).then(() => { outcome = "granted"; }, (e) => { outcome = e.name; });
+    return 1`);
+  const asked = await waitFor(async () => {
+    const all = await questions();
+    return all.length > before && all[all.length - 1];
+  }, { what: "the camera question" });
+  assert.equal(asked.origin, new URL(tools[1].url("/")).origin);
+  assert.equal(asked.window, "compare");
+  assert.equal(asked.profile, path.join(dataHome, "app.talvio.Talvio", "profiles", "beta"));
+  await talvio.request({ op: "permission_answer", allow: false, remember: false });
+  assert.notEqual(await waitFor(() => talvio.eval(pane(2), "return window.outcome"), { what: "the answer" }), "granted");
+
+  // The download's request carries the pane's own session.
+  const downloads = path.join(os.homedir(), "Downloads");
+  await talvio.eval(pane(3), `const a = document.createElement("a"); a.href = "/file"; a.download = "";
+    document.body.append(a); a.click(); return 1`);
+  const file = path.join(downloads, "gamma-notes.txt");
+  await waitFor(() => fs.existsSync(file) && fs.readFileSync(file, "utf8") === "notes of gamma",
+    { what: "Gamma's file downloaded with its session" });
+});
+
 // Marks each pane's page, so that a page loaded afresh shows.
 const markPanes = (labels) => Promise.all(labels.map((l) => talvio.eval(l, "window.__mark = 1; return true")));
 const marked = (label) => talvio.eval(label, "return window.__mark === 1").catch(() => null);

@@ -60,6 +60,17 @@ async function startReplica(id, name) {
         <script>window.unasked = window.open('/?unasked=1', 'unasked');
           requestAnimationFrame(() => requestAnimationFrame(() => { document.body.dataset.ready = '1'; }));</script>`));
     },
+    // A file only a signed-in person may have.
+    "/file": (req, res) => {
+      seen.cookies.push(cookieOf(req));
+      if (!signedIn(req)) {
+        res.writeHead(403, { "content-type": "text/plain" });
+        res.end("sign in first");
+        return;
+      }
+      res.writeHead(200, { "content-type": "text/plain", "content-disposition": `attachment; filename="${id}-notes.txt"` });
+      res.end(`notes of ${id}`);
+    },
     // A page of the tool with nowhere to type.
     "/about": (req, res) => {
       res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
