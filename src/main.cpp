@@ -10,6 +10,7 @@
 
 #include "chrome/chrome.h"
 #include "chrome/print_requests.h"
+#include "chrome/activity_watch.h"
 #include "chrome/sleep_scheduler.h"
 #include "chrome/tab_commands.h"
 #include "common/guarded.h"
@@ -441,6 +442,10 @@ struct SiteServices {
     gtk::send_notification(notice.title, notice.body,
                            gtk::TurnOffButton{notice.turn_off, notice.profile_folder, notice.origin});
   };
+  // A tab finished out of sight; clicking the notice shows it.
+  std::function<void(const chrome::FinishNotice&)> send_finish = [](const chrome::FinishNotice& notice) {
+    gtk::send_tab_notification(notice.title, notice.body, notice.window_label, notice.tab_label);
+  };
   site_permissions::PermissionBroker permissions;
   downloads::DownloadService download_service;
   site_notices::SiteNotices notices;
@@ -448,6 +453,15 @@ struct SiteServices {
   PrintObserver print_observer;
   site_permissions::SignInQuestions sign_ins;
 };
+
+// A finish notice was clicked: its tab comes forward, off the main loop.
+void show_finished_tab_later(platform::WindowSystem& windows, const std::string& window_label,
+                             const std::string& tab_label) {
+  chrome::Chrome chrome{windows, chrome::process_chrome_state()};
+  (void)chrome.state.run_later([chrome, window_label, tab_label]() mutable {
+    chrome::show_finished_tab(chrome, window_label, tab_label);
+  });
+}
 
 #ifdef TALVIO_TEST_HOOKS
 // The test hooks on the socket TALVIO_TEST_SOCKET names, when it names one.
@@ -469,6 +483,12 @@ Status start_test_hooks(shell::TestHooks& hooks, gtk::GtkWindowSystem& windows, 
   services.send_notice = [send_notice = services.send_notice, &hooks](const site_notices::DesktopNotice& notice) {
     hooks.record_notification(notice.title, notice.body);
     send_notice(notice);
+  };
+  services.send_finish = [send_finish = services.send_finish, &hooks, &windows](const chrome::FinishNotice& notice) {
+    hooks.record_notification(notice.title, notice.body, [&windows, notice] {
+      show_finished_tab_later(windows, notice.window_label, notice.tab_label);
+    });
+    send_finish(notice);
   };
   // Tests of the dialogs themselves keep them; all others answer through the hooks.
   if (const char* real = std::getenv("TALVIO_TEST_REAL_DIALOGS"); !real || std::strcmp(real, "1") != 0) {
@@ -503,17 +523,21 @@ void connect_site_services(gtk::GtkWindowSystem& windows, SiteServices& services
 // progress finish: their window operations need the loop, and the window
 // system must outlive them. False when something still waits on the loop.
 bool finish_background_work(gtk::GtkWindowSystem& windows, shell::WorkerPool& pool,
-                            chrome::SleepScheduler& sleep_scheduler, const std::function<bool()>& also_idle) {
+                            chrome::SleepScheduler& sleep_scheduler, chrome::ActivityWatcher& activity_watcher,
+                            const std::function<bool()>& also_idle) {
   sleep_scheduler.request_stop();
+  activity_watcher.request_stop();
   auto pump = [&](const std::function<bool()>& done, int timeout_ms) { return windows.pump_until(done, timeout_ms); };
-  return shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000,
-                                      [&] { return also_idle() && sleep_scheduler.finished(); });
+  return shell::drain_background_work(pool, shell::process_thread_trackers(), pump, 3000, [&] {
+    return also_idle() && sleep_scheduler.finished() && activity_watcher.finished();
+  });
 }
 
 void disconnect_handlers(gtk::GtkWindowSystem& windows) {
   windows.set_download_hooks({});
   windows.set_site_notice_handler(nullptr);
   gtk::set_turn_off_handler(nullptr);
+  gtk::set_show_tab_handler(nullptr);
   windows.set_print_hooks({});
   windows.set_context_menu_observer(nullptr);
   windows.set_permission_handler(nullptr);
@@ -568,6 +592,13 @@ int run(int argc, char** argv) {
   chrome::SleepScheduler sleep_scheduler({windows, chrome::process_chrome_state()},
                                          shell::sleep_settings(config.app_data_dir,
                                                                std::getenv(shell::kSleepDelayVariable)));
+  chrome::ActivityWatcher activity_watcher(
+      {windows, chrome::process_chrome_state()},
+      shell::activity_settings(config.app_data_dir, windows,
+                               [&services](const chrome::FinishNotice& notice) { services.send_finish(notice); }));
+  gtk::set_show_tab_handler([&windows](const std::string& window_label, const std::string& tab_label) {
+    show_finished_tab_later(windows, window_label, tab_label);
+  });
   windows.set_drop_handler(shell::drop_handler({windows, chrome::process_chrome_state()}));
   chrome::process_chrome_state().set_window_list_listener([&app] { shell::announce_windows_changed(app); });
   windows.run();
@@ -575,7 +606,7 @@ int run(int argc, char** argv) {
   windows.cancel_downloads();
   services.download_service.abandon_all();
 
-  if (!finish_background_work(windows, pool, sleep_scheduler, hooks_idle)) {
+  if (!finish_background_work(windows, pool, sleep_scheduler, activity_watcher, hooks_idle)) {
     std::fflush(nullptr);
     std::_Exit(0);  // a task still waits on the loop; nothing more to save
   }

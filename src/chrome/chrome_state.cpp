@@ -20,6 +20,16 @@ SleepSettings ChromeState::sleep_settings() {
   return sleep_;
 }
 
+void ChromeState::set_activity_settings(ActivitySettings settings) {
+  std::lock_guard<std::mutex> lock(sleep_mutex_);
+  activity_ = std::move(settings);
+}
+
+ActivitySettings ChromeState::activity_settings() {
+  std::lock_guard<std::mutex> lock(sleep_mutex_);
+  return activity_;
+}
+
 void ChromeState::set_window_list_listener(std::function<void()> listener) {
   std::lock_guard<std::mutex> lock(sleep_mutex_);
   window_list_listener_ = std::move(listener);
@@ -77,7 +87,8 @@ nlohmann::json describe(ChromeState& state) {
   for (const auto& [label, entry] : **entries) {
     nlohmann::json tabs = nlohmann::json::array();
     for (const auto& tab : entry.tabs) {
-      nlohmann::json record = {{"label", tab.label}, {"title", tab.title}, {"asleep", tab.asleep}};
+      nlohmann::json record = {{"label", tab.label}, {"title", tab.title}, {"asleep", tab.asleep},
+                               {"activity", activity_name(tab.activity.activity())}};
       if (tab.asleep) {
         record["url"] = tab.url;
         record["scroll"] = {{"x", tab.scroll.x}, {"y", tab.scroll.y}};

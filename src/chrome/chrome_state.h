@@ -17,6 +17,7 @@
 #include "chrome/compare_layout.h"
 #include "chrome/new_window_budget.h"
 #include "chrome/sleep_rules.h"
+#include "chrome/tab_activity.h"
 #include "chrome/zoom_levels.h"
 #include "common/guarded.h"
 #include "common/serial_queues.h"
@@ -46,6 +47,8 @@ struct TabRecord {
   // a page of its own commits (its Reload): loading ours, then shown.
   enum class MemoryPage { None, Loading, Shown };
   MemoryPage memory_page = MemoryPage::None;
+  TabActivity activity;  // what its page is doing for the person
+  std::optional<ActivityClock::time_point> finish_noticed;  // its last finish notice
   bool operator==(const TabRecord&) const = default;
 };
 
@@ -116,6 +119,27 @@ struct SleepSettings {
   std::function<void()> schedule_changed;
 };
 
+// What the person chose about finished tabs, and how to reach them.
+struct FinishNotice {
+  std::string title;  // "<tool name> has finished"
+  std::string body;   // the page's title, plain and short
+  std::string window_label;
+  std::string tab_label;
+};
+struct ActivitySettings {
+  // Whether a finish in the window's tab showing `page_uri` is told at all; none: never.
+  std::function<bool(const std::string& window_label, const std::string& page_uri)> notify_when_done;
+  // Marks only: no notice, no urgency. None: off.
+  std::function<bool()> do_not_disturb;
+  // The tool's name as the person knows it.
+  std::function<std::string(const std::string& window_label, const std::string& page_uri)> tool_name;
+  std::function<void(const FinishNotice& notice)> send_notice;
+  // A tab may be working: its observer is to be read (chrome/activity_watch).
+  std::function<void()> watch;
+  // The time the rules go by; none: the steady clock (tests hold it still).
+  std::function<ActivityClock::time_point()> clock;
+};
+
 using WindowEntries = std::map<std::string, WindowEntry>;
 
 class ChromeState {
@@ -143,6 +167,8 @@ class ChromeState {
 
   void set_sleep_settings(SleepSettings settings);
   SleepSettings sleep_settings();
+  void set_activity_settings(ActivitySettings settings);
+  ActivitySettings activity_settings();
 
   // Who hears that the open windows, or whether one of them sleeps, changed
   // (the pages that list them); none: nobody.
@@ -184,6 +210,7 @@ class ChromeState {
   std::optional<std::filesystem::path> default_profile_folder_;
   std::mutex sleep_mutex_;
   SleepSettings sleep_;
+  ActivitySettings activity_;
   std::function<void()> window_list_listener_;
   NewWindowBudget new_window_budget_;
   PanePopupWindow pane_popup_window_;

@@ -1,6 +1,7 @@
 // Adding a tab to a custom-chrome window and making one tab active.
 #include <algorithm>
 
+#include "chrome/activity_watch.h"
 #include "chrome/chrome.h"
 #include "chrome/compare.h"
 #include "chrome/popups.h"
@@ -72,6 +73,7 @@ void watch_site_page(Chrome& chrome, const std::string& window_label, const std:
   view.on_load_committed = [chrome, window_label, tab_label](const std::string& uri) mutable {
     apply_remembered_zoom(chrome, window_label, tab_label, uri);
     tab_page_committed(chrome, window_label, tab_label);
+    tab_activity_ended(chrome, window_label, tab_label);
     tabs_changed(chrome, window_label);
   };
   view.on_page_moved = [chrome, window_label](const std::string&) mutable { tabs_changed(chrome, window_label); };
@@ -82,9 +84,11 @@ void watch_site_page(Chrome& chrome, const std::string& window_label, const std:
     tab_page_loaded(chrome, window_label, tab_label, uri);
   };
   view.on_web_process_ended = [chrome, window_label, tab_label](platform::WebProcessEnd why) mutable {
+    tab_activity_ended(chrome, window_label, tab_label);
     tab_process_ended(chrome, window_label, tab_label, why, SleepClock::now());
   };
   view.on_open_link_in_new_tab = background_tab_handler(chrome, window_label);
+  watch_site_activity(chrome, window_label, tab_label, view);
 }
 
 Status append_record(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
@@ -226,6 +230,7 @@ Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, cons
   // Shown at once: the page draws as it loads again.
   if (tab_asleep(chrome.state, window_label, tab_label)) wake_tab(chrome, window_label, tab_label);
   tabs_changed(chrome, window_label);
+  front_tab_maybe_seen(chrome, window_label);
   return {};
 }
 

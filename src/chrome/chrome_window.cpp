@@ -1,6 +1,7 @@
 // Building a custom-chrome window, laying it out and reacting to its events.
 #include <algorithm>
 
+#include "chrome/activity_watch.h"
 #include "chrome/chrome.h"
 #include "chrome/compare.h"
 #include "chrome/tab_sleep.h"
@@ -53,6 +54,10 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
         break;
       case WindowEvent::Kind::SightChanged:
         window_sight_changed(chrome, window_label, event.in_sight, SleepClock::now());
+        break;
+      case WindowEvent::Kind::FocusGained:
+        // Asked once the window system counts the window focused.
+        (void)chrome.state.run_later([chrome, window_label]() mutable { front_tab_maybe_seen(chrome, window_label); });
         break;
       case WindowEvent::Kind::FocusLost:
         break;

@@ -24,6 +24,7 @@ AwakeReason awake_reason(const TabFacts& tab) {
   if (tab.capturing) return AwakeReason::Capturing;
   if (tab.full_screen) return AwakeReason::FullScreen;
   if (tab.downloads > 0) return AwakeReason::Downloading;
+  if (tab.working) return AwakeReason::Working;
   return AwakeReason::None;
 }
 
@@ -35,6 +36,7 @@ std::string awake_reason_text(AwakeReason reason) {
     case AwakeReason::Capturing: return "This tab is using the microphone, camera or screen.";
     case AwakeReason::FullScreen: return "This tab is in full screen.";
     case AwakeReason::Downloading: return "This tab has a download running.";
+    case AwakeReason::Working: return "This tab is still working on an answer.";
     case AwakeReason::None: break;
   }
   return "";

@@ -29,10 +29,11 @@ struct TabFacts {
   bool capturing = false;  // microphone, camera or screen
   bool full_screen = false;
   unsigned downloads = 0;  // still running
+  bool working = false;    // answering what the person asked (chrome/tab_activity)
 };
 
 // Why a tab stays awake; None when it may sleep.
-enum class AwakeReason { None, LocalPage, Asleep, Playing, Capturing, FullScreen, Downloading };
+enum class AwakeReason { None, LocalPage, Asleep, Playing, Capturing, FullScreen, Downloading, Working };
 AwakeReason awake_reason(const TabFacts& tab);
 // The sentence a person is told when asking a tab to sleep that must not.
 std::string awake_reason_text(AwakeReason reason);

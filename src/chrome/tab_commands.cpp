@@ -129,7 +129,8 @@ Result<OrderedJson> chrome_tabs(Chrome& chrome, const std::string& window_label)
                    {"title", tab.title},
                    {"url", url},
                    {"active", tab.label == copied->active},
-                   {"asleep", tab.asleep}});
+                   {"asleep", tab.asleep},
+                   {"activity", activity_name(tab.activity.activity())}});
   }
   return out;
 }

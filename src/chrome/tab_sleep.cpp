@@ -51,6 +51,7 @@ Result<TabFacts> begin_sleep(ChromeState& state, const std::string& window_label
   facts.site = !is_home_tab(window_label, tab_label);
   facts.asleep = tab->asleep;
   facts.full_screen = in_full_screen(it->second, tab_label);
+  facts.working = tab->activity.activity() == Activity::Working;
   return facts;
 }
 

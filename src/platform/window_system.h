@@ -82,6 +82,27 @@ struct PopupRequest {
   bool user_gesture = false;  // asked while handling a click or a key press
 };
 
+// What a site view tells of the person's own input and of its page's
+// requests, as signs that an answer may be in progress.
+struct PageSignal {
+  enum class Kind {
+    Input,            // Enter, a click, a paste or a drop by the person (never a page's script)
+    RequestStarted,   // the engine began loading a resource for the page
+    RequestFinished,  // it finished or failed
+  };
+  Kind kind = Kind::Input;
+  std::uint64_t request = 0;  // RequestStarted/Finished: the same number for one resource
+};
+
+// The counters of a site page's observer, kept in a script world of the
+// program's own that the page's scripts cannot see.
+struct PageObserverCounts {
+  std::uint64_t inputs = 0;      // the person's Enter in a field, clicks on buttons, drops, pastes
+  std::uint64_t text_added = 0;  // characters added to the document
+  bool stop_shown = false;       // a visible button whose name or text begins with "Stop"
+  bool operator==(const PageObserverCounts&) const = default;
+};
+
 struct WebViewOptions {
   std::string label;
   PageAddress page;
@@ -123,6 +144,9 @@ struct WebViewOptions {
   // The page asked to close its own view (window.close() in a page opened by
   // another). Called on the main thread, from inside the engine.
   std::function<void()> on_close;
+  // A site view's signs of activity (main thread); set, the view's pages also
+  // get the observer that read_page_observer reads.
+  std::function<void(const PageSignal& signal)> on_page_signal;
 };
 
 // What a page is doing that must go on while nobody looks at it.
@@ -194,7 +218,7 @@ struct FindOutcome {
 };
 
 struct WindowEvent {
-  enum class Kind { Resized, ScaleChanged, FocusLost, FullScreenChanged, SightChanged, Destroyed };
+  enum class Kind { Resized, ScaleChanged, FocusLost, FocusGained, FullScreenChanged, SightChanged, Destroyed };
   Kind kind;
   Size size;      // Resized: new logical inner size
   int scale = 1;  // ScaleChanged: new scale factor
@@ -292,6 +316,7 @@ struct WindowInfo {
   bool decorated = true;
   bool keep_above = false;
   bool skip_taskbar = false;
+  bool urgent = false;    // asking for the person's attention (set_urgent)
   bool in_sight = false;  // as WindowEvent::in_sight
   Rect client;  // logical
   int scale = 1;
@@ -345,6 +370,9 @@ class WindowSystem {
   // afresh; hide_notice takes it away before its time.
   virtual Status show_notice(const std::string& label, const WindowNotice& notice) = 0;
   virtual Status hide_notice(const std::string& label) = 0;
+  // Asks the desktop to draw the person's attention to the window (its
+  // urgency hint), or stops asking.
+  virtual Status set_urgent(const std::string& label, bool urgent) = 0;
 
   // Web views (children of a window).
   virtual Status add_web_view(const std::string& window_label, const WebViewOptions& options) = 0;
@@ -399,6 +427,10 @@ class WindowSystem {
   virtual void evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
                                  const nlohmann::json& arguments,
                                  std::function<void(Result<nlohmann::json>)> done) = 0;
+  // Reads the counters of the observer in the view's page (a view made with
+  // on_page_signal); `done` is called on the main thread.
+  virtual void read_page_observer(const std::string& label,
+                                  std::function<void(Result<PageObserverCounts>)> done) = 0;
   // What the page is doing that must not be cut off (sound, capture, downloads).
   virtual Result<PageActivity> page_activity(const std::string& label) = 0;
   // Ends the view's web process by the engine's own means; the view keeps its

@@ -6,6 +6,8 @@
 
 #include "store/state_store.h"
 #include "windows/keep_awake.h"
+#include "windows/notify_choices.h"
+#include "windows/window_list.h"
 
 namespace talvio::shell {
 
@@ -18,6 +20,32 @@ chrome::SleepSettings sleep_settings(const std::filesystem::path& app_data_dir, 
     auto text = store::read_state(store_dir);
     return text && windows::kept_awake(*text, window_label);
   };
+  return settings;
+}
+
+chrome::ActivitySettings activity_settings(const std::filesystem::path& app_data_dir, platform::WindowSystem& windows,
+                                           std::function<void(const chrome::FinishNotice&)> send_notice) {
+  chrome::ActivitySettings settings;
+  const std::filesystem::path store_dir = app_data_dir / "store";
+  settings.notify_when_done = [store_dir](const std::string& window_label, const std::string& page_uri) {
+    auto text = store::read_state(store_dir);
+    return windows::notify_when_done(text ? *text : "", window_label, page_uri);
+  };
+  settings.do_not_disturb = [store_dir] {
+    auto text = store::read_state(store_dir);
+    return text && windows::do_not_disturb(*text);
+  };
+  settings.tool_name = [store_dir, &windows](const std::string& window_label, const std::string& page_uri) {
+    if (!windows::sleeps_when_unseen(window_label)) {
+      auto text = store::read_state(store_dir);
+      std::string name = text ? windows::own_link_name(*text, page_uri) : "";
+      return name.empty() ? std::string("Browser") : name;
+    }
+    auto info = windows.window_info(window_label);
+    return windows::display_name_of(window_label, info ? Result<std::string>(info->title)
+                                                       : Result<std::string>(fail(info.error())));
+  };
+  settings.send_notice = std::move(send_notice);
   return settings;
 }
 

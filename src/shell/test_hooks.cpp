@@ -170,6 +170,8 @@ json TestHooks::handle(const json& request) {
     result = op_permission_answer(request);
   } else if (*op == "notifications") {
     result = op_notifications();
+  } else if (*op == "notification_action") {
+    result = op_notification_action(request);
   } else if (*op == "file_dialogs") {
     result = op_file_dialogs();
   } else if (*op == "file_dialog_answer") {
@@ -202,7 +204,7 @@ Result<json> TestHooks::op_windows() {
                   {"fullscreen", info->fullscreen}, {"inSight", info->in_sight},
                   {"resizeEdges", info->resize_edges},
                   {"decorated", info->decorated}, {"keepAbove", info->keep_above},
-                  {"skipTaskbar", info->skip_taskbar}, {"scale", info->scale}};
+                  {"skipTaskbar", info->skip_taskbar}, {"urgent", info->urgent}, {"scale", info->scale}};
     out.push_back(rect_fields(std::move(entry), info->client));
   }
   return out;
@@ -310,6 +312,26 @@ void TestHooks::ask_permission(json question, std::function<void(bool, bool)> do
 void TestHooks::record_notification(const std::string& title, const std::string& body) {
   std::lock_guard<std::mutex> lock(records_mutex_);
   notifications_.push_back({{"title", title}, {"body", body}});
+}
+
+void TestHooks::record_notification(const std::string& title, const std::string& body, std::function<void()> action) {
+  std::lock_guard<std::mutex> lock(records_mutex_);
+  notification_actions_[notifications_.size()] = std::move(action);
+  notifications_.push_back({{"title", title}, {"body", body}, {"clickable", true}});
+}
+
+Result<json> TestHooks::op_notification_action(const json& request) {
+  auto index = request.find("index");
+  if (index == request.end() || !index->is_number_unsigned()) return fail("'index' must be a notice's number");
+  std::function<void()> action;
+  {
+    std::lock_guard<std::mutex> lock(records_mutex_);
+    auto it = notification_actions_.find(index->get<std::size_t>());
+    if (it == notification_actions_.end()) return fail("that notice has no action");
+    action = it->second;
+  }
+  windows_.post_to_main(std::move(action));
+  return json(nullptr);
 }
 
 // Every question asked so far, oldest first, with whether it still waits.

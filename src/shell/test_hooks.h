@@ -47,6 +47,9 @@ class TestHooks {
   void choose_file(const platform::FileDialog& dialog, platform::FileChosen done);
   // Records a desktop notice so tests can read it ("notifications").
   void record_notification(const std::string& title, const std::string& body);
+  // One whose click does `action` (on the main loop): "notification_action"
+  // with its index among the notices clicks it as the person would.
+  void record_notification(const std::string& title, const std::string& body, std::function<void()> action);
   // A context menu as it was shown.
   void record_context_menu(const std::string& view, const std::vector<std::string>& entries);
 
@@ -66,6 +69,7 @@ class TestHooks {
   Result<nlohmann::json> op_permission_questions();
   Result<nlohmann::json> op_permission_answer(const nlohmann::json& request);
   Result<nlohmann::json> op_notifications();
+  Result<nlohmann::json> op_notification_action(const nlohmann::json& request);
   Result<nlohmann::json> op_file_dialogs();
   Result<nlohmann::json> op_file_dialog_answer(const nlohmann::json& request);
   Result<nlohmann::json> op_store_clock(const nlohmann::json& request);
@@ -90,6 +94,7 @@ class TestHooks {
   std::mutex records_mutex_;
   std::vector<AskedPermission> permissions_asked_;
   nlohmann::json notifications_ = nlohmann::json::array();
+  std::map<std::size_t, std::function<void()>> notification_actions_;  // by index in notifications_
   struct AskedFile {
     nlohmann::json dialog;
     platform::FileChosen done;  // empty once answered

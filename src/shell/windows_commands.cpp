@@ -1,5 +1,6 @@
 #include "shell/windows_commands.h"
 
+#include "chrome/activity_watch.h"
 #include "chrome/tab_sleep.h"
 #include "windows/game_window.h"
 #include "windows/tool_window.h"
@@ -42,7 +43,11 @@ std::vector<Command> windows_commands() {
          auto asleep = [](const std::string& label) {
            return chrome::window_asleep(chrome::process_chrome_state(), label);
          };
-         return windows::to_json(windows::list_open_windows(context.app.windows, context.window_label, asleep));
+         auto activity = [](const std::string& label) {
+           return std::string(chrome::activity_name(chrome::window_activity(chrome::process_chrome_state(), label)));
+         };
+         return windows::to_json(
+             windows::list_open_windows(context.app.windows, context.window_label, asleep, activity));
        }},
       {"focus_window", {Dashboard, Panel}, {{"label", ArgType::String, true, {}}},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {

@@ -25,7 +25,8 @@ std::string display_name_of(const std::string& label, const Result<std::string>&
 
 std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
                                                const std::string& caller_window_label,
-                                               const std::function<bool(const std::string&)>& asleep) {
+                                               const std::function<bool(const std::string&)>& asleep,
+                                               const std::function<std::string(const std::string&)>& activity) {
   std::vector<WindowListEntry> out;
   for (const auto& label : windows.window_labels()) {
     if (label == caller_window_label) continue;
@@ -44,6 +45,9 @@ std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
   if (asleep) {
     for (auto& entry : out) entry.asleep = asleep(entry.label);
   }
+  if (activity) {
+    for (auto& entry : out) entry.activity = activity(entry.label);
+  }
   // std::string compares as unsigned bytes; a prefix sorts first.
   std::sort(out.begin(), out.end(),
             [](const WindowListEntry& a, const WindowListEntry& b) { return a.label < b.label; });
@@ -56,7 +60,8 @@ OrderedJson to_json(const std::vector<WindowListEntry>& entries) {
     out.push_back({{"label", entry.label},
                    {"displayName", entry.display_name},
                    {"kind", entry.kind},
-                   {"asleep", entry.asleep}});
+                   {"asleep", entry.asleep},
+                   {"activity", entry.activity}});
   }
   return out;
 }

@@ -23,10 +23,10 @@ TEST_F(ChromeTest, TabsListsEveryTabWithKindTitleAddressAndActive) {
   ASSERT_TRUE(tabs);
   // The text the page receives: members in the documented order.
   EXPECT_EQ(tabs->dump(),
-            R"([{"label":"browser-tab-site-1","kind":"site","title":"One","url":"https://one.example/b?q#f","active":false,"asleep":false},)"
-            R"({"label":"browser-tab-site-2","kind":"site","title":"","url":"","active":false,"asleep":false},)"
-            R"({"label":"browser-tab-home-3","kind":"home","title":"","url":"","active":true,"asleep":false},)"
-            R"({"label":"browser-tab-site-4","kind":"site","title":"","url":"","active":false,"asleep":false}])");
+            R"([{"label":"browser-tab-site-1","kind":"site","title":"One","url":"https://one.example/b?q#f","active":false,"asleep":false,"activity":"idle"},)"
+            R"({"label":"browser-tab-site-2","kind":"site","title":"","url":"","active":false,"asleep":false,"activity":"idle"},)"
+            R"({"label":"browser-tab-home-3","kind":"home","title":"","url":"","active":true,"asleep":false,"activity":"idle"},)"
+            R"({"label":"browser-tab-site-4","kind":"site","title":"","url":"","active":false,"asleep":false,"activity":"idle"}])");
 }
 
 TEST_F(ChromeTest, TabsRightAfterANewSiteTab) {

@@ -3,6 +3,7 @@
 
 #include "shell/sleep_setup.h"
 #include "windows/keep_awake.h"
+#include "windows/notify_choices.h"
 
 namespace talvio::windows {
 namespace {
@@ -48,6 +49,53 @@ TEST(MemoryCeiling, HalfTheMachineWithinBounds) {
     EXPECT_EQ(shell::web_memory_limit_mb(row.machine_mb), row.limit_mb) << row.machine_mb;
   }
   EXPECT_GT(shell::physical_memory_mb(), 0u);
+}
+
+}  // namespace
+}  // namespace talvio::windows
+
+namespace talvio::windows {
+namespace {
+
+TEST(NotifyChoices, ReadFromTheAppState) {
+  struct Row {
+    const char* name;
+    std::string state;
+    std::string window;
+    std::string page;
+    bool expected;
+  };
+  const std::string links =
+      R"({"layout":{"v":2,"left":[],"right":[{"id":"row-1","slots":[)"
+      R"({"id":"mine-ab12c","name":"My chat","url":"https://Chat.Example/start","type":"website"},)"
+      R"({"id":"other-xy","name":"Other","url":"https://other.example/","type":"website"},null]}]},)"
+      R"("notifyWhenDone":{"chatgpt":false,"mine-ab12c":true}})";
+  const std::vector<Row> rows = {
+      {"a tool by default", R"({"favorites":{}})", "tool-claude-ai", "https://claude.ai/", true},
+      {"a tool switched off", links, "tool-chatgpt", "https://chatgpt.com/", false},
+      {"an agent or game window by its id", R"({"notifyWhenDone":{"game-x":true}})", "tool-game-x", "", true},
+      {"an own link switched on, by the origin of its address", links, "browser", "https://chat.example/c/42", true},
+      {"an own link by default", links, "browser", "https://other.example/page", false},
+      {"a browser tab of no own link", links, "browser", "https://else.example/", false},
+      {"another port is another origin", links, "browser", "https://chat.example:8443/", false},
+      {"a value that is not a boolean", R"({"notifyWhenDone":{"chatgpt":"no"}})", "tool-chatgpt", "", true},
+      {"a list, not an object", R"({"notifyWhenDone":["chatgpt"]})", "tool-chatgpt", "", true},
+      {"not JSON", "{\"notifyWhenDone\":", "tool-chatgpt", "", true},
+      {"empty file", "", "browser", "https://chat.example/", false},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(notify_when_done(row.state, row.window, row.page), row.expected) << row.name;
+  }
+  EXPECT_EQ(own_link_name(links, "https://chat.example/x"), "My chat");
+  EXPECT_EQ(own_link_name(links, "https://else.example/"), "");
+}
+
+TEST(NotifyChoices, DoNotDisturb) {
+  EXPECT_TRUE(do_not_disturb(R"({"doNotDisturb":true})"));
+  EXPECT_FALSE(do_not_disturb(R"({"doNotDisturb":false})"));
+  EXPECT_FALSE(do_not_disturb(R"({"favorites":{}})")) << "an old file";
+  EXPECT_FALSE(do_not_disturb(R"({"doNotDisturb":"yes"})"));
+  EXPECT_FALSE(do_not_disturb("not json"));
 }
 
 }  // namespace

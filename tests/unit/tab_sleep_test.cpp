@@ -35,6 +35,7 @@ TEST(SleepRules, WhatKeepsATabAwake) {
       {"capturing", with([](TabFacts& f) { f.capturing = true; }), AwakeReason::Capturing},
       {"in full screen", with([](TabFacts& f) { f.full_screen = true; }), AwakeReason::FullScreen},
       {"downloading", with([](TabFacts& f) { f.downloads = 1; }), AwakeReason::Downloading},
+      {"working on an answer", with([](TabFacts& f) { f.working = true; }), AwakeReason::Working},
       {"sound and microphone", with([](TabFacts& f) { f.playing_audio = f.capturing = true; }), AwakeReason::Playing},
   };
   for (const auto& row : rows) EXPECT_EQ(awake_reason(row.facts), row.expected) << row.name;

@@ -72,9 +72,14 @@ TEST_F(WindowListTest, EntriesAsJson) {
   open("browser", "Talvio");
   open("tool-x", "Talvio \u2014 X");
   // The text the page receives: members in the documented order.
-  EXPECT_EQ(to_json(list_open_windows(fake, "main", [](const std::string& label) { return label == "tool-x"; })).dump(),
-            R"([{"label":"browser","displayName":"Browser","kind":"browser","asleep":false},)"
-            R"({"label":"tool-x","displayName":"X","kind":"tool","asleep":true}])");
+  auto asleep = [](const std::string& label) { return label == "tool-x"; };
+  auto activity = [](const std::string& label) { return std::string(label == "tool-x" ? "done" : "working"); };
+  EXPECT_EQ(to_json(list_open_windows(fake, "main", asleep, activity)).dump(),
+            R"([{"label":"browser","displayName":"Browser","kind":"browser","asleep":false,"activity":"working"},)"
+            R"({"label":"tool-x","displayName":"X","kind":"tool","asleep":true,"activity":"done"}])");
+  EXPECT_EQ(to_json(list_open_windows(fake, "main")).dump(),
+            R"([{"label":"browser","displayName":"Browser","kind":"browser","asleep":false,"activity":"idle"},)"
+            R"({"label":"tool-x","displayName":"X","kind":"tool","asleep":false,"activity":"idle"}])");
 }
 
 TEST_F(WindowListTest, FocusWindowMessages) {

@@ -152,6 +152,7 @@ void FakeWindowSystem::fire_window_event(const std::string& label, const WindowE
     if (event.kind == WindowEvent::Kind::Resized) w->options.inner_size = event.size;
     if (event.kind == WindowEvent::Kind::ScaleChanged) w->scale = event.scale;
     if (event.kind == WindowEvent::Kind::FocusLost) w->focused = false;
+    if (event.kind == WindowEvent::Kind::FocusGained) w->focused = true;
     handler = w->handler;
   }
   if (handler) handler(event);
@@ -246,6 +247,20 @@ void FakeWindowSystem::set_page_activity(const std::string& view_label, PageActi
   if (View* v = find_view(view_label)) v->activity = activity;
 }
 
+void FakeWindowSystem::fire_page_signal(const std::string& view_label, const PageSignal& signal) {
+  std::function<void(const PageSignal&)> handler;
+  {
+    Lock lock(mutex_);
+    if (View* v = find_view(view_label)) handler = v->options.on_page_signal;
+  }
+  if (handler) handler(signal);
+}
+
+void FakeWindowSystem::set_observer_counts(const std::string& view_label, PageObserverCounts counts) {
+  Lock lock(mutex_);
+  if (View* v = find_view(view_label)) v->observer = counts;
+}
+
 void FakeWindowSystem::set_scroll(const std::string& view_label, ScrollPosition position) {
   Lock lock(mutex_);
   if (View* v = find_view(view_label)) v->scroll = position;
@@ -324,6 +339,7 @@ Result<WindowInfo> FakeWindowSystem::window_info(const std::string& label) {
   info.decorated = w->options.decorated;
   info.keep_above = w->options.keep_above;
   info.skip_taskbar = w->options.skip_taskbar;
+  info.urgent = w->urgent;
   info.client = {static_cast<int>(w->client_physical.x / w->scale), static_cast<int>(w->client_physical.y / w->scale),
                  w->options.inner_size.width, w->options.inner_size.height};
   info.scale = static_cast<int>(w->scale);
@@ -520,6 +536,12 @@ Status FakeWindowSystem::show_notice(const std::string& label, const WindowNotic
 Status FakeWindowSystem::hide_notice(const std::string& label) {
   FAKE_WINDOW("hide_notice", label);
   w->notice.reset();
+  return {};
+}
+
+Status FakeWindowSystem::set_urgent(const std::string& label, bool urgent) {
+  FAKE_WINDOW("set_urgent", label);
+  w->urgent = urgent;
   return {};
 }
 
@@ -823,6 +845,24 @@ Result<PageActivity> FakeWindowSystem::page_activity(const std::string& label) {
   View* v = find_view(label);
   if (!v) return talvio::fail("no web view labelled '" + label + "'");
   return v->activity;
+}
+
+void FakeWindowSystem::read_page_observer(const std::string& label,
+                                          std::function<void(Result<PageObserverCounts>)> done) {
+  notify_call("read_page_observer", label);
+  Result<PageObserverCounts> answer = talvio::fail("no web view labelled '" + label + "'");
+  {
+    Lock lock(mutex_);
+    if (auto status = enter("read_page_observer", label); !status) {
+      answer = talvio::fail(status.error());
+    } else if (View* v = find_view(label); v && v->options.on_page_signal && !v->process_ended) {
+      ++v->observer_reads;
+      answer = v->observer;
+    } else if (v) {
+      answer = talvio::fail("the page has no observer");
+    }
+  }
+  done(std::move(answer));
 }
 
 Status FakeWindowSystem::end_web_process(const std::string& label) {

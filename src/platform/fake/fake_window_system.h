@@ -29,6 +29,7 @@ class FakeWindowSystem : public WindowSystem {
     KeyHandler key_handler;
     std::optional<WindowNotice> notice;  // shown now; the fake never lets it time out
     unsigned notices_shown = 0;
+    bool urgent = false;
   };
   struct View {
     WebViewOptions options;
@@ -49,6 +50,8 @@ class FakeWindowSystem : public WindowSystem {
     std::vector<HistoryEntry> back_history;  // the current entry first
     std::vector<unsigned> back_steps;        // go_back_steps calls, in order
     std::vector<std::string> memory_pages;   // addresses show_memory_page showed
+    PageObserverCounts observer;             // what read_page_observer reads
+    unsigned observer_reads = 0;
   };
 
   FakeWindowSystem();
@@ -91,6 +94,10 @@ class FakeWindowSystem : public WindowSystem {
   void fire_web_process_ended(const std::string& view_label, WebProcessEnd why);
   // What a page is doing, where it is scrolled to and how far its history goes.
   void set_page_activity(const std::string& view_label, PageActivity activity);
+  // A site view's sign of activity, as the engine would report it, and the
+  // counters its page's observer holds.
+  void fire_page_signal(const std::string& view_label, const PageSignal& signal);
+  void set_observer_counts(const std::string& view_label, PageObserverCounts counts);
   void set_scroll(const std::string& view_label, ScrollPosition position);
   void set_history(const std::string& view_label, HistoryPosition history);
   // A key press as the window would report it; the handler's answer.
@@ -141,6 +148,7 @@ class FakeWindowSystem : public WindowSystem {
   Status set_fullscreen(const std::string& label, bool fullscreen) override;
   Status show_notice(const std::string& label, const WindowNotice& notice) override;
   Status hide_notice(const std::string& label) override;
+  Status set_urgent(const std::string& label, bool urgent) override;
 
   Status add_web_view(const std::string& window_label, const WebViewOptions& options) override;
   bool web_view_exists(const std::string& label) override;
@@ -178,6 +186,7 @@ class FakeWindowSystem : public WindowSystem {
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
   Result<PageActivity> page_activity(const std::string& label) override;
+  void read_page_observer(const std::string& label, std::function<void(Result<PageObserverCounts>)> done) override;
   Status end_web_process(const std::string& label) override;
   Result<HistoryPosition> history_position(const std::string& label) override;
   Status show_memory_page(const std::string& label, const std::string& address) override;

@@ -15,7 +15,25 @@ GApplication* g_app = nullptr;  // only while this copy holds the name
 std::function<void()>* g_activate = nullptr;
 std::function<void(const std::string&, const std::string&)>* g_turn_off = nullptr;
 
+std::function<void(const std::string&, const std::string&)>* g_show_tab = nullptr;
+
 constexpr const char* kTurnOffAction = "turn-off-notices";
+constexpr const char* kShowTabAction = "show-finished-tab";
+
+void show_tab_cb(GSimpleAction*, GVariant* target, gpointer) {
+  if (!g_show_tab || !*g_show_tab || !target || !g_variant_is_of_type(target, G_VARIANT_TYPE("(ss)"))) return;
+  const char* window = nullptr;
+  const char* tab = nullptr;
+  g_variant_get(target, "(&s&s)", &window, &tab);
+  (*g_show_tab)(window, tab);
+}
+
+void add_show_tab_action(GApplication* app) {
+  GSimpleAction* action = g_simple_action_new(kShowTabAction, G_VARIANT_TYPE("(ss)"));
+  g_signal_connect(action, "activate", G_CALLBACK(show_tab_cb), nullptr);
+  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
+  g_object_unref(action);
+}
 
 void turn_off_cb(GSimpleAction*, GVariant* target, gpointer) {
   if (!g_turn_off || !*g_turn_off || !target || !g_variant_is_of_type(target, G_VARIANT_TYPE("(ss)"))) return;
@@ -114,6 +132,7 @@ InstanceRole claim_single_instance(const std::string& application_id) {
   }
   g_signal_connect(app, "activate", G_CALLBACK(activate_cb), nullptr);
   add_turn_off_action(app);
+  add_show_tab_action(app);
   g_application_set_default(app);
   g_app = app;
   return InstanceRole::Primary;
@@ -134,6 +153,8 @@ void release_single_instance() {
   g_activate = nullptr;
   delete g_turn_off;
   g_turn_off = nullptr;
+  delete g_show_tab;
+  g_show_tab = nullptr;
 }
 
 void set_turn_off_handler(std::function<void(const std::string&, const std::string&)> handler) {
@@ -141,21 +162,54 @@ void set_turn_off_handler(std::function<void(const std::string&, const std::stri
   g_turn_off = handler ? new std::function<void(const std::string&, const std::string&)>(std::move(handler)) : nullptr;
 }
 
-void send_notification(const std::string& title, const std::string& body, const std::optional<TurnOffButton>& button) {
-  if (!g_app) return;
+void set_show_tab_handler(std::function<void(const std::string&, const std::string&)> handler) {
+  delete g_show_tab;
+  g_show_tab = handler ? new std::function<void(const std::string&, const std::string&)>(std::move(handler)) : nullptr;
+}
+
+namespace {
+
+// A notification with its body as plain text; null where nobody would show it.
+GNotification* new_notification(const std::string& title, const std::string& body) {
+  if (!g_app) return nullptr;
   GDBusConnection* bus = g_application_get_dbus_connection(g_app);
-  if (!bus) return;
+  if (!bus) return nullptr;
   // GLib uses org.gtk.Notifications when it is there, else the freedesktop
   // server; with neither it would warn for every notice sent to nobody.
   bool escape = false;
   if (!service_present(bus, "org.gtk.Notifications")) {
-    if (!service_present(bus, "org.freedesktop.Notifications")) return;
+    if (!service_present(bus, "org.freedesktop.Notifications")) return nullptr;
     escape = body_reads_markup(bus);
   }
   GNotification* notification = g_notification_new(title.c_str());
   char* escaped = escape ? g_markup_escape_text(body.c_str(), -1) : nullptr;
   g_notification_set_body(notification, escaped ? escaped : body.c_str());
   g_free(escaped);
+  return notification;
+}
+
+std::string tab_notification_id(const std::string& tab_label) { return "finished-" + tab_label; }
+
+}  // namespace
+
+void send_tab_notification(const std::string& title, const std::string& body, const std::string& window_label,
+                           const std::string& tab_label) {
+  GNotification* notification = new_notification(title, body);
+  if (!notification) return;
+  std::string detailed = std::string("app.") + kShowTabAction;
+  g_notification_set_default_action_and_target(notification, detailed.c_str(), "(ss)", window_label.c_str(),
+                                               tab_label.c_str());
+  g_application_send_notification(g_app, tab_notification_id(tab_label).c_str(), notification);
+  g_object_unref(notification);
+}
+
+void withdraw_tab_notification(const std::string& tab_label) {
+  if (g_app) g_application_withdraw_notification(g_app, tab_notification_id(tab_label).c_str());
+}
+
+void send_notification(const std::string& title, const std::string& body, const std::optional<TurnOffButton>& button) {
+  GNotification* notification = new_notification(title, body);
+  if (!notification) return;
   if (button) {
     std::string detailed = std::string("app.") + kTurnOffAction;
     g_notification_add_button_with_target(notification, button->label.c_str(), detailed.c_str(), "(ss)",

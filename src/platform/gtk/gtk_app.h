@@ -36,6 +36,13 @@ void send_notification(const std::string& title, const std::string& body,
 // Runs on the main loop when the person presses a notice's TurnOffButton.
 void set_turn_off_handler(std::function<void(const std::string& profile_folder, const std::string& origin)> handler);
 
+// A notice that a tab finished; clicking it (its default action) reaches the
+// show-tab handler on the main loop. A later one for the tab replaces it.
+void send_tab_notification(const std::string& title, const std::string& body, const std::string& window_label,
+                           const std::string& tab_label);
+void withdraw_tab_notification(const std::string& tab_label);
+void set_show_tab_handler(std::function<void(const std::string& window_label, const std::string& tab_label)> handler);
+
 // The XDG Downloads user directory, when one is set.
 std::optional<std::string> user_download_dir();
 std::string home_dir();

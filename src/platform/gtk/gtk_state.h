@@ -156,6 +156,7 @@ struct GtkWindowSystem::State {
   bool loop_running = false;
   bool page_trace_added = false;
   unsigned last_process_group = 0;
+  std::uint64_t last_request_id = 0;  // numbers the resource loads of site views (gtk_page_activity.cpp)
   std::string last_file_folder;  // where the person last picked a file, for the next dialog
 
   WindowRecord* find_window(const std::string& label);
@@ -313,6 +314,10 @@ void abandon_evaluations(ViewRecord& record, const std::string& why);
 void evaluate_now(GtkWindowSystem::State& state, const std::string& label, const std::string& body,
                   std::function<void(Result<nlohmann::json>)> done, const char* world = nullptr,
                   GVariant* arguments = nullptr);
+
+// The observer of a site view's page and the engine's resource loads and the
+// person's input, reported as page signals (gtk_page_activity.cpp).
+void connect_page_activity(ViewRecord& record);
 
 template <typename T>
 T GtkWindowSystem::on_main(std::function<T()> fn, const char* call) {

@@ -347,6 +347,7 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   } else {
     connect_load_errors(record);
     connect_http_auth(record);
+    connect_page_activity(record);
   }
   return record.view;
 }

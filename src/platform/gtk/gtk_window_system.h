@@ -74,6 +74,7 @@ class GtkWindowSystem : public WindowSystem {
   Status set_fullscreen(const std::string& label, bool fullscreen) override;
   Status show_notice(const std::string& label, const WindowNotice& notice) override;  // gtk_notice.cpp
   Status hide_notice(const std::string& label) override;
+  Status set_urgent(const std::string& label, bool urgent) override;  // gtk_page_activity.cpp
 
   Status add_web_view(const std::string& window_label, const WebViewOptions& options) override;
   bool web_view_exists(const std::string& label) override;
@@ -113,6 +114,8 @@ class GtkWindowSystem : public WindowSystem {
                     const nlohmann::json& payload) override;
   // gtk_page_life.cpp
   Result<PageActivity> page_activity(const std::string& label) override;
+  void read_page_observer(const std::string& label,
+                          std::function<void(Result<PageObserverCounts>)> done) override;  // gtk_page_activity.cpp
   Status end_web_process(const std::string& label) override;
   Result<HistoryPosition> history_position(const std::string& label) override;
   Status show_memory_page(const std::string& label, const std::string& address) override;

@@ -47,6 +47,12 @@ void scale_changed_cb(GtkWidget* widget, GParamSpec*, gpointer data) {
   if (window->handler) window->handler({WindowEvent::Kind::ScaleChanged, window->last_size, scale});
 }
 
+gboolean focus_in_cb(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* window = static_cast<WindowRecord*>(data);
+  if (window->handler) window->handler({WindowEvent::Kind::FocusGained, window->last_size, window->last_scale});
+  return FALSE;
+}
+
 gboolean focus_out_cb(GtkWidget*, GdkEvent*, gpointer data) {
   auto* window = static_cast<WindowRecord*>(data);
   if (window->handler) window->handler({WindowEvent::Kind::FocusLost, window->last_size, window->last_scale});
@@ -144,6 +150,7 @@ void connect_window_signals(WindowRecord* record) {
   g_signal_connect(record->overlay, "size-allocate", G_CALLBACK(overlay_allocated_cb), record);
   g_signal_connect(widget, "notify::scale-factor", G_CALLBACK(scale_changed_cb), record);
   g_signal_connect(widget, "focus-out-event", G_CALLBACK(focus_out_cb), record);
+  g_signal_connect(widget, "focus-in-event", G_CALLBACK(focus_in_cb), record);
   g_signal_connect(widget, "window-state-event", G_CALLBACK(window_state_cb), record);
   gtk_widget_add_events(widget, GDK_STRUCTURE_MASK | GDK_VISIBILITY_NOTIFY_MASK);
   g_signal_connect(widget, "map-event", G_CALLBACK(map_cb), record);
@@ -256,6 +263,7 @@ Result<WindowInfo> GtkWindowSystem::window_info(const std::string& label) {
     info.decorated = gtk_window_get_decorated(window->window);
     info.keep_above = window->options.keep_above;
     info.skip_taskbar = gtk_window_get_skip_taskbar_hint(window->window);
+    info.urgent = gtk_window_get_urgency_hint(window->window);
     info.scale = scale_of(window);
     int x = 0, y = 0, width = 0, height = 0;
     GdkWindow* gdk = gtk_widget_get_window(widget);

@@ -7,7 +7,8 @@ const http = require("node:http");
 // pages: { "/path": "<html>…" }, or "/path": (req, res) => … for a page that
 // answers for itself.
 // port: a fixed port to listen on (0: any free one).
-async function startSite(pages, { port: wanted = 0 } = {}) {
+// upgrade: (req, socket) => … for requests that ask to switch protocols.
+async function startSite(pages, { port: wanted = 0, upgrade = null } = {}) {
   const requests = [];
   const server = http.createServer((req, res) => {
     requests.push(req.url);
@@ -21,6 +22,7 @@ async function startSite(pages, { port: wanted = 0 } = {}) {
     res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
     res.end(body);
   });
+  if (upgrade) server.on("upgrade", upgrade);
   await new Promise((resolve, reject) => {
     server.once("error", reject);
     server.listen(wanted, "127.0.0.1", resolve);
