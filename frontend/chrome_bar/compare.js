@@ -38,6 +38,13 @@ function header(pane, at, layout) {
   head.style.width = pane.width + 'px';
   head.style.height = layout.headerHeight + 'px';
   head.appendChild(el('span', 'pane-key', String(at + 1)));
+  // Working and done, as the tab strip marks them.
+  if (pane.activity === 'working' || pane.activity === 'done') {
+    const mark = el('span', 'pane-activity ' + pane.activity);
+    mark.title = pane.activity === 'working' ? 'Working' : 'Done';
+    mark.setAttribute('aria-label', mark.title);
+    head.appendChild(mark);
+  }
   const name = el('span', 'pane-name', pane.name);
   head.appendChild(name);
   head.appendChild(el('span', 'pane-origin', pane.origin));

@@ -191,6 +191,7 @@ Result<OrderedJson> compare_panes(Chrome& chrome, const std::string& window_labe
     const auto& pane = setup.panes[i];
     auto tab = std::find_if(tabs.begin(), tabs.end(), [&](const TabRecord& t) { return t.label == pane.tab; });
     const bool asleep = tab != tabs.end() && tab->asleep;
+    const char* activity = tab != tabs.end() ? activity_name(tab->activity.activity()) : "idle";
     const compare::PaneBox box = i < setup.laid_out.panes.size() ? setup.laid_out.panes[i] : compare::PaneBox{};
     panes.push_back({{"label", pane.tab},
                      {"toolId", pane.tool_id},
@@ -199,6 +200,7 @@ Result<OrderedJson> compare_panes(Chrome& chrome, const std::string& window_labe
                      {"x", box.x},
                      {"width", box.width},
                      {"asleep", asleep},
+                     {"activity", activity},
                      {"focused", pane.tab == active},
                      {"outcome", pane.outcome}});
   }
