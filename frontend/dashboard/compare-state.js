@@ -1,6 +1,7 @@
 // The compare window as the dashboard keeps it: which tools, in what order,
 // how wide, and whether it was open, under the app state's `compare` key
 // (the program sends "compare-layout" news whenever that changes). No DOM here.
+import { resolveCatalogRecord } from './catalog.js';
 import { opensToolWindow, toolRequest } from './launch.js';
 import { appState, layoutIsValid } from './state.js';
 import { isPlainObject } from './text.js';
@@ -9,7 +10,8 @@ export const COMPARE_KEY = 'compare';
 export const MAX_COMPARED = 4;
 
 // Every tool on the dashboard that opens in a tool window of its own, once
-// each, by id, in the order the rows show them.
+// each, by id, in the order the rows show them, as open_compare_window
+// takes them.
 export function dashboardTools(state = appState) {
   const found = new Map();
   if (!layoutIsValid(state.layout)) return found;
@@ -17,7 +19,11 @@ export function dashboardTools(state = appState) {
     for (const slot of isPlainObject(row) && Array.isArray(row.slots) ? row.slots : []) {
       if (!isPlainObject(slot) || !opensToolWindow(slot)) continue;
       const request = toolRequest(slot);
-      if (request.id && request.url && !found.has(request.id)) found.set(request.id, request);
+      if (!request.id || !request.url || found.has(request.id)) continue;
+      // The catalog's record says how the tool takes a prompt in its address.
+      const known = resolveCatalogRecord(slot) || slot;
+      if (typeof known.promptUrl === 'string' && known.promptUrl) request.promptUrl = known.promptUrl;
+      found.set(request.id, request);
     }
   }
   return found;

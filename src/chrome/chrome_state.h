@@ -80,6 +80,7 @@ struct ComparePane {
   std::string tool_name;
   std::string tool_url;
   std::filesystem::path profile_folder;
+  std::string prompt_address;  // the tool's documented address form with "{prompt}"; empty: none
   std::string outcome;  // what the last prompt did there
   bool operator==(const ComparePane&) const = default;
 };

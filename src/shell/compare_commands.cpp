@@ -39,7 +39,7 @@ Result<windows::CompareRequest> request_of(const Args& args) {
   for (const auto& tool : args.get("tools")) {
     if (!tool.is_object()) return fail("each tool must be an object");
     auto text = [&](const char* key) { return tool.contains(key) && tool[key].is_string() ? tool[key].get<std::string>() : ""; };
-    request.tools.push_back({text("id"), text("name"), text("url")});
+    request.tools.push_back({{text("id"), text("name"), text("url")}, text("promptUrl")});
   }
   if (args.has("widths")) {
     for (const auto& width : args.get("widths")) {

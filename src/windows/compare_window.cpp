@@ -10,6 +10,7 @@
 #include "chrome/tab_sleep.h"
 #include "url/validate.h"
 #include "windows/composer_fill.h"
+#include "windows/prompt_address.h"
 
 namespace talvio::windows {
 namespace {
@@ -50,7 +51,7 @@ std::vector<chrome::ComparePane> panes_of(const std::filesystem::path& app_data_
   std::set<std::string> seen;
   std::vector<std::string> too_many;
   for (std::size_t i = 0; i < request.tools.size(); ++i) {
-    const auto& tool = request.tools[i];
+    const auto& tool = request.tools[i].tool;
     const std::string name = tool.name.empty() ? tool.id : tool.name;
     if (auto status = check_tool_id(tool.id); !status) {
       left_out.push_back(name + ": " + status.error());
@@ -66,7 +67,8 @@ std::vector<chrome::ComparePane> panes_of(const std::filesystem::path& app_data_
       too_many.push_back(name);
       continue;
     }
-    panes.push_back({"", tool.id, name, *checked, tool_profile_folder(app_data_dir, tool.id), ""});
+    panes.push_back({"", tool.id, name, *checked, tool_profile_folder(app_data_dir, tool.id),
+                     request.tools[i].prompt_address, ""});
     if (i < request.widths.size()) shares.push_back(request.widths[i]);
   }
   if (!too_many.empty()) left_out.push_back("Only four tools fit side by side: " + joined_names(too_many) + " left out.");
@@ -85,8 +87,25 @@ std::string outcome_text(platform::WindowSystem& windows, const Result<FillOutco
   return kOutcomeClipboard;
 }
 
+// The tool's own address form takes the prompt and starts the chat.
+bool sent_by_address(chrome::Chrome& chrome, const std::string& window_label, const std::string& tab,
+                     const std::string& prompt) {
+  auto pane = chrome::pane_of(chrome.state, window_label, tab);
+  if (!pane || pane->prompt_address.empty()) return false;
+  auto address = expand_prompt_address(pane->prompt_address, prompt);
+  if (!address) return false;  // too long for an address: the composer takes it
+  if (chrome::tab_asleep(chrome.state, window_label, tab)) {
+    chrome::wake_tab(chrome, window_label, tab, chrome::WakeBy::Navigation);
+  }
+  return chrome.windows.navigate(tab, platform::PageAddress::web(*address)).ok();
+}
+
 void fill_pane(chrome::Chrome& chrome, const std::string& window_label, const std::string& tab,
                const std::string& prompt, bool send_at_once) {
+  if (sent_by_address(chrome, window_label, tab, prompt)) {
+    chrome::set_pane_outcome(chrome, window_label, tab, kOutcomeSent);
+    return;
+  }
   if (chrome::tab_asleep(chrome.state, window_label, tab)) chrome::wake_tab(chrome, window_label, tab);
   auto outcome = fill_composer(chrome.windows, {tab, prompt, send_at_once});
   if (!outcome) std::fprintf(stderr, "talvio: prompt not put in %s: %s\n", tab.c_str(), outcome.error().c_str());

@@ -15,8 +15,13 @@ namespace talvio::windows {
 inline constexpr const char* kCompareLabel = "compare";
 inline constexpr std::string_view kCompareTitlePrefix = "Compare: ";
 
+struct CompareTool {
+  ToolRequest tool;
+  std::string prompt_address;  // "…{prompt}…", empty: the composer only
+};
+
 struct CompareRequest {
-  std::vector<ToolRequest> tools;  // left to right
+  std::vector<CompareTool> tools;  // left to right
   std::vector<double> widths;      // each pane's share; anything else gives equal shares
   std::vector<std::string> left_out;  // what the asker already left out, said with the rest
 };
@@ -49,9 +54,10 @@ inline constexpr const char* kOutcomeFilled = "Filled \u2014 press Enter in the 
 inline constexpr const char* kOutcomeSignIn = "Sign in first";
 inline constexpr const char* kOutcomeClipboard = "Couldn't find where to type \u2014 pasted to the clipboard";
 
-// Puts the prompt into every pane's composer at once, each on a thread of
-// its own, pressing Enter there only when `send_at_once`; each pane's header
-// then says what happened. A pane with nowhere to type (and not on a
+// Puts the prompt into every pane at once, each on a thread of its own: by
+// the tool's prompt address where it has one (which starts the chat), else
+// into its composer, pressing Enter there only when `send_at_once`; each
+// pane's header then says what happened. A pane with nowhere to type (and not on a
 // sign-in page) leaves the prompt on the clipboard.
 Status send_to_panes(chrome::Chrome& chrome, const std::string& window_label, const std::string& prompt,
                      bool send_at_once);

@@ -380,10 +380,16 @@ async function promptAll(text) {
   press("Return");
 }
 
-test("a prompt in the bar reaches every composer; Send at once sends it once; a sign-in page gets nothing", async () => {
+test("a prompt in the bar reaches every pane; Send at once sends it once; a sign-in page gets nothing", async () => {
   await closeCompare();
-  for (const tool of [...tools, delta]) tool.seen.prompts.length = 0;
-  assert.deepEqual(await openCompare({ tools: [...tools, delta].map((t) => t.tool) }), { ok: { leftOut: [] } });
+  for (const tool of [...tools, delta]) {
+    tool.seen.prompts.length = 0;
+    tool.seen.asked.length = 0;
+  }
+  // Gamma documents an address that starts a chat with the prompt in it.
+  const withAddress = { ...tools[2].tool, promptUrl: tools[2].url("/?q={prompt}") };
+  const four = [tools[0].tool, tools[1].tool, withAddress, delta.tool];
+  assert.deepEqual(await openCompare({ tools: four }), { ok: { leftOut: [] } });
   for (let i = 1; i <= 3; i++) {
     await waitFor(async () => (await heading(pane(i)).catch(() => "")).startsWith("Signed in"), { what: `pane ${i}` });
   }
@@ -391,17 +397,20 @@ test("a prompt in the bar reaches every composer; Send at once sends it once; a 
   const filled = "Which is larger, 2^10 or 10^3?";
   await promptAll(filled);
   await waitFor(async () => (await outcomes()).every((o) => o !== ""), { what: "every header to say" });
-  assert.deepEqual(await outcomes(), ["Filled \u2014 press Enter in the pane", "Filled \u2014 press Enter in the pane",
-    "Filled \u2014 press Enter in the pane", "Sign in first"]);
-  for (let i = 1; i <= 3; i++) assert.equal(await composerText(pane(i)), filled);
+  const FILLED = "Filled \u2014 press Enter in the pane";
+  assert.deepEqual(await outcomes(), [FILLED, FILLED, "Sent", "Sign in first"]);
+  for (let i = 1; i <= 2; i++) assert.equal(await composerText(pane(i)), filled);
+  await waitFor(() => tools[2].seen.asked.length === 1, { what: "Gamma's prompt address" });
+  assert.deepEqual(tools[2].seen.asked, [filled]);
   assert.equal(await composerText(pane(4)), null);
+  for (const tool of [...tools, delta]) assert.deepEqual(tool.seen.prompts, [], `${tool.name} sent nothing yet`);
   // The headers show it too.
   const shown = await talvio.eval("compare-bar",
     "return [...document.querySelectorAll('.pane-head .pane-outcome')].map((e) => e.textContent)");
   assert.deepEqual(shown, await outcomes());
 
   // Emptied, then sent at once: each server receives it, once.
-  for (let i = 1; i <= 3; i++) await talvio.eval(pane(i), "document.getElementById('prompt').value = ''; return 1");
+  for (let i = 1; i <= 2; i++) await talvio.eval(pane(i), "document.getElementById('prompt').value = ''; return 1");
   const box = await talvio.eval("compare-bar", `
     const r = document.getElementById("compareSendAtOnce").getBoundingClientRect();
     return [Math.round(r.x + r.width / 2), Math.round(r.y + r.height / 2)];`);
@@ -410,22 +419,25 @@ test("a prompt in the bar reaches every composer; Send at once sends it once; a 
     { what: "Send at once ticked" });
   const sent = "Name three rivers of Finland.";
   await promptAll(sent);
-  await waitFor(() => tools.every((t) => t.seen.prompts.length === 1), { what: "each server to receive it" });
+  await waitFor(() => tools.slice(0, 2).every((t) => t.seen.prompts.length === 1) && tools[2].seen.asked.length === 2,
+    { what: "each server to receive it" });
   await waitFor(async () => (await outcomes()).every((o) => o !== ""), { what: "every header to say" });
   assert.deepEqual(await outcomes(), ["Sent", "Sent", "Sent", "Sign in first"]);
-  for (const tool of tools) assert.deepEqual(tool.seen.prompts, [sent], tool.name);
+  for (const tool of tools.slice(0, 2)) assert.deepEqual(tool.seen.prompts, [sent], tool.name);
+  assert.deepEqual(tools[2].seen.asked, [filled, sent]);
   assert.deepEqual(delta.seen.prompts, []);
+  assert.deepEqual(delta.seen.asked, []);
 
   // A page with nowhere to type: the prompt waits on the clipboard.
-  await talvio.eval(pane(3), `location.href = ${JSON.stringify(tools[2].url("/about"))}; return 1`);
-  await waitFor(async () => (await heading(pane(3)).catch(() => "")) === "About Gamma", { what: "Gamma's about page" });
+  await talvio.eval(pane(2), `location.href = ${JSON.stringify(tools[1].url("/about"))}; return 1`);
+  await waitFor(async () => (await heading(pane(2)).catch(() => "")) === "About Beta", { what: "Beta's about page" });
   const pasted = "Summarise this page.";
   await promptAll(pasted);
-  await waitFor(async () => (await outcomes())[2] === "Couldn't find where to type \u2014 pasted to the clipboard",
+  await waitFor(async () => (await outcomes())[1] === "Couldn't find where to type \u2014 pasted to the clipboard",
     { what: "the clipboard outcome" });
   assert.equal(execFileSync("xclip", ["-o", "-selection", "clipboard"]).toString(), pasted);
-  await waitFor(() => tools.slice(0, 2).every((t) => t.seen.prompts.length === 2), { what: "the others to receive it" });
-  assert.deepEqual(tools[2].seen.prompts, [sent]);
+  await waitFor(() => tools[0].seen.prompts.length === 2, { what: "Alpha to receive it" });
+  assert.deepEqual(tools[1].seen.prompts, [sent]);
   await closeCompare();
 });
 

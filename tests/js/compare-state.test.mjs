@@ -73,7 +73,11 @@ test('layout news is kept, and a closed window stays closed after a restart', ()
   assert.equal(rememberCompare('not news', state), false);
 });
 
-test('the chooser offers the other tool windows once each, in row order', () => {
+test('the chooser offers the other tool windows once each, in row order, with their prompt addresses', () => {
   const state = stateWith(['a', 'b', 'site:w', 'a', 'c', 'd']);
-  assert.deepEqual(compareCandidates('b', state).map((t) => t.id), ['a', 'c', 'd']);
+  state.layout.left[0].slots[0].promptUrl = 'https://a.example/?q={prompt}';
+  const offered = compareCandidates('b', state);
+  assert.deepEqual(offered.map((t) => t.id), ['a', 'c', 'd']);
+  assert.equal(offered[0].promptUrl, 'https://a.example/?q={prompt}');
+  assert.equal('promptUrl' in offered[1], false);
 });

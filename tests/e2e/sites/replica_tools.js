@@ -43,11 +43,14 @@ const signInPage = (name) => page(`Sign in to ${name}`, `
 
 // A tool called `name` whose session cookie is `session=<id>`.
 async function startReplica(id, name) {
-  const seen = { cookies: [], prompts: [] };
+  const seen = { cookies: [], prompts: [], asked: [] };
   const signedIn = (req) => cookieOf(req).split(/;\s*/).includes(`session=${id}`);
   const site = await startSite({
     "/": (req, res) => {
       seen.cookies.push(cookieOf(req));
+      // The tool's prompt address: a chat started with the text in the address.
+      const asked = new URL(req.url, "http://x").searchParams.get("q");
+      if (asked !== null && signedIn(req)) seen.asked.push(asked);
       res.writeHead(200, { "content-type": "text/html; charset=utf-8" });
       res.end(signedIn(req) ? composer(name) : signInPage(name));
     },
