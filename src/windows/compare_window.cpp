@@ -148,9 +148,12 @@ Result<CompareOpened> open_compare_window(chrome::Chrome& chrome, const std::fil
     for (const auto& note : setup.left_out) why += " " + note;
     return fail(why);
   }
-  const std::size_t stored = setup.shares.size();
+  // Widths dropped with a tool left out need no word of their own.
+  const bool wrong_count = !request.widths.empty() && request.widths.size() != request.tools.size();
   auto checked = chrome::compare::checked_shares(setup.shares, panes.size());
-  if (stored != 0 && checked.fixed) setup.left_out.push_back("The stored widths did not add up: the panes share the width equally.");
+  if (wrong_count || (!setup.shares.empty() && checked.fixed)) {
+    setup.left_out.push_back("The stored widths did not add up: the panes share the width equally.");
+  }
   setup.shares = checked.values;
   std::vector<std::string> names;
   for (const auto& pane : panes) {
