@@ -188,6 +188,31 @@ test("dragging a divider moves the panes on both sides of it, never below 360 pi
   assert.equal((await widths())[0], after[0]);
 });
 
+test("Ctrl+1 to Ctrl+3 put the keyboard in that pane, from the bar or another pane", async () => {
+  await focusWindow(talvio, "compare");
+  for (const n of [2, 3, 1]) {
+    press(`ctrl+${n}`);
+    await waitFor(() => talvio.eval(pane(n), "return document.hasFocus()"), { what: `pane ${n} focused` });
+    await waitFor(async () => (await barPanes()).ok.panes[n - 1].focused === true, { what: `pane ${n}'s header marked` });
+  }
+  // From the bar's prompt field too.
+  await talvio.eval("compare-bar", "document.getElementById('comparePromptText').focus(); return 1");
+  press("ctrl+2");
+  await waitFor(() => talvio.eval(pane(2), "return document.hasFocus()"), { what: "pane 2 focused from the bar" });
+  // Every pane stays in view: focus moves, nothing hides.
+  assert.ok((await panesShown()).every((v) => v.visible));
+});
+
+test("a pane's page cannot reach the program's own pages", async () => {
+  await talvio.eval(pane(3), `location.href = "talvio://localhost/index.html"; return 1`);
+  await talvio.eval(pane(3), `window.open("talvio://localhost/chrome_bar.html"); return 1`);
+  // Still Gamma's page, with no bridge, and no new view anywhere.
+  await talvio.eval(pane(3), "return 1");
+  assert.equal(await heading(pane(3)), "Signed in to Gamma");
+  assert.equal(await talvio.eval(pane(3), "return typeof window.__TALVIO__"), "undefined");
+  assert.deepEqual((await talvio.views("compare")).map((v) => v.label).sort(), ["compare-bar", pane(1), pane(2), pane(3)]);
+});
+
 test("a pane's pop-up from a click opens in its tool's window, signed in and related; one unasked never opens", async () => {
   await talvio.eval(pane(1), `location.href = ${JSON.stringify(tools[0].url("/popup"))}; return 1`);
   await waitFor(() => talvio.eval(pane(1), "return document.body?.dataset.ready === '1'").catch(() => false),
