@@ -43,4 +43,4 @@ wireButtons();
 wireDrops();
 wireWindowDrag();
 startTabReads(drawTabs);
-startCompare();
+if (new URLSearchParams(location.search).has('compare')) startCompare();

@@ -3,7 +3,9 @@
 // window's layout (compare-state.js) and opens it again after a restart.
 import { errMessage, showDashboardError } from './banner.js';
 import { resolveBridgeInvoke } from './bridge.js';
-import { compareCandidates, compareClosed, MAX_COMPARED, rememberCompare, restorePlan } from './compare-state.js';
+import {
+  compareCandidates, compareClosed, MAX_COMPARED, rememberCompare, restorePlan, storedCompare,
+} from './compare-state.js';
 import { openDialog } from './state-dialog.js';
 import { saveState } from './save.js';
 import { showToast } from './toast.js';
@@ -74,9 +76,10 @@ export function openCompareChooser(tool) {
   drawActions();
 }
 
+// Only a window kept as open can have closed: no read for anything else.
 async function noteClosed() {
   const invoke = resolveBridgeInvoke();
-  if (!invoke || opening) return;
+  if (!invoke || opening || !storedCompare()?.open) return;
   try {
     const list = await invoke('list_open_windows');
     if (!opening && Array.isArray(list) && !list.some((w) => w?.label === 'compare') && compareClosed()) saveState();

@@ -157,8 +157,8 @@ export function showTileMenu(eventOrAnchor, ctx, slotIndex) {
   ];
   // A tool's window sleeps when nobody looks at it, unless kept awake.
   if (opensToolWindow(resolved)) {
-    items.push(keepAwakeItem(toolWindowId(resolved)));
     items.push({ icon: '⧉', label: 'Compare…', action: () => openCompareChooser(toolRequest(resolved)) });
+    items.push(keepAwakeItem(toolWindowId(resolved)));
   }
   openContextMenuFor(anchor, items, false);
 }

@@ -24,10 +24,11 @@ platform::WindowOptions window_options(const std::string& label, const std::stri
   return options;
 }
 
-platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size) {
+platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size, bool compare) {
   platform::WebViewOptions bar;
   bar.label = window_label + "-bar";
-  bar.page = platform::PageAddress::local(kBarPage);
+  // A compare window's bar draws the panes' headers too.
+  bar.page = platform::PageAddress::local(compare ? std::string(kBarPage) + "?compare" : kBarPage);
   bar.bounds = bar_bounds(size);
   return bar;
 }
@@ -75,7 +76,8 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
   built = true;
   auto size = windows.inner_size(label);
   if (!size) return fail(kNoWindowSize);
-  if (auto status = windows.add_web_view(label, bar_options(label, *size)); !status) {
+  const bool compare = is_compare_window(chrome.state, label);
+  if (auto status = windows.add_web_view(label, bar_options(label, *size, compare)); !status) {
     return fail("top bar: " + status.error());
   }
   if (auto status = add_tabs(); !status) return status;
