@@ -12,6 +12,12 @@ namespace {
 
 using compare::PaneLayout;
 
+// Window w's compare setup among the locked entries; null for any other window.
+CompareSetup* setup_in(WindowEntries& entries, const std::string& window_label) {
+  auto it = entries.find(window_label);
+  return it == entries.end() || !it->second.compare ? nullptr : &*it->second.compare;
+}
+
 struct PaneNow {
   std::string tab;
   bool asleep = false;
@@ -43,10 +49,9 @@ int panes_top() { return kBarHeight + compare::kHeaderHeight; }
 // Keeps where the panes went; true when that changed.
 bool keep_laid_out(ChromeState& state, const std::string& window_label, const PaneLayout& layout) {
   auto entries = state.entries().lock();
-  if (!entries) return false;
-  auto it = (*entries)->find(window_label);
-  if (it == (*entries)->end() || !it->second.compare) return false;
-  auto& kept = it->second.compare->laid_out;
+  CompareSetup* setup = entries ? setup_in(**entries, window_label) : nullptr;
+  if (!setup) return false;
+  auto& kept = setup->laid_out;
   const bool changed = kept.panes != layout.panes || std::fabs(kept.zoom - layout.zoom) > 0.0005;
   kept = layout;
   return changed;
@@ -215,10 +220,9 @@ Result<OrderedJson> compare_panes(Chrome& chrome, const std::string& window_labe
 std::optional<ComparePane> take_pane(ChromeState& state, const std::string& window_label,
                                      const std::string& tab_label) {
   auto entries = state.entries().lock();
-  if (!entries) return std::nullopt;
-  auto it = (*entries)->find(window_label);
-  if (it == (*entries)->end() || !it->second.compare) return std::nullopt;
-  auto& setup = *it->second.compare;
+  CompareSetup* found_setup = entries ? setup_in(**entries, window_label) : nullptr;
+  if (!found_setup) return std::nullopt;
+  auto& setup = *found_setup;
   auto found = std::find_if(setup.panes.begin(), setup.panes.end(),
                             [&](const ComparePane& pane) { return pane.tab == tab_label; });
   if (found == setup.panes.end()) return std::nullopt;
@@ -233,10 +237,9 @@ void set_pane_outcome(Chrome& chrome, const std::string& window_label, const std
                       const std::string& outcome) {
   {
     auto entries = chrome.state.entries().lock();
-    if (!entries) return;
-    auto it = (*entries)->find(window_label);
-    if (it == (*entries)->end() || !it->second.compare) return;
-    for (auto& pane : it->second.compare->panes) {
+    CompareSetup* setup = entries ? setup_in(**entries, window_label) : nullptr;
+    if (!setup) return;
+    for (auto& pane : setup->panes) {
       if (pane.tab == tab_label) pane.outcome = outcome;
     }
   }
@@ -244,24 +247,17 @@ void set_pane_outcome(Chrome& chrome, const std::string& window_label, const std
 }
 
 std::optional<ComparePane> pane_of(ChromeState& state, const std::string& window_label, const std::string& tab_label) {
-  auto entries = state.entries().lock();
-  if (!entries) return std::nullopt;
-  auto it = (*entries)->find(window_label);
-  if (it == (*entries)->end() || !it->second.compare) return std::nullopt;
-  for (const auto& pane : it->second.compare->panes) {
+  for (auto& pane : panes_of(state, window_label)) {
     if (pane.tab == tab_label) return pane;
   }
   return std::nullopt;
 }
 
-std::vector<std::string> pane_tabs(ChromeState& state, const std::string& window_label) {
-  std::vector<std::string> tabs;
+std::vector<ComparePane> panes_of(ChromeState& state, const std::string& window_label) {
   auto entries = state.entries().lock();
-  if (!entries) return tabs;
-  auto it = (*entries)->find(window_label);
-  if (it == (*entries)->end() || !it->second.compare) return tabs;
-  for (const auto& pane : it->second.compare->panes) tabs.push_back(pane.tab);
-  return tabs;
+  if (!entries) return {};
+  const CompareSetup* setup = setup_in(**entries, window_label);
+  return setup ? setup->panes : std::vector<ComparePane>{};
 }
 
 Result<nlohmann::json> compare_layout_of(ChromeState& state, const std::string& window_label) {

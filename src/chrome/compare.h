@@ -48,8 +48,8 @@ void set_pane_outcome(Chrome& chrome, const std::string& window_label, const std
 // The pane that tab w shows, when it is one.
 std::optional<ComparePane> pane_of(ChromeState& state, const std::string& window_label, const std::string& tab_label);
 
-// The panes' tab labels, left to right.
-std::vector<std::string> pane_tabs(ChromeState& state, const std::string& window_label);
+// Window w's panes, left to right; none when it is no compare window.
+std::vector<ComparePane> panes_of(ChromeState& state, const std::string& window_label);
 
 // The panes' tools and shares, for keeping: {tools: [id…], widths: [share…]}.
 Result<nlohmann::json> compare_layout_of(ChromeState& state, const std::string& window_label);

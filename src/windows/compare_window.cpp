@@ -27,11 +27,7 @@ std::string window_title(const std::vector<std::string>& names) {
 
 std::vector<std::string> pane_names(chrome::ChromeState& state, const std::string& window_label) {
   std::vector<std::string> names;
-  auto entries = state.entries().lock();
-  if (!entries) return names;
-  auto it = (*entries)->find(window_label);
-  if (it == (*entries)->end() || !it->second.compare) return names;
-  for (const auto& pane : it->second.compare->panes) names.push_back(pane.tool_name);
+  for (const auto& pane : chrome::panes_of(state, window_label)) names.push_back(pane.tool_name);
   return names;
 }
 
@@ -117,9 +113,10 @@ void fill_pane(chrome::Chrome& chrome, const std::string& window_label, const st
 Status send_to_panes(chrome::Chrome& chrome, const std::string& window_label, const std::string& prompt,
                      bool send_at_once) {
   if (prompt.empty()) return fail("The prompt is empty.");
-  const auto tabs = chrome::pane_tabs(chrome.state, window_label);
-  if (tabs.empty()) return fail(chrome::kNotChromeWindow);
-  for (const auto& tab : tabs) {
+  const auto panes = chrome::panes_of(chrome.state, window_label);
+  if (panes.empty()) return fail(chrome::kNotChromeWindow);
+  for (const auto& pane : panes) {
+    const std::string tab = pane.tab;
     chrome::set_pane_outcome(chrome, window_label, tab, "");
     // Side by side: a slow page holds up only its own pane.
     chrome.state.start_thread([chrome, window_label, tab, prompt, send_at_once]() mutable {
