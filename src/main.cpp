@@ -595,7 +595,8 @@ int run(int argc, char** argv) {
   chrome::ActivityWatcher activity_watcher(
       {windows, chrome::process_chrome_state()},
       shell::activity_settings(config.app_data_dir, windows,
-                               [&services](const chrome::FinishNotice& notice) { services.send_finish(notice); }));
+                               [&services](const chrome::FinishNotice& notice) { services.send_finish(notice); },
+                               gtk::withdraw_tab_notification));
   gtk::set_show_tab_handler([&windows](const std::string& window_label, const std::string& tab_label) {
     show_finished_tab_later(windows, window_label, tab_label);
   });

@@ -1,28 +1,39 @@
 #include "chrome/activity_watch.h"
 
+#include <utility>
+
 #include "chrome/chrome.h"
 #include "common/text.h"
 
 namespace talvio::chrome {
 namespace {
 
-// Runs `change` on the tab's activity under the lock; gives the activity
-// after it when it changed.
-template <typename Change>
-std::optional<Activity> change_tab(ChromeState& state, const std::string& window_label, const std::string& tab_label,
-                                   Change change) {
+// Runs `fn` on the tab's record under the lock; nothing for a tab that is gone.
+template <typename Fn>
+auto with_tab(ChromeState& state, const std::string& window_label, const std::string& tab_label, Fn fn)
+    -> std::optional<decltype(fn(std::declval<TabRecord&>()))> {
   auto entries = state.entries().lock();
   if (!entries) return std::nullopt;
   auto it = (*entries)->find(window_label);
   if (it == (*entries)->end()) return std::nullopt;
   for (auto& tab : it->second.tabs) {
-    if (tab.label != tab_label) continue;
+    if (tab.label == tab_label) return fn(tab);
+  }
+  return std::nullopt;
+}
+
+// Runs `change` on the tab's activity under the lock; gives the activity
+// after it when it changed.
+template <typename Change>
+std::optional<Activity> change_tab(ChromeState& state, const std::string& window_label, const std::string& tab_label,
+                                   Change change) {
+  auto after = with_tab(state, window_label, tab_label, [&](TabRecord& tab) -> std::optional<Activity> {
     const Activity before = tab.activity.activity();
     change(tab.activity);
     if (tab.activity.activity() == before) return std::nullopt;
     return tab.activity.activity();
-  }
-  return std::nullopt;
+  });
+  return after ? *after : std::nullopt;
 }
 
 ActivityClock::time_point now_of(ChromeState& state) {
@@ -45,17 +56,12 @@ bool tab_in_front(ChromeState& state, const std::string& window_label, const std
 // The tab's title, when its last notice is far enough behind; notes this one.
 std::optional<std::string> take_notice_turn(ChromeState& state, const std::string& window_label,
                                             const std::string& tab_label, ActivityClock::time_point now) {
-  auto entries = state.entries().lock();
-  if (!entries) return std::nullopt;
-  auto it = (*entries)->find(window_label);
-  if (it == (*entries)->end()) return std::nullopt;
-  for (auto& tab : it->second.tabs) {
-    if (tab.label != tab_label) continue;
+  auto title = with_tab(state, window_label, tab_label, [&](TabRecord& tab) -> std::optional<std::string> {
     if (tab.finish_noticed && now - *tab.finish_noticed < kFinishNoticeGap) return std::nullopt;
     tab.finish_noticed = now;
     return tab.title;
-  }
-  return std::nullopt;
+  });
+  return title ? *title : std::nullopt;
 }
 
 // A tab finished: seen, it is idle at once; unseen, the person is told as
@@ -119,35 +125,23 @@ struct WatchedTab {
   std::string tab_label;
 };
 
-std::vector<WatchedTab> watched_tabs(ChromeState& state, ActivityClock::time_point now) {
-  std::vector<WatchedTab> out;
+struct Watched {
+  std::vector<WatchedTab> to_read;  // their turn to be read, noted
+  bool any = false;                 // some tab may be working
+};
+
+Watched watched_tabs(ChromeState& state, ActivityClock::time_point now) {
+  Watched out;
   auto entries = state.entries().lock();
   if (!entries) return out;
-  for (const auto& [label, entry] : **entries) {
-    for (const auto& tab : entry.tabs) {
-      if (!tab.asleep && tab.activity.watching(now)) out.push_back({label, tab.label});
+  for (auto& [label, entry] : **entries) {
+    for (auto& tab : entry.tabs) {
+      if (tab.asleep || !tab.activity.watching(now)) continue;
+      out.any = true;
+      if (tab.activity.take_reading_turn(now)) out.to_read.push_back({label, tab.label});
     }
   }
   return out;
-}
-
-// Readings on their way, by tab label, with when they were asked for: a
-// page that never answers is asked again after a while.
-std::mutex g_reading_mutex;
-std::map<std::string, ActivityClock::time_point> g_reading;
-constexpr std::chrono::milliseconds kReadingGivenUp{5000};
-
-bool start_reading(const std::string& tab_label, ActivityClock::time_point now) {
-  std::lock_guard<std::mutex> lock(g_reading_mutex);
-  auto [it, added] = g_reading.emplace(tab_label, now);
-  if (!added && now - it->second < kReadingGivenUp) return false;
-  it->second = now;
-  return true;
-}
-
-void end_reading(const std::string& tab_label) {
-  std::lock_guard<std::mutex> lock(g_reading_mutex);
-  g_reading.erase(tab_label);
 }
 
 }  // namespace
@@ -205,6 +199,23 @@ void front_tab_maybe_seen(Chrome& chrome, const std::string& window_label) {
   }
 }
 
+void withdraw_finish_notices(Chrome& chrome, const std::string& window_label) {
+  std::vector<std::string> noticed;
+  {
+    auto entries = chrome.state.entries().lock();
+    if (!entries) return;
+    auto it = (*entries)->find(window_label);
+    if (it == (*entries)->end()) return;
+    for (const auto& tab : it->second.tabs) {
+      if (tab.finish_noticed) noticed.push_back(tab.label);
+    }
+  }
+  const auto withdraw = chrome.state.activity_settings().withdraw_notice;
+  for (const auto& tab : noticed) {
+    if (withdraw) withdraw(tab);
+  }
+}
+
 void show_finished_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
   if (!chrome.windows.window_exists(window_label)) return;
   if (auto status = chrome_activate_tab(chrome, window_label, tab_label); !status) return;
@@ -218,64 +229,36 @@ void show_finished_tab(Chrome& chrome, const std::string& window_label, const st
 }
 
 bool watch_working_tabs(Chrome& chrome, ActivityClock::time_point now) {
-  const auto tabs = watched_tabs(chrome.state, now);
-  for (const auto& tab : tabs) {
-    if (!start_reading(tab.tab_label, now)) continue;
+  const auto watched = watched_tabs(chrome.state, now);
+  for (const auto& tab : watched.to_read) {
     chrome.windows.read_page_observer(
         tab.tab_label, [chrome, tab](Result<platform::PageObserverCounts> counts) mutable {
-          end_reading(tab.tab_label);
           const auto at = now_of(chrome.state);
           auto changed = change_tab(chrome.state, tab.window_label, tab.tab_label, [&](TabActivity& activity) {
+            activity.reading_answered();
             if (counts) activity.observed(*counts, at);
             (void)activity.update(at);
           });
           if (changed) activity_changed(chrome, tab.window_label, tab.tab_label, *changed);
         });
   }
-  return !tabs.empty();
+  return watched.any;
 }
 
-ActivityWatcher::ActivityWatcher(Chrome chrome, ActivitySettings settings) : chrome_(chrome) {
+ActivityWatcher::ActivityWatcher(Chrome chrome, ActivitySettings settings)
+    : PokedThread([chrome]() mutable -> std::optional<ActivityClock::time_point> {
+        if (!watch_working_tabs(chrome, now_of(chrome.state))) return std::nullopt;
+        return ActivityClock::now() + kObserverInterval;
+      }),
+      chrome_(chrome) {
   settings.watch = [this] { poke(); };
   chrome_.state.set_activity_settings(std::move(settings));
-  thread_ = std::thread([this] { run(); });
 }
 
 ActivityWatcher::~ActivityWatcher() {
-  request_stop();
-  if (thread_.joinable()) thread_.join();
   ActivitySettings settings = chrome_.state.activity_settings();
   settings.watch = nullptr;
   chrome_.state.set_activity_settings(std::move(settings));
-}
-
-void ActivityWatcher::poke() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  poked_ = true;
-  wake_.notify_one();
-}
-
-void ActivityWatcher::request_stop() {
-  std::lock_guard<std::mutex> lock(mutex_);
-  stopping_ = true;
-  wake_.notify_one();
-}
-
-void ActivityWatcher::run() {
-  std::unique_lock<std::mutex> lock(mutex_);
-  while (!stopping_) {
-    poked_ = false;
-    lock.unlock();
-    const bool watching = watch_working_tabs(chrome_, now_of(chrome_.state));
-    lock.lock();
-    if (stopping_) break;
-    if (watching) {
-      wake_.wait_for(lock, kObserverInterval, [this] { return stopping_; });
-    } else {
-      wake_.wait(lock, [this] { return poked_ || stopping_; });
-    }
-  }
-  finished_ = true;
 }
 
 }  // namespace talvio::chrome

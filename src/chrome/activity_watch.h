@@ -5,18 +5,12 @@
 // finishes out of the person's sight asks for their attention.
 #pragma once
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <set>
 #include <string>
-#include <thread>
 
 #include "chrome/chrome_state.h"
 #include "chrome/tab_activity.h"
+#include "common/poked_thread.h"
 
 namespace talvio::chrome {
 
@@ -42,41 +36,30 @@ void tab_activity_ended(Chrome& chrome, const std::string& window_label, const s
 // focus, or a tab came to the front): a done tab they see is idle again,
 // and the window stops asking for attention.
 void front_tab_maybe_seen(Chrome& chrome, const std::string& window_label);
+// Window w is going: the notices of its tabs are taken back (on the main
+// thread, before its entry goes).
+void withdraw_finish_notices(Chrome& chrome, const std::string& window_label);
 // The person clicked a finish notice: the window comes forward with the tab
 // in front, and its marks clear. Nothing for a window or tab that is gone.
 void show_finished_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
 
 // One look at every tab that may be working: reads its observer (answers
 // come on the main thread) and applies the rules at `now`. Gives whether any
-// tab is still worth watching. `reading` holds the tabs whose reading is
-// still on its way, so that a slow page is never asked twice at once.
+// tab is still worth watching. A page is never asked twice at once, nor
+// twice within kObserverInterval.
 bool watch_working_tabs(Chrome& chrome, ActivityClock::time_point now);
 
 // The thread that watches: every kObserverInterval while a tab may be
-// working, asleep otherwise until a tab's input wakes it.
-class ActivityWatcher {
+// working, asleep otherwise until a tab's input pokes it. Stopped as
+// SleepScheduler is.
+class ActivityWatcher : public PokedThread {
  public:
   // Installs `settings` (its watch replaced by this watcher's) and starts.
   ActivityWatcher(Chrome chrome, ActivitySettings settings);
   ~ActivityWatcher();
-  ActivityWatcher(const ActivityWatcher&) = delete;
-  ActivityWatcher& operator=(const ActivityWatcher&) = delete;
-
-  void poke();
-  // As SleepScheduler: keep the main loop turning until finished().
-  void request_stop();
-  bool finished() const { return finished_.load(); }
 
  private:
-  void run();
-
   Chrome chrome_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool poked_ = false;
-  bool stopping_ = false;
-  std::atomic<bool> finished_{false};
-  std::thread thread_;
 };
 
 }  // namespace talvio::chrome

@@ -135,6 +135,8 @@ struct ActivitySettings {
   // The tool's name as the person knows it.
   std::function<std::string(const std::string& window_label, const std::string& page_uri)> tool_name;
   std::function<void(const FinishNotice& notice)> send_notice;
+  // Takes a tab's notice back from the desktop (its window is gone).
+  std::function<void(const std::string& tab_label)> withdraw_notice;
   // A tab may be working: its observer is to be read (chrome/activity_watch).
   std::function<void()> watch;
   // The time the rules go by; none: the steady clock (tests hold it still).

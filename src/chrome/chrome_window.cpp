@@ -46,6 +46,7 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
         chrome_layout(chrome, window_label);
         break;
       case WindowEvent::Kind::Destroyed:
+        withdraw_finish_notices(chrome, window_label);
         remove_entry(chrome.state, window_label);
         // Told once the window is gone from the window system's list too.
         (void)chrome.state.run_later([chrome]() mutable { window_list_changed(chrome); });

@@ -1,42 +1,23 @@
 // The one thread that puts unseen windows' tabs to sleep when they are due.
-// It sleeps until the next window is due, or until a window's sight changes.
+// It sleeps until the next window is due, or until poked: a window's sight
+// changed. Before destroying it, request_stop() and keep the main loop
+// turning until finished(): a round may be inside a window-system call.
 #pragma once
 
-#include <atomic>
-#include <condition_variable>
-#include <mutex>
-#include <thread>
-
 #include "chrome/chrome_state.h"
+#include "common/poked_thread.h"
 
 namespace talvio::chrome {
 
-class SleepScheduler {
+class SleepScheduler : public PokedThread {
  public:
   // Installs `settings` (its schedule_changed replaced by this scheduler's)
   // and starts the thread.
   SleepScheduler(Chrome chrome, SleepSettings settings);
   ~SleepScheduler();
-  SleepScheduler(const SleepScheduler&) = delete;
-  SleepScheduler& operator=(const SleepScheduler&) = delete;
-
-  // Look again now: a window's sight changed.
-  void poke();
-  // Asks the thread to end. It may be inside a window-system call that needs
-  // the main loop: keep the loop turning until finished(), then destroy.
-  void request_stop();
-  bool finished() const { return finished_.load(); }
 
  private:
-  void run();
-
   Chrome chrome_;
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  bool poked_ = false;
-  bool stopping_ = false;
-  std::atomic<bool> finished_{false};
-  std::thread thread_;
 };
 
 }  // namespace talvio::chrome

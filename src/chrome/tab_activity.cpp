@@ -105,8 +105,23 @@ bool TabActivity::seen() {
 
 void TabActivity::forget() {
   const bool done = activity_ == Activity::Done;
+  const auto asked = reading_asked_;
+  const bool pending = reading_pending_;
   *this = TabActivity{};
   if (done) activity_ = Activity::Done;  // still unseen
+  reading_asked_ = asked;  // the page's next reading keeps its pace
+  reading_pending_ = pending;
+}
+
+bool TabActivity::take_reading_turn(Time now) {
+  if (!watching(now)) return false;
+  if (reading_asked_) {
+    const auto since = now - *reading_asked_;
+    if (since < kObserverInterval || (reading_pending_ && since < kReadingGivenUp)) return false;
+  }
+  reading_asked_ = now;
+  reading_pending_ = true;
+  return true;
 }
 
 bool TabActivity::watching(Time now) const {

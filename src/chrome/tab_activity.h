@@ -43,6 +43,8 @@ inline constexpr std::chrono::milliseconds kShortestWork{2000};
 inline constexpr std::chrono::milliseconds kInputConfirmation{2000};
 // How often the observer of a tab that may be working is read.
 inline constexpr std::chrono::milliseconds kObserverInterval{500};
+// A reading not answered within this is given up (the page hangs).
+inline constexpr std::chrono::milliseconds kReadingGivenUp{5000};
 // Open requests followed per tab; a page opening more gains nothing.
 inline constexpr std::size_t kMaxFollowedRequests = 2048;
 
@@ -73,6 +75,12 @@ class TabActivity {
   // confirmation or its reach, or the tab is working. Never for an idle tab
   // the person has not touched.
   bool watching(Time now) const;
+  // Whether to ask the observer now: watching, not asked within
+  // kObserverInterval, and no answer still on its way (unless long overdue).
+  // Asking is noted.
+  bool take_reading_turn(Time now);
+  // The answer came (or failed).
+  void reading_answered() { reading_pending_ = false; }
 
   bool operator==(const TabActivity&) const = default;
 
@@ -90,6 +98,8 @@ class TabActivity {
   std::map<std::uint64_t, Time> requests_;  // open, started after the input
   std::optional<Time> working_since_;
   std::optional<Time> last_held_;
+  std::optional<Time> reading_asked_;
+  bool reading_pending_ = false;
 };
 
 }  // namespace talvio::chrome

@@ -24,7 +24,8 @@ chrome::SleepSettings sleep_settings(const std::filesystem::path& app_data_dir, 
 }
 
 chrome::ActivitySettings activity_settings(const std::filesystem::path& app_data_dir, platform::WindowSystem& windows,
-                                           std::function<void(const chrome::FinishNotice&)> send_notice) {
+                                           std::function<void(const chrome::FinishNotice&)> send_notice,
+                                           std::function<void(const std::string&)> withdraw_notice) {
   chrome::ActivitySettings settings;
   const std::filesystem::path store_dir = app_data_dir / "store";
   settings.notify_when_done = [store_dir](const std::string& window_label, const std::string& page_uri) {
@@ -46,6 +47,7 @@ chrome::ActivitySettings activity_settings(const std::filesystem::path& app_data
                                                        : Result<std::string>(fail(info.error())));
   };
   settings.send_notice = std::move(send_notice);
+  settings.withdraw_notice = std::move(withdraw_notice);
   return settings;
 }
 

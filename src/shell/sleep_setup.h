@@ -18,7 +18,8 @@ chrome::SleepSettings sleep_settings(const std::filesystem::path& app_data_dir, 
 // The person's choices about finished tabs, read from the state file under
 // `app_data_dir` at each finish; tool names from the windows' titles.
 chrome::ActivitySettings activity_settings(const std::filesystem::path& app_data_dir, platform::WindowSystem& windows,
-                                           std::function<void(const chrome::FinishNotice&)> send_notice);
+                                           std::function<void(const chrome::FinishNotice&)> send_notice,
+                                           std::function<void(const std::string& tab_label)> withdraw_notice);
 
 // The memory one web process may use before the engine ends it: half of the
 // machine's memory, at least 1 GiB and at most 3 GiB (the engine's own cap).

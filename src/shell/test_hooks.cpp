@@ -322,7 +322,9 @@ void TestHooks::record_notification(const std::string& title, const std::string&
 
 Result<json> TestHooks::op_notification_action(const json& request) {
   auto index = request.find("index");
-  if (index == request.end() || !index->is_number_unsigned()) return fail("'index' must be a notice's number");
+  if (index == request.end() || !index->is_number_integer() || index->get<long long>() < 0) {
+    return fail("'index' must be a notice's number");
+  }
   std::function<void()> action;
   {
     std::lock_guard<std::mutex> lock(records_mutex_);

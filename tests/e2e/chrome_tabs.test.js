@@ -61,8 +61,8 @@ test("open_browser twice: one window, two site tabs, the second active and in fr
 
   await waitFor(async () => (await tabs("browser"))[1].title === "Second page", { what: "the tab's title" });
   assert.deepEqual(await tabs("browser"), [
-    { label: "browser-tab-site-1", kind: "site", title: "Test site home", url: site.url("/"), active: false, asleep: false },
-    { label: "browser-tab-site-2", kind: "site", title: "Second page", url: site.url("/second"), active: true, asleep: false },
+    { label: "browser-tab-site-1", kind: "site", title: "Test site home", url: site.url("/"), active: false, asleep: false, activity: "idle" },
+    { label: "browser-tab-site-2", kind: "site", title: "Second page", url: site.url("/second"), active: true, asleep: false, activity: "idle" },
   ]);
 });
 

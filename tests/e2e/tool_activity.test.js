@@ -245,6 +245,8 @@ test("the hostile page: faked input and text bring no second notice, and it sees
   const window = "tool-hostile";
   const tab = `${window}-tab-site-1`;
   chats.hold("hostile");
+  // Kept awake while minimised, so that it goes on faking once done.
+  await saveState(talvio, `(doc) => { doc.keepAwake = { hostile: true }; }`);
   await openTool("hostile", "Hostile", "/hostile");
   await ask(window, tab);
   await waitForActivity(window, tab, "working");
@@ -254,14 +256,17 @@ test("the hostile page: faked input and text bring no second notice, and it sees
   const known = ["startGlobals", "finishedTitle", "pausedUntil", "fakes", "__talvioPointerSeen"];
   assert.deepEqual({ webkit: trace.webkit, added: trace.added.filter((name) => !known.includes(name)) },
                    { webkit: "undefined", added: [] });
-  await minimise(window);
+  // Another window in front: the page stays shown, so its timers keep their pace.
+  await focusWindow(talvio, "main");
   chats.release("hostile");
   await waitForActivity(window, tab, "done");
   await waitFor(async () => (await noticesOf("Hostile")).length === 1, { what: "the notice" });
-  // Faking again: a dozen seconds of faked Enter, clicks, pastes, a Stop button and text.
+  // Faking again: a faked Enter, click and paste, a Stop button and text, and
+  // each faked Enter has the page stream an answer of its own for 3 s, then
+  // pause 4 s: three rounds take more than the ten seconds between notices.
   const fakesThen = await talvio.eval(tab, "return window.fakes");
-  await waitFor(async () => (await talvio.eval(tab, "return window.fakes")) > fakesThen + 40,
-                { what: "forty more rounds of fakes", timeout: 60000 });
+  await waitFor(async () => (await talvio.eval(tab, "return window.fakes")) >= fakesThen + 3,
+                { what: "three more rounds of fakes", timeout: 90000, interval: 500 });
   assert.equal(await activityOf(window, tab), "done");
   assert.equal((await noticesOf("Hostile")).length, 1);
   assert.equal(await talvio.eval(tab, "return typeof window.webkit"), "undefined");

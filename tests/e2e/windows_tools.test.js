@@ -155,9 +155,9 @@ test("the window list shows the others' windows in label order; focus_window swi
   assert.deepEqual(await invoke("main", "open_browser", { url: site.url("/") }), { ok: null });
   const list = await invoke("main", "list_open_windows");
   assert.deepEqual(list.ok, [
-    { label: "browser", displayName: "Browser", kind: "browser", asleep: false },
-    { label: "tool-alpha", displayName: "ALPHA", kind: "tool", asleep: false },
-    { label: "tool-beta", displayName: "BETA", kind: "tool", asleep: false },
+    { label: "browser", displayName: "Browser", kind: "browser", asleep: false, activity: "idle" },
+    { label: "tool-alpha", displayName: "ALPHA", kind: "tool", asleep: false, activity: "idle" },
+    { label: "tool-beta", displayName: "BETA", kind: "tool", asleep: false, activity: "idle" },
   ]);
   // From a home tab of the browser window the browser itself is left out.
   const home = (await invoke("browser-bar", "chrome_tab_new", { kind: "home" })).ok;

@@ -87,16 +87,16 @@ TEST_F(ActivityWatchTest, AFinishIsToldAsThePersonChose) {
   const std::vector<Row> rows = {
       {"seen: focused with the tab in front", [](ActivityWatchTest&) {}, false, true, 0, false, "idle"},
       {"the window not focused",
-       [this](ActivityWatchTest&) { fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost}); },
+       [this](ActivityWatchTest&) { fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost, {}, 1}); },
        false, true, 1, true, "done"},
       {"another tab in front of the focused window",
        [this](ActivityWatchTest&) { ASSERT_TRUE(chrome_add_tab(chrome, kWindow, "site", "https://two.example/")); },
        false, true, 1, false, "done"},
       {"do not disturb",
-       [this](ActivityWatchTest&) { fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost}); },
+       [this](ActivityWatchTest&) { fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost, {}, 1}); },
        true, true, 0, false, "done"},
       {"notify when done switched off",
-       [this](ActivityWatchTest&) { fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost}); },
+       [this](ActivityWatchTest&) { fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost, {}, 1}); },
        false, false, 0, false, "done"},
   };
   int n = 0;
@@ -127,7 +127,7 @@ TEST_F(ActivityWatchTest, EachChangeIsNewsForTheTopBar) {
     return std::count_if(scripts.begin(), scripts.end(),
                          [](const std::string& s) { return s.find("chrome-tabs") != std::string::npos; });
   };
-  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost});
+  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost, {}, 1});
   const auto before = news();
   ask();
   EXPECT_EQ(news(), before + 1);
@@ -140,7 +140,7 @@ TEST_F(ActivityWatchTest, EachChangeIsNewsForTheTopBar) {
 }
 
 TEST_F(ActivityWatchTest, AtMostOneNoticePerTabInTenSeconds) {
-  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost});
+  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost, {}, 1});
   ask();
   finish();
   ask();
@@ -153,12 +153,12 @@ TEST_F(ActivityWatchTest, AtMostOneNoticePerTabInTenSeconds) {
 }
 
 TEST_F(ActivityWatchTest, SeeingTheTabClearsItsMarkAndTheUrgency) {
-  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost});
+  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost, {}, 1});
   ask();
   finish();
   ASSERT_EQ(activity(), "done");
   ASSERT_TRUE(urgent());
-  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusGained});
+  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusGained, {}, 1});
   state.wait_for_threads();
   EXPECT_EQ(activity(), "idle");
   EXPECT_FALSE(urgent());
@@ -166,8 +166,8 @@ TEST_F(ActivityWatchTest, SeeingTheTabClearsItsMarkAndTheUrgency) {
 
 TEST_F(ActivityWatchTest, ClickingTheNoticeBringsTheTabForward) {
   ASSERT_TRUE(chrome_add_tab(chrome, kWindow, "site", "https://two.example/"));
-  fake.minimize_window(kWindow);
-  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost});
+  ASSERT_TRUE(fake.minimize_window(kWindow));
+  fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost, {}, 1});
   ask();
   finish();
   ASSERT_EQ(sent.size(), 1u);
@@ -176,8 +176,13 @@ TEST_F(ActivityWatchTest, ClickingTheNoticeBringsTheTabForward) {
   EXPECT_TRUE(fake.window(kWindow)->focused);
   EXPECT_EQ(activity(), "idle");
   EXPECT_FALSE(urgent());
-  // A window gone meanwhile: nothing happens, nothing fails.
+  // A window gone meanwhile: its notice is taken back; a click does nothing.
+  std::vector<std::string> withdrawn;
+  auto settings = state.activity_settings();
+  settings.withdraw_notice = [&](const std::string& tab) { withdrawn.push_back(tab); };
+  state.set_activity_settings(settings);
   ASSERT_TRUE(fake.destroy_window(kWindow));
+  EXPECT_EQ(withdrawn, std::vector<std::string>{kTab}) << "only the tab that had a notice";
   show_finished_tab(chrome, kWindow, kTab);
 }
 
@@ -196,7 +201,7 @@ TEST_F(ActivityWatchTest, APageGoneWhileWorkingTellsNothing) {
   for (const auto& row : rows) {
     open("tool-gone" + std::to_string(++n));
     sent.clear();
-    fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost});
+    fake.fire_window_event(kWindow, {platform::WindowEvent::Kind::FocusLost, {}, 1});
     ask();
     ASSERT_EQ(activity(), "working") << row.name;
     row.end(*this);

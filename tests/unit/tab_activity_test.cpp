@@ -158,6 +158,21 @@ TEST(TabActivity, WatchedOnlyWhileItMayBeWorking) {
   EXPECT_TRUE(activity.watching(start + 60s)) << "working";
 }
 
+TEST(TabActivity, ReadAtMostTwiceASecondAndOneAtATime) {
+  const ActivityClock::time_point start{};
+  TabActivity activity;
+  EXPECT_FALSE(activity.take_reading_turn(start)) << "not watching";
+  activity.input(start);
+  EXPECT_TRUE(activity.take_reading_turn(start));
+  activity.reading_answered();
+  EXPECT_FALSE(activity.take_reading_turn(start + 499ms));
+  EXPECT_TRUE(activity.take_reading_turn(start + 500ms));
+  EXPECT_FALSE(activity.take_reading_turn(start + 1500ms)) << "the last answer is still on its way";
+  activity.observed({1, 0, true}, start + 1600ms);
+  (void)activity.update(start + 1600ms);
+  EXPECT_TRUE(activity.take_reading_turn(start + 5500ms)) << "a page that never answers is asked again";
+}
+
 TEST(TabActivity, StrongestOfAWindow) {
   EXPECT_EQ(strongest(Activity::Idle, Activity::Working), Activity::Working);
   EXPECT_EQ(strongest(Activity::Done, Activity::Working), Activity::Done);

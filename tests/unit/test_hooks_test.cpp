@@ -187,6 +187,21 @@ TEST_F(TestHooksTest, FileDialogsWaitForTheTestsAnswer) {
   EXPECT_EQ(hooks_.handle({{"op", "file_dialogs"}})["value"][0]["pending"], false);
 }
 
+TEST_F(TestHooksTest, ANoticesActionIsClickedOnTheMainLoop) {
+  int clicks = 0;
+  hooks_.record_notification("Plain", "no action");
+  hooks_.record_notification("X has finished", "Chat", [&] { ++clicks; });
+  json recorded = hooks_.handle({{"op", "notifications"}})["value"];
+  EXPECT_EQ(recorded, (json{{{"title", "Plain"}, {"body", "no action"}},
+                            {{"title", "X has finished"}, {"body", "Chat"}, {"clickable", true}}}));
+  EXPECT_EQ(hooks_.handle({{"op", "notification_action"}, {"index", 1}})["ok"], true);
+  EXPECT_EQ(clicks, 0) << "not on the caller's thread";
+  windows_.run_posted();
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(hooks_.handle({{"op", "notification_action"}, {"index", 0}})["error"], "that notice has no action");
+  EXPECT_EQ(hooks_.handle({{"op", "notification_action"}, {"index", "1"}})["error"], "'index' must be a notice's number");
+}
+
 TEST_F(TestHooksTest, StoreClockHoldsTheTimeBackupsAreNamedBy) {
   EXPECT_EQ(hooks_.handle({{"op", "store_clock"}, {"ms", "soon"}})["error"], "'ms' must be an integer or null");
   EXPECT_EQ(hooks_.handle({{"op", "store_clock"}, {"ms", 1746100800000LL}})["ok"], true);

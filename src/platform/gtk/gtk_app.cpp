@@ -13,39 +13,29 @@ namespace {
 
 GApplication* g_app = nullptr;  // only while this copy holds the name
 std::function<void()>* g_activate = nullptr;
+// What the notices' actions do: turn a site's notices off, show a finished tab.
 std::function<void(const std::string&, const std::string&)>* g_turn_off = nullptr;
-
 std::function<void(const std::string&, const std::string&)>* g_show_tab = nullptr;
 
 constexpr const char* kTurnOffAction = "turn-off-notices";
 constexpr const char* kShowTabAction = "show-finished-tab";
 
-void show_tab_cb(GSimpleAction*, GVariant* target, gpointer) {
-  if (!g_show_tab || !*g_show_tab || !target || !g_variant_is_of_type(target, G_VARIANT_TYPE("(ss)"))) return;
-  const char* window = nullptr;
-  const char* tab = nullptr;
-  g_variant_get(target, "(&s&s)", &window, &tab);
-  (*g_show_tab)(window, tab);
+using PairHandler = std::function<void(const std::string&, const std::string&)>;
+
+// An action of the application whose target is two strings, handed to
+// *handler (which may be unset at the time).
+void pair_action_cb(GSimpleAction*, GVariant* target, gpointer data) {
+  PairHandler* handler = *static_cast<PairHandler**>(data);
+  if (!handler || !*handler || !target || !g_variant_is_of_type(target, G_VARIANT_TYPE("(ss)"))) return;
+  const char* first = nullptr;
+  const char* second = nullptr;
+  g_variant_get(target, "(&s&s)", &first, &second);
+  (*handler)(first, second);
 }
 
-void add_show_tab_action(GApplication* app) {
-  GSimpleAction* action = g_simple_action_new(kShowTabAction, G_VARIANT_TYPE("(ss)"));
-  g_signal_connect(action, "activate", G_CALLBACK(show_tab_cb), nullptr);
-  g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
-  g_object_unref(action);
-}
-
-void turn_off_cb(GSimpleAction*, GVariant* target, gpointer) {
-  if (!g_turn_off || !*g_turn_off || !target || !g_variant_is_of_type(target, G_VARIANT_TYPE("(ss)"))) return;
-  const char* profile = nullptr;
-  const char* origin = nullptr;
-  g_variant_get(target, "(&s&s)", &profile, &origin);
-  (*g_turn_off)(profile, origin);
-}
-
-void add_turn_off_action(GApplication* app) {
-  GSimpleAction* action = g_simple_action_new(kTurnOffAction, G_VARIANT_TYPE("(ss)"));
-  g_signal_connect(action, "activate", G_CALLBACK(turn_off_cb), nullptr);
+void add_pair_action(GApplication* app, const char* name, PairHandler** handler) {
+  GSimpleAction* action = g_simple_action_new(name, G_VARIANT_TYPE("(ss)"));
+  g_signal_connect(action, "activate", G_CALLBACK(pair_action_cb), handler);
   g_action_map_add_action(G_ACTION_MAP(app), G_ACTION(action));
   g_object_unref(action);
 }
@@ -131,8 +121,8 @@ InstanceRole claim_single_instance(const std::string& application_id) {
     return InstanceRole::Secondary;
   }
   g_signal_connect(app, "activate", G_CALLBACK(activate_cb), nullptr);
-  add_turn_off_action(app);
-  add_show_tab_action(app);
+  add_pair_action(app, kTurnOffAction, &g_turn_off);
+  add_pair_action(app, kShowTabAction, &g_show_tab);
   g_application_set_default(app);
   g_app = app;
   return InstanceRole::Primary;

@@ -28,6 +28,17 @@ const composer = (send) => `
     window.finishedTitle = (title) => { document.title = title; };
   </script>`;
 
+// Reads a fetch stream into an element as it comes (lexical: no global).
+const STREAM_INTO = `<script>const streamInto = async (address, into) => {
+  const reader = (await fetch(address)).body.getReader();
+  const decoder = new TextDecoder();
+  for (;;) {
+    const { done, value } = await reader.read();
+    if (done) break;
+    into.append(decoder.decode(value));
+  }
+};</script>`;
+
 // The globals a page has at its first script, to compare with later.
 const GLOBALS_AT_START = `<script>window.startGlobals = Object.getOwnPropertyNames(window);</script>`;
 
@@ -86,15 +97,8 @@ function makePages(answers) {
       });
     }`)),
     "/sse-stream": sse,
-    "/thinking": page("Thinking chat", "", composer(`async (text) => {
-      const reply = await fetch("/thinking-stream?q=" + encodeURIComponent(text));
-      const reader = reply.body.getReader();
-      const decoder = new TextDecoder();
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        answer.append(decoder.decode(value));
-      }
+    "/thinking": page("Thinking chat", STREAM_INTO, composer(`(text) => {
+      streamInto("/thinking-stream?q=" + encodeURIComponent(text), answer);
     }`)),
     "/thinking-stream": chunked("thinking", { after: 5000, minimum: 2000 }),
     "/socket": page("Socket chat", "", composer(`(text) => {
@@ -117,17 +121,8 @@ function makePages(answers) {
           document.getElementById("frame").append(frame);
         });
       </script>`),
-    "/report": page("Report", "", `<div id="report"></div><script>
-      (async () => {
-        const reply = await fetch("/report-stream");
-        const reader = reply.body.getReader();
-        const decoder = new TextDecoder();
-        for (;;) {
-          const { done, value } = await reader.read();
-          if (done) break;
-          document.getElementById("report").append(decoder.decode(value));
-        }
-      })();</script>`),
+    "/report": page("Report", STREAM_INTO, `<div id="report"></div><script>
+      streamInto("/report-stream", document.getElementById("report"));</script>`),
     "/report-stream": chunked("report", {}),
     "/many": page("Many requests", "", composer(`(text) => {
       for (let i = 0; i < 1000; i++) fetch("/fast?" + i).then((r) => r.text()).then(() => put("."), () => put("x"));
@@ -147,16 +142,9 @@ function makePages(answers) {
     }, 1200),
     // Fakes the person's input, a Stop button and added text in a loop,
     // except while its one real answer streams and for a while after.
-    "/hostile": page("Hostile", GLOBALS_AT_START, composer(`async () => {
+    "/hostile": page("Hostile", GLOBALS_AT_START + STREAM_INTO, composer(`async () => {
       window.pausedUntil = Infinity;
-      const reply = await fetch("/hostile-stream");
-      const reader = reply.body.getReader();
-      const decoder = new TextDecoder();
-      for (;;) {
-        const { done, value } = await reader.read();
-        if (done) break;
-        answer.append(decoder.decode(value));
-      }
+      await streamInto("/hostile-stream", answer);
       window.pausedUntil = Date.now() + 4000;
     }`) + `<script>
       window.pausedUntil = 0;
