@@ -10,7 +10,7 @@ root=$(cd "$here/.." && pwd)
 export TALVIO_BINARY=${TALVIO_BINARY:-$root/build/test/talvio}
 runs=${1:-10}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
+  exec "$(dirname "$0")/../scripts/with-display" dbus-run-session -- "$0" "$@"
 fi
 export NO_AT_BRIDGE=1
 exec node "$here/dashboard_startup.js" "$runs"

@@ -14,7 +14,7 @@ if [ "${TALVIO_BENCH_INSIDE:-}" != 1 ]; then
   export XDG_CONFIG_HOME="$scratch/home/.config" XDG_CACHE_HOME="$scratch/home/.cache"
   export NO_AT_BRIDGE=1 GTK_A11Y=none
   status=0
-  xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- "$0" "$@" || status=$?
+  "$(dirname "$0")/../scripts/with-display" dbus-run-session -- "$0" "$@" || status=$?
   exit "$status"
 fi
 openbox --sm-disable >/dev/null 2>&1 &

@@ -11,7 +11,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/.." && pwd)
 export TALVIO_BINARY=${TALVIO_BINARY:-$root/build/test/talvio}
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- "$0" "$@"
+  exec "$(dirname "$0")/../scripts/with-display" dbus-run-session -- "$0" "$@"
 fi
 export NO_AT_BRIDGE=1 GTK_A11Y=none
 exec node "$here/store_crash.js" "${1:-200}"

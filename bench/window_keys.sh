@@ -16,7 +16,7 @@ if [ "${TALVIO_BENCH_INSIDE:-}" != 1 ]; then
   chmod 700 "$scratch/runtime"
   export TALVIO_BENCH_INSIDE=1 HOME="$scratch/home" XDG_RUNTIME_DIR="$scratch/runtime"
   export XDG_CACHE_HOME="$scratch/home/.cache" NO_AT_BRIDGE=1 GTK_A11Y=none
-  exec xvfb-run -a -s "-screen 0 1920x1080x24 -nolisten tcp" dbus-run-session -- "$0"
+  exec "$(dirname "$0")/../scripts/with-display" dbus-run-session -- "$0"
 fi
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!

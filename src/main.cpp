@@ -6,7 +6,10 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "chrome/chrome.h"
 #include "chrome/print_requests.h"
@@ -18,13 +21,16 @@
 #include "downloads/download_service.h"
 #include "platform/gtk/gtk_app.h"
 #include "platform/gtk/gtk_window_system.h"
+#include "shell/command_line.h"
 #include "shell/command_table.h"
 #include "shell/config.h"
 #include "shell/dispatcher.h"
 #include "shell/shutdown.h"
 #include "shell/sleep_setup.h"
+#include "shell/start_requests.h"
 #include "shell/store_commands.h"
 #include "shell/dropped_links.h"
+#include "shell/global_shortcut.h"
 #include "shell/page_news.h"
 #include "shell/worker_pool.h"
 #include "site_notices/site_notices.h"
@@ -53,24 +59,29 @@ int stop(const std::string& message) {
   return 1;
 }
 
-// --version and --help answer without a display; true when one was asked.
-bool answered_command_line(int argc, char** argv) {
+// The arguments read before anything else: --version, --help and every
+// mistake are answered here, without a display.
+struct StartReading {
+  std::optional<shell::StartRequest> request;  // empty: the start ends with `exit_status`
+  int exit_status = shell::kExitDone;
+};
+
+StartReading read_start(int argc, char** argv) {
   const shell::AppIdentity identity;
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--version") == 0) {
-      std::printf("%s %s\n", identity.product_name.c_str(), identity.version.c_str());
-      return true;
-    }
-    if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-      std::printf("Usage: talvio [--help] [--version]\n\n%s\n\n"
-                  "Starting it while it runs brings the running copy's main window forward.\n"
-                  "  --help     print this help and exit\n"
-                  "  --version  print the version and exit\n",
-                  identity.description.c_str());
-      return true;
-    }
+  auto request = shell::parse_start_arguments(std::vector<std::string>(argv + 1, argv + argc));
+  if (!request) {
+    std::fprintf(stderr, "talvio: %s\n%s\n", request.error().c_str(), shell::kUsageLine);
+    return {std::nullopt, shell::kExitUsage};
   }
-  return false;
+  if (request->action == shell::StartAction::Version) {
+    std::printf("%s %s\n", identity.product_name.c_str(), identity.version.c_str());
+    return {};
+  }
+  if (request->action == shell::StartAction::Help) {
+    std::printf("%s", shell::help_text(identity.description).c_str());
+    return {};
+  }
+  return {std::move(request).value()};
 }
 
 // One copy per data folder: the usual folder uses the application id itself,
@@ -98,15 +109,6 @@ platform::WebViewOptions main_view_options() {
   };
 #endif
   return view;
-}
-
-// A later start asked for this copy: the main window comes forward, made
-// again first if it was closed (as the top bar's home button does, and
-// serialised with it). Runs on a worker: the making waits on the loop.
-void bring_main_window_forward(platform::WindowSystem& windows) {
-  chrome::Chrome chrome{windows, chrome::process_chrome_state()};
-  if (!chrome::ensure_main_window(chrome, shell::main_window_options(), shell::main_view_options())) return;
-  chrome::bring_to_front(windows, shell::kMainWindowLabel);
 }
 
 // The main window at start: its view is added (and its page starts loading)
@@ -370,12 +372,37 @@ void trace_process_start() {
   trace.point("main()");
 }
 
-// Before anything else: a second copy only wakes the first one. True for the first copy.
-bool claim_single_instance() {
+// Before anything else: a second copy only hands its request to the first
+// one and ends with its answer. Empty for the first copy.
+std::optional<int> claim_single_instance(const shell::StartRequest& request) {
   const std::string app_id = instance_id(shell::AppIdentity{}.identifier, gtk::user_data_dir(), gtk::home_dir());
-  if (gtk::claim_single_instance(app_id) == gtk::InstanceRole::Secondary) return false;
+  auto claim = gtk::claim_single_instance(app_id, shell::start_arguments(request));
+  if (claim.role == gtk::InstanceRole::Secondary) return claim.exit_status;
   startup_trace().point("single-instance claim done");
-  return true;
+  return std::nullopt;
+}
+
+// Later starts' requests, read again here (any program on the session bus
+// may send them) and answered on a worker; the first start's own request
+// is answered the same way, on this process's standard error.
+void answer_later_starts(shell::WorkerPool& pool, shell::StartServices& services) {
+  gtk::set_command_line_handler([&pool, &services](std::vector<std::string> arguments, gtk::StartReply reply) {
+    auto request = shell::parse_start_arguments(arguments);
+    if (!request) return reply(shell::kExitUsage, "talvio: " + request.error() + "\n" + shell::kUsageLine + "\n");
+    auto answer = [&services, request = *request, reply] {
+      auto answered = shell::answer_start(request, services);
+      reply(answered.status, answered.message);
+    };
+    if (!pool.submit(answer)) reply(shell::kExitFailed, "talvio: too busy to answer; try again\n");
+  });
+}
+
+void answer_own_start(shell::WorkerPool& pool, shell::StartServices& services, const shell::StartRequest& request) {
+  if (request.action == shell::StartAction::Show) return;
+  (void)pool.submit([&services, request] {
+    auto answered = shell::answer_start(request, services);
+    if (!answered.message.empty()) std::fputs(answered.message.c_str(), stderr);
+  });
 }
 
 struct Prepared {
@@ -533,7 +560,22 @@ bool finish_background_work(gtk::GtkWindowSystem& windows, shell::WorkerPool& po
   });
 }
 
+// "Ask … about this" on a site's selection opens the quick prompt holding it.
+gtk::AskAboutHooks ask_about_hooks(gtk::GtkWindowSystem& windows, shell::WorkerPool& pool) {
+  gtk::AskAboutHooks hooks;
+  hooks.label = [] { return talvio::windows::ask_about_label(talvio::windows::process_quick_prompt_state().last_tool()); };
+  hooks.ask = [&windows, &pool](const std::string& selection) {
+    (void)pool.submit([&windows, text = talvio::windows::quoted_selection(selection)] {
+      if (auto shown = talvio::windows::show_quick_prompt(windows, text); !shown) {
+        std::fprintf(stderr, "talvio: %s\n", shown.error().c_str());
+      }
+    });
+  };
+  return hooks;
+}
+
 void disconnect_handlers(gtk::GtkWindowSystem& windows) {
+  windows.set_ask_about_hooks({});
   windows.set_download_hooks({});
   windows.set_site_notice_handler(nullptr);
   gtk::set_turn_off_handler(nullptr);
@@ -545,12 +587,14 @@ void disconnect_handlers(gtk::GtkWindowSystem& windows) {
   windows.set_drop_handler(nullptr);
   chrome::process_chrome_state().set_window_list_listener(nullptr);
   gtk::set_activate_handler(nullptr);
+  gtk::set_command_line_handler(nullptr);
 }
 
 int run(int argc, char** argv) {
   trace_process_start();
-  if (answered_command_line(argc, argv)) return 0;
-  if (!claim_single_instance()) return 0;
+  auto reading = read_start(argc, argv);
+  if (!reading.request) return reading.exit_status;
+  if (auto answered_elsewhere = claim_single_instance(*reading.request)) return *answered_elsewhere;
   auto prepared = prepare();
   if (!prepared) return stop(prepared.error());
   shell::Config& config = prepared->config;
@@ -588,7 +632,21 @@ int run(int argc, char** argv) {
   const std::function<bool()> hooks_idle = [] { return true; };
 #endif
   connect_site_services(windows, services);
-  gtk::set_activate_handler([&] { (void)pool.submit([&] { bring_main_window_forward(windows); }); });
+  gtk::set_activate_handler([&] { (void)pool.submit([&] { shell::bring_main_window_forward(windows); }); });
+  // The command line, the desktop's action and the program's own key all show the quick prompt here.
+  shell::StartServices start_services{app, shell::process_dashboard_tools(), [&windows] {
+    if (auto shown = talvio::windows::show_quick_prompt(windows); !shown) {
+      std::fprintf(stderr, "talvio: could not show the quick prompt: %s\n", shown.error().c_str());
+    }
+  }};
+  answer_later_starts(pool, start_services);
+  answer_own_start(pool, start_services, *reading.request);
+  shell::GlobalShortcut shortcut(windows, config.app_data_dir / shell::kShortcutFile, [&pool, &start_services] {
+    (void)pool.submit(
+        [&start_services] { (void)shell::answer_start({shell::StartAction::QuickPrompt}, start_services); });
+  });
+  shortcut.start();
+  shell::set_process_global_shortcut(&shortcut);
   chrome::SleepScheduler sleep_scheduler({windows, chrome::process_chrome_state()},
                                          shell::sleep_settings(config.app_data_dir,
                                                                std::getenv(shell::kSleepDelayVariable)));
@@ -601,6 +659,7 @@ int run(int argc, char** argv) {
     show_finished_tab_later(windows, window_label, tab_label);
   });
   windows.set_drop_handler(shell::drop_handler({windows, chrome::process_chrome_state()}));
+  windows.set_ask_about_hooks(ask_about_hooks(windows, pool));
   chrome::process_chrome_state().set_window_list_listener([&app] { shell::announce_windows_changed(app); });
   windows.run();
   // Downloads cut off by quitting leave no partial file behind.
@@ -615,6 +674,8 @@ int run(int argc, char** argv) {
   hooks.stop();
 #endif
   disconnect_handlers(windows);
+  shell::set_process_global_shortcut(nullptr);
+  shortcut.stop();
   pool.stop();
   gtk::release_single_instance();
   return 0;

@@ -6,6 +6,7 @@ import { enableHistoryButtons, wireButtons } from './buttons.js';
 import { startCompare } from './compare.js';
 import { wireDrops } from './drops.js';
 import { findInNewTab, wireFind } from './find.js';
+import { wireNotice } from './notice.js';
 import { wireKeys } from './keys.js';
 import { activeSiteTab, activeTab, text } from './tab-list.js';
 import { wireTabMenu } from './tab-menu.js';
@@ -37,6 +38,7 @@ function drawTabs() {
 wireTabMenu();
 wireAddress();
 wireZoom();
+wireNotice();
 wireFind();
 wireKeys();
 wireButtons();

@@ -6,7 +6,7 @@ import { errMessage, showDashboardError } from './banner.js';
 import { slugifyId, str } from './text.js';
 import { webHostOf } from './urls.js';
 
-function linkOf(tool) {
+export function linkOf(tool) {
   return hasPartnerLink(tool) ? tool.affiliateUrl : str(tool.url);
 }
 

@@ -14,6 +14,7 @@ import { renderCategories } from './rows-view.js';
 import { setRowsRedraw } from './slot-actions.js';
 import { persistence, saveState } from './save.js';
 import { appState } from './state.js';
+import { wireShortcutSetting } from './shortcut-setting.js';
 import { wireStateItems } from './state-dialog.js';
 import { listenForStoreNotices } from './store-notices.js';
 import { applyStoredAccent } from './theme.js';
@@ -35,6 +36,7 @@ const FEATURES = [
   { name: 'saved state', wire: () => { listenForStoreNotices(); wireStateItems(); } },
   { name: 'dropped addresses', wire: () => wireDroppedAddresses() },
   { name: 'compare window', wire: wireCompare, afterRender: restoreCompare },
+  { name: 'quick prompt key', wire: wireShortcutSetting },
   GAMES_FEATURE,
 ];
 

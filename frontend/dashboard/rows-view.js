@@ -1,5 +1,6 @@
 // Drawing both panels: the person's rows, then the ghost rows that turn into
 // real rows when named or filled.
+import { announceDashboardTools } from './dashboard-tools.js';
 import { resolveFavorite } from './catalog.js';
 import { saveState } from './save.js';
 import { LAYOUT_SLOTS, appState, ghostCountFor, layoutIsValid, layoutSide, rowById } from './state.js';
@@ -36,6 +37,7 @@ export function renderCategories() {
 export function renderFavorites() {
   const container = document.getElementById('favoritesContainer');
   if (container) renderSide('right', container);
+  announceDashboardTools();
 }
 
 function renderSide(side, container) {

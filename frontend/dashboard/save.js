@@ -1,5 +1,6 @@
 // The page's one persistence instance: every change of appState is followed by saveState().
 import { resolveBridgeInvoke } from './bridge.js';
+import { announceDashboardTools } from './dashboard-tools.js';
 import { createPersistence } from './persistence.js';
 import { onReadAgain, onUnreadable } from './store-notices.js';
 
@@ -7,4 +8,5 @@ export const persistence = createPersistence({ resolveInvoke: resolveBridgeInvok
 
 export function saveState() {
   persistence.saveState();
+  announceDashboardTools();
 }

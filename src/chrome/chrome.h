@@ -44,6 +44,9 @@ bool is_home_tab(const std::string& window_label, const std::string& tab_label);
 Status chrome_open_window(Chrome& chrome, const std::string& window_label, const std::string& title,
                           const std::string& address, std::optional<std::filesystem::path> data_folder);
 
+// The same with one home tab, in the application's own profile.
+Status chrome_open_home_window(Chrome& chrome, const std::string& window_label, const std::string& title);
+
 // The construction itself: registers `entry` for w, builds the window and
 // its top bar, lets `add_tabs` add the first tabs, then shows the window;
 // undoes everything when a step fails.
@@ -88,5 +91,7 @@ void bring_to_front(platform::WindowSystem& windows, const std::string& window_l
 
 // The command open_browser: a new site tab of the one browser window.
 Status open_browser(Chrome& chrome, const std::string& url);
+// The browser window in front with a new home tab; made when it is closed.
+Status open_browser_home(Chrome& chrome);
 
 }  // namespace talvio::chrome

@@ -104,15 +104,29 @@ bool is_home_tab(const std::string& window_label, const std::string& tab_label) 
   return tab_label.starts_with(window_label + "-tab-home-");
 }
 
-Status chrome_open_window(Chrome& chrome, const std::string& window_label, const std::string& title,
-                          const std::string& address, std::optional<std::filesystem::path> data_folder) {
+namespace {
+
+Status open_window_with_tab(Chrome& chrome, const std::string& window_label, const std::string& title,
+                            const std::string& kind, const std::optional<std::string>& address,
+                            std::optional<std::filesystem::path> data_folder) {
   WindowEntry entry;
   entry.data_folder = std::move(data_folder);
   return chrome_open_window_with(chrome, window_label, title, std::move(entry), [&]() -> Status {
-    auto tab = chrome_add_tab(chrome, window_label, "site", address);
+    auto tab = chrome_add_tab(chrome, window_label, kind, address);
     if (!tab) return fail(tab.error());
     return {};
   });
+}
+
+}  // namespace
+
+Status chrome_open_window(Chrome& chrome, const std::string& window_label, const std::string& title,
+                          const std::string& address, std::optional<std::filesystem::path> data_folder) {
+  return open_window_with_tab(chrome, window_label, title, "site", address, std::move(data_folder));
+}
+
+Status chrome_open_home_window(Chrome& chrome, const std::string& window_label, const std::string& title) {
+  return open_window_with_tab(chrome, window_label, title, "home", std::nullopt, std::nullopt);
 }
 
 Status chrome_open_window_with(Chrome& chrome, const std::string& window_label, const std::string& title,

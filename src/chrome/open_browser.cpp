@@ -25,4 +25,17 @@ Status open_browser(Chrome& chrome, const std::string& url) {
   return {};
 }
 
+Status open_browser_home(Chrome& chrome) {
+  auto construction = chrome.state.serialise_construction(kBrowserLabel);
+  if (chrome.windows.window_exists(kBrowserLabel)) {
+    auto tab = chrome_add_tab(chrome, kBrowserLabel, "home", std::nullopt);
+    bring_to_front(chrome.windows, kBrowserLabel);
+    if (!tab) return fail(tab.error());
+    return {};
+  }
+  if (auto status = chrome_open_home_window(chrome, kBrowserLabel, "Talvio"); !status) return status;
+  bring_to_front(chrome.windows, kBrowserLabel);
+  return {};
+}
+
 }  // namespace talvio::chrome

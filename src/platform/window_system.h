@@ -332,6 +332,21 @@ struct WebViewInfo {
   bool webrtc = false;  // the engine's WebRTC setting is on for the view
 };
 
+// A key with its modifiers; `key` is "Space", a letter "A"…"Z", a digit or "F1"…"F12".
+struct GlobalKey {
+  bool ctrl = false;
+  bool alt = false;
+  bool shift = false;
+  bool super = false;
+  std::string key;
+
+  bool operator==(const GlobalKey&) const = default;
+};
+
+// Desktop: handed to the desktop's shortcut service, which may ask the person
+// to confirm the keys or give others.
+enum class GlobalKeyResult { Grabbed, Desktop, Taken, Unsupported };
+
 class WindowSystem {
  public:
   virtual ~WindowSystem() = default;
@@ -419,10 +434,13 @@ class WindowSystem {
   // is called on the main thread.
   virtual void evaluate(const std::string& label, const std::string& body,
                         std::function<void(Result<nlohmann::json>)> done) = 0;
+  // Whether the view is loading a page, or has no page to run scripts in (its
+  // web process ended and it has not loaded again).
+  virtual Result<bool> page_loading(const std::string& label) = 0;
   // Runs `body` as an async function in the script world named `world`: it
   // shares the page's document but none of the page's globals, so the page's
   // scripts can neither see nor change it. The members of `arguments` (a JSON
-  // object of strings, numbers and booleans) are the function's parameters,
+  // object of strings and numbers) are the function's parameters,
   // never script text. `done` is called on the main thread.
   virtual void evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
                                  const nlohmann::json& arguments,
@@ -477,6 +495,12 @@ class WindowSystem {
   // Whether the display composites windows, so that transparent windows are
   // really see-through (without it they would show black where clear).
   virtual bool compositing() = 0;
+
+  // A key held for the program whichever window has the keyboard. Taken:
+  // another program holds it; Unsupported: this display offers no way.
+  // Replaces the key held before; `pressed` runs on the main loop.
+  virtual GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) = 0;
+  virtual Status release_global_key() = 0;
 
   // Ends the main loop (the program then exits).
   virtual void quit() = 0;

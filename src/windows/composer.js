@@ -1,5 +1,5 @@
 // The body of an async function run in a script world of the program's own,
-// with the parameters `prompt` (text) and `sendAtOnce` (boolean). It shares
+// with the parameters `prompt` (text) and `sendAtOnce` (1 or 0). It shares
 // the site's document but none of the site's globals: what the site did to
 // its own prototypes or globals does not reach this code, and nothing here is
 // visible to the site beyond the DOM events a person's paste would fire too.
@@ -75,20 +75,30 @@ function caretToEnd(composer) {
   selection.addRange(range);
 }
 
+// A text field takes the text as a paste into it would: beforeinput (which
+// the site may cancel), the value through the element's own setter (so
+// frameworks that watch it see the change), then input.
+function insertIntoField(field, text) {
+  const paste = { inputType: 'insertFromPaste', data: text, bubbles: true, composed: true };
+  if (!field.dispatchEvent(new InputEvent('beforeinput', { ...paste, cancelable: true }))) return;
+  const proto = field instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
+  const start = field.selectionStart ?? field.value.length;
+  const end = field.selectionEnd ?? start;
+  Object.getOwnPropertyDescriptor(proto, 'value').set.call(field, field.value.slice(0, start) + text + field.value.slice(end));
+  field.setSelectionRange(start + text.length, start + text.length);
+  field.dispatchEvent(new InputEvent('input', paste));
+}
+
 // As a paste would: the site's editor may take the paste event itself; if it
-// leaves it, the text goes in as typed text, with the input events a person's
-// typing fires.
+// leaves it, the text goes in as typed text, with the input events the
+// engine fires for it.
 function insert(composer, text) {
   const data = new DataTransfer();
   data.setData('text/plain', text);
   const paste = new ClipboardEvent('paste', { clipboardData: data, bubbles: true, cancelable: true, composed: true });
   if (!composer.dispatchEvent(paste)) return;
-  if (document.execCommand('insertText', false, text)) return;
-  if (textField(composer)) {
-    const proto = composer instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-    Object.getOwnPropertyDescriptor(proto, 'value').set.call(composer, composer.value + text);
-    composer.dispatchEvent(new InputEvent('input', { inputType: 'insertFromPaste', data: text, bubbles: true }));
-  }
+  if (textField(composer)) return insertIntoField(composer, text);
+  document.execCommand('insertText', false, text);
 }
 
 function pressEnter(composer) {

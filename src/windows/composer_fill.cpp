@@ -1,5 +1,6 @@
 #include "windows/composer_fill.h"
 
+#include <cstdio>
 #include <thread>
 
 #include "chrome/chrome.h"
@@ -15,12 +16,15 @@ constexpr std::chrono::milliseconds kLoadPoll{100};
 constexpr std::chrono::seconds kScriptLimit{30};
 // A page that gives way to another while the script runs is tried again.
 constexpr int kAttempts = 3;
+constexpr std::chrono::milliseconds kRetryPause{500};
 
-// The view has committed a page and no other load is under way.
+// The view has committed a page, no other load is under way, and its page
+// has finished loading.
 bool page_settled(platform::WindowSystem& windows, const std::string& label) {
   auto committed = windows.committed_uri(label);
   auto current = windows.current_uri(label);
-  return committed && current && !committed->empty() && *committed == *current;
+  auto loading = windows.page_loading(label);
+  return committed && current && loading && !committed->empty() && *committed == *current && !*loading;
 }
 
 Status wait_for_page(platform::WindowSystem& windows, const std::string& label) {
@@ -72,6 +76,8 @@ Result<FillOutcome> fill_composer(platform::WindowSystem& windows, const FillReq
                                                        arguments, kScriptLimit);
     if (answer) return outcome_of(*answer);
     last_error = answer.error();
+    // A page that was just woken or sent elsewhere starts its load a moment later.
+    std::this_thread::sleep_for(kRetryPause);
   }
   return fail(last_error);
 }
@@ -86,7 +92,10 @@ Result<FillOutcome> deliver_prompt(chrome::Chrome& chrome, const std::string& wi
   // Nothing took it (or the page could not be reached): the person pastes it.
   if (auto copied = chrome.windows.set_clipboard_text(prompt); !copied) return fail(copied.error());
   chrome::notify_bar(chrome, window_label, kBarNoticeEvent, {{"text", kPasteNotice}});
-  if (!outcome) return FillOutcome::NoComposer;
+  if (!outcome) {
+    std::fprintf(stderr, "talvio: the prompt could not be put in: %s\n", outcome.error().c_str());
+    return FillOutcome::NoComposer;
+  }
   return outcome;
 }
 

@@ -204,8 +204,11 @@ test("alt+f4 on a tool window whose page is in full screen closes the window", a
   await barBack(again.window, again.tab);
 });
 
-test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web process, leaves the opener working", async () => {
-  const { window, tab } = await openPlayer("e");
+// A tool window on the opener page whose button opened the player in a
+// pop-up, which shares the opener's web process; `prepare` runs in the pop-up
+// before its page fills the screen.
+async function popupPlayerInFullScreen(id, prepare = async () => {}) {
+  const { window, tab } = await openPlayer(id);
   await talvio.invoke(`${window}-bar`, "chrome_site_nav", { action: "go", url: site.url("/opener") });
   await talvio.waitForPage(tab, site.url("/opener"));
   await focusPage(window, tab);
@@ -213,8 +216,15 @@ test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web proce
                     "the opener to take the click");
   const popup = await popupTab(window, tab);
   await talvio.waitForPage(popup, site.url("/video"));
-  assert.equal(await talvio.eval(popup, "return window.opener !== null"), true);
+  await prepare(popup);
   await enterPageFullScreen(window, popup);
+  return { window, tab, popup };
+}
+
+test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web process, leaves the opener working", async () => {
+  const { window, tab, popup } = await popupPlayerInFullScreen("e", async (popup) => {
+    assert.equal(await talvio.eval(popup, "return window.opener !== null"), true);
+  });
   press("ctrl+w");
   await waitFor(async () => !(await tabLabels(window)).includes(popup), { what: "the pop-up's tab to close" });
   await staysUp();
@@ -223,6 +233,22 @@ test("ctrl+w on a pop-up in full screen, whose opener's tab shares its web proce
   assert.equal(await talvio.eval(tab, "return typeof window.player"), "object");
   // Its view does go, a while later.
   await waitFor(async () => !(await viewOf(window, popup)), { what: "the pop-up's view to go" });
+});
+
+// A closing view whose process other pages share goes once the engine has
+// closed its page; a page that asks to be left open is not asked about it.
+test("a pop-up in full screen that asks to stay open still goes when ctrl+w closes its tab, asking nothing", async () => {
+  const { window, tab, popup } = await popupPlayerInFullScreen("h", (popup) => talvio.eval(popup, `
+    window.addEventListener("beforeunload", (event) => {
+      event.preventDefault();
+      event.returnValue = "stay";
+    }); return true`));
+  press("ctrl+w");
+  await waitFor(async () => !(await tabLabels(window)).includes(popup), { what: "the pop-up's tab to close" });
+  await barBack(window, tab);
+  await waitFor(async () => !(await viewOf(window, popup)), { what: "the pop-up's view to go" });
+  assert.equal(await talvio.eval(tab, "return typeof window.player"), "object");
+  await staysUp(1000);
 });
 
 for (const key of ["ctrl+Tab", "ctrl+Page_Down", "ctrl+2"]) {

@@ -93,9 +93,20 @@ check "the installed binary names no folder of the build tree" bash -c '! grep -
 
 entry=/usr/share/applications/app.talvio.Talvio.desktop
 check "the desktop entry validates" desktop-file-validate "$entry"
-exec_command=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+# The value of KEY in GROUP of the desktop entry.
+entry_value() { awk -v group="[$1]" -v key="$2" '/^\[/ { in_group = ($0 == group) }
+  in_group && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }' "$entry"; }
+exec_command=$(entry_value "Desktop Entry" Exec | cut -d' ' -f1)
 check "the desktop entry starts the installed binary" \
   test "$(PATH=/usr/local/bin:/usr/bin:/bin command -v "$exec_command")" = /usr/bin/talvio
+check "the desktop entry takes addresses" test "$(entry_value "Desktop Entry" Exec)" = "talvio %U"
+check "the desktop entry lists its two actions" test "$(entry_value "Desktop Entry" Actions)" = "new-window;quick-prompt;"
+check "the action New browser window asks for one" \
+  test "$(entry_value "Desktop Action new-window" Name)|$(entry_value "Desktop Action new-window" Exec)" = \
+  "New browser window|talvio --new-window"
+check "the action Quick prompt asks for it" \
+  test "$(entry_value "Desktop Action quick-prompt" Name)|$(entry_value "Desktop Action quick-prompt" Exec)" = \
+  "Quick prompt|talvio --quick-prompt"
 icon=$(sed -n 's/^Icon=//p' "$entry")
 check "the desktop entry's icon is installed" test -f "/usr/share/icons/hicolor/48x48/apps/$icon.png"
 metainfo=/usr/share/metainfo/app.talvio.Talvio.metainfo.xml
@@ -104,6 +115,8 @@ check "the metainfo launches the desktop entry" \
   grep -qF "<launchable type=\"desktop-id\">$(basename "$entry")</launchable>" "$metainfo"
 check "the metainfo's release is this version" grep -qF "<release version=\"$version\"" "$metainfo"
 check "man -w talvio finds the compressed page" test "$(man -w talvio)" = /usr/share/man/man1/talvio.1.gz
+check "the man page lists every option" bash -c 'page=$(MANWIDTH=200 man talvio 2>/dev/null)
+  for option in --open --quick-prompt --new-window --help --version URL; do grep -qF -- "$option" <<<"$page" || exit 1; done'
 check "the copyright file is installed" test -s /usr/share/doc/talvio/copyright
 # The package has no maintainer scripts: the system's triggers do their work.
 icon_cache=/usr/share/icons/hicolor/icon-theme.cache

@@ -93,7 +93,7 @@ TEST(LocalScheme, EachShippedPageIsStrictExactlyWhenItHasNoInlineScript) {
     const bool strict = policy_of(file).find("script-src 'self'") != std::string::npos;
     EXPECT_EQ(strict, !has_inline) << file;
   }
-  EXPECT_EQ(pages, 4);
+  EXPECT_EQ(pages, 4);  // the dashboard, the top bar, the panel, the quick prompt
 }
 
 }  // namespace

@@ -86,11 +86,7 @@ TEST_F(ChromeTest, ATabShownWhileItsProcessIsEndedWakesOnceThatIsDoneWithoutWait
   settings.sleeps_when_unseen = [](const std::string&) { return true; };
   state.set_sleep_settings(settings);
   open_with_tabs("tool-x", 1);
-  fake.fire_window_event("tool-x", [] {
-    platform::WindowEvent event{platform::WindowEvent::Kind::SightChanged, {}, 1};
-    event.in_sight = false;
-    return event;
-  }());
+  ASSERT_TRUE(fake.minimize_window("tool-x"));
   fake.clear_calls();
   std::future_status woken = std::future_status::timeout;
   std::future<void> wake;  // a wake that waited ends once the sleep is over

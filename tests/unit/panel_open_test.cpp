@@ -36,10 +36,11 @@ TEST_F(PanelTest, FirstOpenBuildsTheHiddenPanelThenShowsItUnderTheCaller) {
   // A new panel reads kind and opener from its address: no event yet.
   EXPECT_TRUE(panel_events().empty());
   EXPECT_EQ(calls_of("move_physical").size(), 1u);
-  // Measured, made hidden, placed, then shown and focused: nothing else.
+  // Measured, looked for, made hidden, placed, then shown and focused:
+  // nothing else.
   EXPECT_EQ(fake.calls(), (std::vector<std::string>{
                               "scale_factor browser", "client_rect_physical browser", "monitor_rect_physical browser",
-                              "create_window panel", "add_web_view panel", "set_window_event_handler panel",
+                              "window_exists panel", "compositing", "create_window panel", "add_web_view panel", "set_window_event_handler panel",
                               "move_physical panel", "show_window panel", "focus_window panel"}));
 
   PanelRecord r = record();

@@ -69,6 +69,11 @@ const std::vector<Row> kTable = {
     {"compare_send", false, false, false, true},
     // Tile icons: the dashboard's pages only.
     {"fetch_icon", true, true, false, false},
+    // The tools the rows hold, told for `talvio --open`, and the quick
+    // prompt's key in the side bar: the dashboard's pages only.
+    {"set_dashboard_tools", true, true, false, false},
+    {"global_shortcut", true, true, false, false},
+    {"set_global_shortcut", true, true, false, false},
     // The quick prompt: shown from the dashboard, driven by its own page only.
     {"show_quick_prompt", true, true, false, false},
     {"read_quick_prompt", false, false, false, false, true},

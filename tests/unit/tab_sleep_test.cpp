@@ -99,10 +99,9 @@ class TabSleepTest : public ChromeTest {
     state.set_sleep_settings(settings);
   }
 
+  // Out of sight by minimising, back by restoring, as the person would.
   void sight(const std::string& window, bool in_sight) {
-    WindowEvent event{WindowEvent::Kind::SightChanged, {}, 1};
-    event.in_sight = in_sight;
-    fake.fire_window_event(window, event);
+    ASSERT_TRUE(in_sight ? fake.restore_window(window) : fake.minimize_window(window));
     state.wait_for_threads();
   }
 

@@ -122,9 +122,9 @@ TEST_F(WindowListTest, FocusWindowStopsAtTheFirstFailingStep) {
     std::vector<std::string> calls;
   };
   const std::vector<Case> cases = {
-      {"restore_window", {"restore_window tool-x"}},
-      {"show_window", {"restore_window tool-x", "show_window tool-x"}},
-      {"focus_window", {"restore_window tool-x", "show_window tool-x", "focus_window tool-x"}},
+      {"restore_window", {"window_exists tool-x", "restore_window tool-x"}},
+      {"show_window", {"window_exists tool-x", "restore_window tool-x", "show_window tool-x"}},
+      {"focus_window", {"window_exists tool-x", "restore_window tool-x", "show_window tool-x", "focus_window tool-x"}},
   };
   for (const auto& c : cases) {
     platform::FakeWindowSystem f;

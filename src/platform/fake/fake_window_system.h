@@ -1,9 +1,14 @@
 // An in-memory window system for unit tests: it keeps windows and web views
 // as plain records, writes down every operation it is asked for, and can be
-// told to fail any operation by name.
+// told to fail any operation by name. A failed operation gives its error;
+// one that has no error to give answers nothing (false, an empty list, no
+// file chosen, a handler not installed, a task never run). Showing, hiding,
+// minimising and restoring a window tell its handler when the person's sight
+// of it changed, as the real window system does.
 #pragma once
 
 #include <map>
+#include <set>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -65,7 +70,8 @@ class FakeWindowSystem : public WindowSystem {
   // middle of a caller's sequence of operations.
   void set_call_hook(std::function<void(const std::string&, const std::string&)> hook);
   void clear_failures();
-  // The operations asked for so far, as "operation label" lines.
+  // The operations asked for so far, as "operation label" lines (or the
+  // operation alone where it names nothing).
   std::vector<std::string> calls() const;
   void clear_calls();
 
@@ -114,6 +120,8 @@ class FakeWindowSystem : public WindowSystem {
   // The text last put on the clipboard.
   std::string clipboard_text() const;
   void set_pointer_monitor(std::optional<Rect> monitor);
+  // A view whose page is still loading (page_loading answers true).
+  void set_page_loading(const std::string& view_label, bool loading);
   // As when a page navigates away while a script runs: evaluate() never answers.
   void drop_evaluation_answers(bool drop);
   // Runs the tasks posted to the main loop so far.
@@ -182,6 +190,7 @@ class FakeWindowSystem : public WindowSystem {
                          const nlohmann::json& arguments,
                          std::function<void(Result<nlohmann::json>)> done) override;
   Status set_clipboard_text(const std::string& text) override;
+  Result<bool> page_loading(const std::string& label) override;
   Result<std::optional<Rect>> pointer_monitor_rect_physical() override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
@@ -197,6 +206,12 @@ class FakeWindowSystem : public WindowSystem {
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;
   bool compositing() override;
+  GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;
+  Status release_global_key() override;
+  // What the next grab answers (Grabbed by default), the key held, and a press of it.
+  void set_global_key_answer(GlobalKeyResult answer);
+  std::optional<GlobalKey> global_key() const;
+  bool press_global_key();
   void quit() override;
   bool quit_requested() const;
   void post_to_main(std::function<void()> task) override;
@@ -224,14 +239,30 @@ class FakeWindowSystem : public WindowSystem {
   // The view now shows `uri`; its handler `which` hears of it.
   void fire_address_change(const std::string& view_label, const std::string& uri,
                            AddressHandler WebViewOptions::*which);
-  // Records the call; answers the injected failure for it, if any.
-  Status enter(const std::string& operation, const std::string& label);
+  // Every operation of the interface goes through run: the caller's guards
+  // checked, the hook called, the call recorded, its injected failure
+  // answered; then `body` runs under the lock. on_window and on_view also
+  // find the record the operation is about.
+  template <typename T, typename Body>
+  Result<T> run(const std::string& operation, const std::string& label, Body&& body);
+  template <typename T, typename Body>
+  Result<T> on_window(const std::string& operation, const std::string& label, Body&& body);
+  template <typename T, typename Body>
+  Result<T> on_view(const std::string& operation, const std::string& label, Body&& body);
+  Status change_sight(const std::string& operation, const std::string& label,
+                      const std::function<void(Window&)>& change);
+  // run's steps: outside the lock, the guard check and the hook; under it,
+  // the record and the injected failure.
   void notify_call(const std::string& operation, const std::string& label);
+  Status enter(const std::string& operation, const std::string& label);
   Window* find_window(const std::string& label);
   View* find_view(const std::string& label);
   void remove_window(const std::string& label, WindowEventHandler& handler_out);
 
   mutable std::recursive_mutex mutex_;
+  GlobalKeyResult global_key_answer_ = GlobalKeyResult::Grabbed;
+  std::optional<GlobalKey> global_key_;
+  std::function<void()> global_key_pressed_;
   std::thread::id main_thread_;
   std::vector<std::string> order_;
   std::map<std::string, Window> windows_;
@@ -248,6 +279,7 @@ class FakeWindowSystem : public WindowSystem {
   bool drop_evaluation_answers_ = false;
   IsolatedEvaluator isolated_evaluator_;
   std::string clipboard_;
+  std::set<std::string> loading_views_;
   std::optional<Rect> pointer_monitor_{Rect{0, 0, 1920, 1080}};
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<FileDialog, FileChosen>> file_dialogs_;

@@ -4,7 +4,9 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 
 #include "platform/gtk/gtk_state.h"
 
@@ -13,6 +15,7 @@ namespace {
 
 GApplication* g_app = nullptr;  // only while this copy holds the name
 std::function<void()>* g_activate = nullptr;
+std::function<void(std::vector<std::string>, StartReply)>* g_command_line = nullptr;
 // What the notices' actions do: turn a site's notices off, show a finished tab.
 std::function<void(const std::string&, const std::string&)>* g_turn_off = nullptr;
 std::function<void(const std::string&, const std::string&)>* g_show_tab = nullptr;
@@ -42,6 +45,59 @@ void add_pair_action(GApplication* app, const char* name, PairHandler** handler)
 
 void activate_cb(GApplication*, gpointer) {
   if (g_activate && *g_activate) (*g_activate)();
+}
+
+struct PendingReply {
+  GApplicationCommandLine* command_line;  // owned: the caller is answered when it goes
+  int status;
+  std::string message;
+};
+
+gboolean send_reply_cb(gpointer data) {
+  auto* pending = static_cast<PendingReply*>(data);
+  if (!pending->message.empty()) {
+    g_application_command_line_printerr(pending->command_line, "%s", pending->message.c_str());
+  }
+  g_application_command_line_set_exit_status(pending->command_line, pending->status);
+  g_object_unref(pending->command_line);
+  delete pending;
+  return G_SOURCE_REMOVE;
+}
+
+std::vector<std::string> arguments_of(GApplicationCommandLine* command_line) {
+  int argc = 0;
+  gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+  std::vector<std::string> out;
+  for (int i = 1; i < argc; ++i) out.emplace_back(argv[i]);
+  g_strfreev(argv);
+  return out;
+}
+
+// The caller waits until the command line object is released: it is kept
+// until the handler's reply, which may come from a worker.
+int command_line_cb(GApplication*, GApplicationCommandLine* command_line, gpointer) {
+  if (!g_command_line || !*g_command_line) {
+    if (g_activate && *g_activate) (*g_activate)();
+    return 0;
+  }
+  g_object_ref(command_line);
+  auto answered = std::make_shared<std::atomic<bool>>(false);
+  (*g_command_line)(arguments_of(command_line), [command_line, answered](int status, const std::string& message) {
+    if (answered->exchange(true)) return;
+    g_main_context_invoke(nullptr, send_reply_cb, new PendingReply{command_line, status, message});
+  });
+  return 0;
+}
+
+// Hands the arguments to the running copy and waits for its answer.
+int hand_over(GApplication* app, const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  std::string name = "talvio";
+  argv.push_back(name.data());
+  std::vector<std::string> copies = arguments;
+  for (auto& each : copies) argv.push_back(each.data());
+  argv.push_back(nullptr);
+  return g_application_run(app, static_cast<int>(argv.size() - 1), argv.data());
 }
 
 bool name_present(GDBusConnection* bus, const char* method, const char* name) {
@@ -93,39 +149,43 @@ bool body_reads_markup(GDBusConnection* bus) {
 
 }  // namespace
 
-InstanceRole claim_single_instance(const std::string& application_id) {
+InstanceClaim claim_single_instance(const std::string& application_id, const std::vector<std::string>& arguments) {
   if (!session_bus_reachable()) {
     std::fprintf(stderr, "talvio: no session bus is reachable; running without the one-copy check\n");
-    return InstanceRole::Primary;
+    return {};
   }
   if (!g_application_id_is_valid(application_id.c_str())) {
     std::fprintf(stderr, "talvio: '%s' is not a valid application id; running without the one-copy check\n",
                  application_id.c_str());
-    return InstanceRole::Primary;
+    return {};
   }
-  GApplication* app = g_application_new(application_id.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  GApplication* app = g_application_new(application_id.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
   GError* error = nullptr;
   if (!g_application_register(app, nullptr, &error)) {
     std::fprintf(stderr, "talvio: cannot register on the session bus (%s); running without the one-copy check\n",
                  error ? error->message : "unknown error");
     g_clear_error(&error);
     g_object_unref(app);
-    return InstanceRole::Primary;
+    return {};
   }
   if (g_application_get_is_remote(app)) {
-    g_application_activate(app);
-    if (GDBusConnection* bus = g_application_get_dbus_connection(app)) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    }
+    const int status = hand_over(app, arguments);
     g_object_unref(app);
-    return InstanceRole::Secondary;
+    return {InstanceRole::Secondary, status};
   }
   g_signal_connect(app, "activate", G_CALLBACK(activate_cb), nullptr);
+  g_signal_connect(app, "command-line", G_CALLBACK(command_line_cb), nullptr);
   add_pair_action(app, kTurnOffAction, &g_turn_off);
   add_pair_action(app, kShowTabAction, &g_show_tab);
   g_application_set_default(app);
   g_app = app;
-  return InstanceRole::Primary;
+  return {};
+}
+
+void set_command_line_handler(std::function<void(std::vector<std::string>, StartReply)> handler) {
+  delete g_command_line;
+  using Handler = std::function<void(std::vector<std::string>, StartReply)>;
+  g_command_line = handler ? new Handler(std::move(handler)) : nullptr;
 }
 
 void set_activate_handler(std::function<void()> handler) {
@@ -141,6 +201,8 @@ void release_single_instance() {
   }
   delete g_activate;
   g_activate = nullptr;
+  delete g_command_line;
+  g_command_line = nullptr;
   delete g_turn_off;
   g_turn_off = nullptr;
   delete g_show_tab;

@@ -5,18 +5,32 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace talvio::platform::gtk {
 
 enum class InstanceRole {
   Primary,    // this process runs the program
-  Secondary,  // another copy runs; it has been asked to come forward
+  Secondary,  // another copy runs; it has been handed the arguments and has answered
+};
+
+struct InstanceClaim {
+  InstanceRole role = InstanceRole::Primary;
+  int exit_status = 0;  // for Secondary: the running copy's answer
 };
 
 // Claims `application_id` on the session bus. When another process holds it,
-// that process is activated and Secondary is returned. Without a session bus
-// the program runs as a copy of its own (one line on stderr says so).
-InstanceRole claim_single_instance(const std::string& application_id);
+// that process is handed `arguments` (after the program's name), its answer's
+// lines go to this process's standard error, and Secondary is returned with
+// its exit status. Without a session bus the program runs as a copy of its
+// own (one line on stderr says so).
+InstanceClaim claim_single_instance(const std::string& application_id, const std::vector<std::string>& arguments);
+
+// Answers a later start once, from any thread: its exit status and the
+// lines it prints on standard error.
+using StartReply = std::function<void(int status, const std::string& message)>;
+// Runs on the main loop each time a later start hands this copy its arguments.
+void set_command_line_handler(std::function<void(std::vector<std::string> arguments, StartReply reply)> handler);
 // Runs on the main loop each time a later start activates this copy.
 void set_activate_handler(std::function<void()> handler);
 // Releases the application at exit.

@@ -57,6 +57,28 @@ WebKitContextMenuItem* open_link_item(ViewRecord& record, const char* uri) {
   return item;
 }
 
+// The selection is read from a world of the program's own, so a page that
+// replaced its getSelection() cannot hand over other text.
+constexpr const char* kSelectionWorld = "talvio-selection";
+constexpr const char* kReadSelection = "return String(document.getSelection() || '');";
+
+void ask_about_cb(GSimpleAction*, GVariant*, gpointer data) {
+  auto* record = static_cast<ViewRecord*>(data);
+  GtkWindowSystem::State* state = record->state;
+  evaluate_now(*state, record->label, kReadSelection, [state](Result<nlohmann::json> selection) {
+    if (!selection || !selection->is_string() || !state->ask_about.ask) return;
+    state->ask_about.ask(selection->get<std::string>());
+  }, kSelectionWorld, nullptr);
+}
+
+WebKitContextMenuItem* ask_about_item(ViewRecord& record, const std::string& label) {
+  GSimpleAction* action = g_simple_action_new("ask-about-selection", nullptr);
+  g_signal_connect(action, "activate", G_CALLBACK(ask_about_cb), &record);
+  WebKitContextMenuItem* item = webkit_context_menu_item_new_from_gaction(G_ACTION(action), label.c_str(), nullptr);
+  g_object_unref(action);
+  return item;
+}
+
 // Drops what the page may not offer, and separators left at an end or twice.
 void filter(WebKitContextMenu* menu, bool site_view) {
   GList* items = g_list_copy(webkit_context_menu_get_items(menu));
@@ -119,6 +141,13 @@ gboolean context_menu_cb(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
     }
   }
   relabel_copy_link(menu);
+  const AskAboutHooks& ask = record->state->ask_about;
+  if (site_view && webkit_hit_test_result_context_is_selection(hit) && ask.label && ask.ask) {
+    if (webkit_context_menu_get_n_items(menu) > 0) {
+      webkit_context_menu_prepend(menu, webkit_context_menu_item_new_separator());
+    }
+    webkit_context_menu_prepend(menu, ask_about_item(*record, ask.label()));
+  }
   if (record->state->context_menu_observer) record->state->context_menu_observer(record->label, entry_labels(menu));
   return webkit_context_menu_get_n_items(menu) == 0;  // nothing left: no menu
 }
@@ -127,6 +156,13 @@ gboolean context_menu_cb(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, Web
 
 void connect_context_menu(ViewRecord& record) {
   g_signal_connect(record.view, "context-menu", G_CALLBACK(context_menu_cb), &record);
+}
+
+void GtkWindowSystem::set_ask_about_hooks(AskAboutHooks hooks) {
+  on_main<bool>([&] {
+    state_->ask_about = std::move(hooks);
+    return true;
+  });
 }
 
 void GtkWindowSystem::set_context_menu_observer(ContextMenuObserver observer) {

@@ -1,11 +1,12 @@
-// Scripts in a world of their own, the clipboard, and where the pointer is.
+// Scripts in a world of their own, whether a page is loading, the clipboard,
+// and where the pointer is.
 #include "platform/gtk/gtk_state.h"
 
 namespace talvio::platform::gtk {
 namespace {
 
-// A JSON object's members as an a{sv}: strings, booleans and numbers only,
-// which is all a page script's parameters need.
+// A JSON object's members as an a{sv}: strings and numbers only, which is all
+// a page script's parameters need (the engine takes no booleans).
 Result<GVariant*> arguments_variant(const nlohmann::json& arguments) {
   if (!arguments.is_object()) return fail("script arguments must be an object");
   GVariantBuilder builder;
@@ -15,13 +16,11 @@ Result<GVariant*> arguments_variant(const nlohmann::json& arguments) {
     if (value.is_string()) {
       const auto& text = value.get_ref<const std::string&>();
       member = g_variant_new_string(text.c_str());
-    } else if (value.is_boolean()) {
-      member = g_variant_new_boolean(value.get<bool>());
     } else if (value.is_number()) {
       member = g_variant_new_double(value.get<double>());
     } else {
       g_variant_builder_clear(&builder);
-      return fail("script argument '" + name + "' is not a string, number or boolean");
+      return fail("script argument '" + name + "' is not a string or a number");
     }
     g_variant_builder_add(&builder, "{sv}", name.c_str(), member);
   }
@@ -49,6 +48,14 @@ void GtkWindowSystem::evaluate_isolated(const std::string& label, const std::str
   };
   if (on_main_thread()) return run();
   post_to_main(std::move(run));
+}
+
+Result<bool> GtkWindowSystem::page_loading(const std::string& label) {
+  return on_main<Result<bool>>([&]() -> Result<bool> {
+    ViewRecord* view = state_->find_view(label);
+    if (!view) return no_view(label);
+    return view_away(*view) || !view->view || webkit_web_view_is_loading(view->view);
+  });
 }
 
 Status GtkWindowSystem::set_clipboard_text(const std::string& text) {

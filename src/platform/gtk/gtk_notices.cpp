@@ -9,7 +9,7 @@ namespace {
 gboolean show_notification_cb(WebKitWebView*, WebKitNotification* notification, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
   auto& state = *record->state;
-  if (record->local || record->closing || !state.notice_handler) return TRUE;  // shown nowhere
+  if (record->local || !reports_page(record->phase) || !state.notice_handler) return TRUE;  // shown nowhere
   SiteNoticeShown notice;
   notice.origin = origin_of_uri(record->committed_uri);
   notice.profile_folder = record->options.profile_folder.value_or(state.options.default_profile_folder);

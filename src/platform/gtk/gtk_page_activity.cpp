@@ -55,7 +55,7 @@ for (const el of document.querySelectorAll('button, [role="button"]')) {
 return { inputs: counts.inputs, text: counts.text, stop };)JS";
 
 void signal_page(ViewRecord& record, const PageSignal& signal) {
-  if (record.closing || !record.options.on_page_signal) return;
+  if (!reports_page(record.phase) || !record.options.on_page_signal) return;
   record.options.on_page_signal(signal);
 }
 

@@ -32,32 +32,21 @@ WebProcessEnd end_of(WebKitWebProcessTerminationReason reason) {
 // Our own pages always come back: a window has no controls but its top bar.
 // Their own page is loaded, never anything else; a process that keeps ending
 // waits a while first (platform/recovery.h).
-struct PendingReload {
-  GtkWindowSystem::State* state;
-  std::string label;
-  std::string uri;
-};
-
-gboolean reload_local_page_cb(gpointer data) {
-  std::unique_ptr<PendingReload> pending(static_cast<PendingReload*>(data));
-  if (ViewRecord* record = pending->state->find_view(pending->label)) {
-    webkit_web_view_load_uri(record->view, pending->uri.c_str());
-  }
-  return G_SOURCE_REMOVE;
-}
-
 void recover_local_page(ViewRecord& record, WebProcessEnd why) {
   const auto pause = record.recovery.pause_after_end(LocalRecovery::Clock::now());
   std::string uri = is_local_uri(record.committed_uri) ? record.committed_uri : local_page_uri(record.options.page.value);
   g_printerr("talvio: the web process of %s %s; loading its page again in %lld ms\n", record.label.c_str(),
              web_process_end_text(why), static_cast<long long>(pause.count()));
-  g_timeout_add(static_cast<guint>(pause.count()), reload_local_page_cb,
-                new PendingReload{record.state, record.label, std::move(uri)});
+  post_work(
+      [state = record.state, label = record.label, uri = std::move(uri)] {
+        if (ViewRecord* record = state->find_view(label)) webkit_web_view_load_uri(record->view, uri.c_str());
+      },
+      static_cast<guint>(pause.count()));
 }
 
 void web_process_terminated_cb(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
-  if (record->closing) return;  // ended on purpose on its way out
+  if (!reports_page(record->phase)) return step_view(*record, ViewStep::EngineDone);  // on its way out
   const WebProcessEnd why = end_of(reason);
   if (why == WebProcessEnd::MemoryLimit) {
     g_printerr("talvio: the page in %s used more memory than allowed; its web process was ended\n",

@@ -23,17 +23,18 @@ void failed_to_find_cb(WebKitFindController*, gpointer data) {
   answer_find(*static_cast<ViewRecord*>(data), FindOutcome{0});
 }
 
+void page_full_screen(ViewRecord& record, bool entered) {
+  step_view(record, entered ? ViewStep::PageEnteredFullScreen : ViewStep::PageLeftFullScreen);
+  if (reports_page(record.phase) && record.options.on_full_screen) record.options.on_full_screen(entered);
+}
+
 gboolean enter_full_screen_cb(WebKitWebView*, gpointer data) {
-  auto* record = static_cast<ViewRecord*>(data);
-  record->page_full_screen = record->been_full_screen = true;
-  if (!record->closing && record->options.on_full_screen) record->options.on_full_screen(true);
+  page_full_screen(*static_cast<ViewRecord*>(data), true);
   return FALSE;  // the engine fills the screen with the window
 }
 
 gboolean leave_full_screen_cb(WebKitWebView*, gpointer data) {
-  auto* record = static_cast<ViewRecord*>(data);
-  record->page_full_screen = false;
-  if (!record->closing && record->options.on_full_screen) record->options.on_full_screen(false);
+  page_full_screen(*static_cast<ViewRecord*>(data), false);
   return FALSE;
 }
 

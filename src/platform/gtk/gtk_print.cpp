@@ -141,7 +141,7 @@ void ask_to_print(ViewRecord& record, bool by_person) {
 
 gboolean print_cb(WebKitWebView*, WebKitPrintOperation*, gpointer data) {
   auto* record = static_cast<ViewRecord*>(data);
-  if (!record->closing) ask_to_print(*record, false);
+  if (reports_page(record->phase)) ask_to_print(*record, false);
   return TRUE;  // never the engine's own dialog
 }
 

@@ -66,6 +66,14 @@ using SiteNoticeHandler = std::function<void(const SiteNoticeShown& notice)>;
 // The entries of a context menu as shown ("-" for a separator), for tests.
 using ContextMenuObserver = std::function<void(const std::string& view_label, const std::vector<std::string>& entries)>;
 
+// A site view's context menu over selected text offers to ask a tool about
+// it: `label` names the entry (asked each time the menu opens), `ask` gets
+// the selection as the page's own text, read where its scripts cannot meddle.
+struct AskAboutHooks {
+  std::function<std::string()> label;
+  std::function<void(const std::string& selection)> ask;
+};
+
 // The person's answer in the permission dialog; `unanswered`: the dialog
 // went with its tab or window first.
 using PermissionDialogDone = std::function<void(bool allow, bool remember, bool unanswered)>;

@@ -15,6 +15,7 @@
 #include "platform/gtk/gtk_window_system.h"
 #include "common/guarded.h"
 #include "platform/recovery.h"
+#include "platform/view_life.h"
 
 namespace talvio::platform::gtk {
 
@@ -48,6 +49,19 @@ struct WindowRecord {
 };
 
 struct Evaluation;
+struct ViewRecord;
+
+// A wait, looked at every kFullScreenCheckMs, for a page's full screen and
+// its window's to have been over for a while, at most until a deadline.
+inline constexpr guint kFullScreenCheckMs = 100;
+struct FullScreenSettling {
+  gint64 settle_us = 0;
+  gint64 deadline = 0;
+  gint64 over_since = 0;  // when the page and its window were first seen out of full screen
+  static FullScreenSettling from_now(gint64 settle_us, gint64 longest_us);
+  // Whether the wait is over at this look: settled, or out of time.
+  bool done(const ViewRecord& record);
+};
 
 struct ViewRecord {
   GtkWindowSystem::State* state = nullptr;
@@ -88,25 +102,19 @@ struct ViewRecord {
   std::vector<std::string> drag_uris;
   std::string drag_text;
   bool holds_profile = false;  // counted among its profile's users
-  // The page's own full screen now, and whether it ever had one: the engine
-  // may still be finishing one on this view after the page says it left.
-  bool page_full_screen = false;
-  bool been_full_screen = false;
+  // Where the view is in its life, and so what it may still do
+  // (platform/view_life.h; gtk_view_life.cpp carries it out).
+  ViewPhase phase = ViewPhase::Plain;
+  FullScreenSettling hide_settling;  // while hiding(phase)
   // Views whose pages share one web process; 0 is the local pages' process.
   unsigned process_group = 0;
-  bool closing = false;  // on its way out: nothing of its page is reported any more
   // The person's last click or key press in the view, and its number among
   // the presses in every view (gtk_print.cpp).
   gint64 last_input_us = 0;
   guint32 last_input_event_time = 0;
   uint64_t input_serial = 0;
-  // Hidden while its page was in full screen: shown, but gone for the person,
-  // until the engine has finished (gtk_view_hide.cpp). The ticket tells the
-  // latest such hiding from earlier ones.
-  bool out_of_the_way = false;
-  unsigned hide_ticket = 0;
-  // A site view put away (gtk_view_sleep.cpp): `view` is null, a stand-in
-  // widget holds its place, and this is what brings the page back.
+  // What a site view put away keeps (gtk_view_sleep.cpp): `view` is null, a
+  // stand-in widget holds its place, and this is what brings the page back.
   struct Away {
     GtkWidget* stand_in = nullptr;
     WebKitWebViewSessionState* session = nullptr;
@@ -149,6 +157,7 @@ struct GtkWindowSystem::State {
   SiteNoticeHandler notice_handler;
   SignInHooks sign_in_hooks;
   ContextMenuObserver context_menu_observer;
+  AskAboutHooks ask_about;
   PrintHooks print_hooks;
   std::deque<std::unique_ptr<PrintDialogRecord>> print_dialogs;  // oldest first
   bool sandbox = false;
@@ -229,7 +238,7 @@ Status put_view_away(ViewRecord& record);
 // What a view put away loads when it comes back.
 enum class ComeBackTo { Current, Back, Forward, Nothing };
 void bring_view_back(ViewRecord& record, ComeBackTo to);
-inline bool view_away(const ViewRecord& record) { return record.away != nullptr; }
+inline bool view_away(const ViewRecord& record) { return record.phase == ViewPhase::Away; }
 // The widget that holds the view's place: the engine view or its stand-in.
 GtkWidget* widget_of(const ViewRecord& record);
 inline Error page_away(const std::string& label) { return fail("the page in '" + label + "' is asleep"); }
@@ -269,36 +278,19 @@ void close_print_dialog(ViewRecord& record);
 // (gtk_popups.cpp); null when the handler refuses.
 GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action);
 
-// Hiding and showing views (gtk_view_hide.cpp). A view whose page is in full
-// screen is not hidden at once: the engine could not finish on it.
-void hide_view(ViewRecord& record);
-void show_view(ViewRecord& record);
-// Shown, and not merely out of the way.
+// A view's life (gtk_view_life.cpp; what each phase may do and where each
+// step leads is decided in platform/view_life.h): hides, shows, full screen,
+// put away and back, closes. Takes `step` and does the work it calls for;
+// the record may be gone afterwards.
+void step_view(ViewRecord& record, ViewStep step);
+// The engine's answers a closing view waits for.
+void connect_view_life(ViewRecord& record);
+// Shown, and not merely drawn see-through.
 bool shown_to_the_person(const ViewRecord& record);
-// Gone for the person, yet drawn: see-through, insensitive, passing the
-// pointer through; and back to ordinary.
-void put_out_of_the_way(ViewRecord& record);
-void bring_into_the_way(ViewRecord& record);
-// A wait, looked at every kFullScreenCheckMs, for a page's full screen and
-// its window's to have been over for a while, at most until a deadline.
-inline constexpr guint kFullScreenCheckMs = 100;
-struct FullScreenSettling {
-  gint64 settle_us = 0;
-  gint64 deadline = 0;
-  gint64 over_since = 0;  // when the page and its window were first seen out of full screen
-  static FullScreenSettling from_now(gint64 settle_us, gint64 longest_us);
-  // Whether the wait is over at this look: settled, or out of time.
-  bool done(const ViewRecord& record);
-};
-
-// Closing views (gtk_view_close.cpp). The engine may still need a view
-// whose page has been in full screen, and reaching for it once it is gone
-// ends the program. Such a view's web process ends first and the view goes
-// at once; when other pages share that process, the view goes a little
-// later (bounded), see-through and out of the way meanwhile.
-void close_engine_view(ViewRecord& record);
 // Before a window's views go with it.
 void settle_views_of_window(WindowRecord& window);
+// The window left or entered full screen.
+void window_full_screen_changed(WindowRecord& window);
 
 // Web views (gtk_web_views.cpp).
 // Makes the engine view of `record` and connects its signals; `related`: a
@@ -327,6 +319,18 @@ T GtkWindowSystem::on_main(std::function<T()> fn, const char* call) {
   auto future = answer->get_future();
   post_to_main([answer, fn = std::move(fn)] { answer->set_value(fn()); });
   return future.get();
+}
+
+// Work for the main loop, from any thread: `work` runs there after
+// `delay_ms` (0: as soon as the loop is idle); repeat_work runs it again
+// every `every_ms` for as long as it answers true.
+void post_work(std::function<void()> work, guint delay_ms = 0, gint priority = G_PRIORITY_DEFAULT);
+void repeat_work(guint every_ms, std::function<bool()> work, gint priority = G_PRIORITY_DEFAULT);
+// An engine view kept alive for work posted about it, so that no later view
+// made at the same address can pass for it.
+using HeldView = std::shared_ptr<WebKitWebView>;
+inline HeldView hold_view(WebKitWebView* view) {
+  return HeldView(WEBKIT_WEB_VIEW(g_object_ref(view)), [](WebKitWebView* held) { g_object_unref(held); });
 }
 
 inline Error no_window(const std::string& label) { return fail("no window labelled '" + label + "'"); }

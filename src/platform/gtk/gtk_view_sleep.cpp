@@ -73,7 +73,7 @@ GtkWidget* widget_of(const ViewRecord& record) {
 
 Status put_view_away(ViewRecord& record) {
   if (record.local) return fail("local pages share their web process");
-  if (view_away(record)) return {};
+  if (!next_phase(record.phase, ViewStep::PutAway)) return {};  // away already, or on its way out
   WindowRecord* window = record.state->find_window(record.window_label);
   if (!window) return no_window(record.window_label);
   WebKitWebView* view = record.view;
@@ -94,6 +94,7 @@ Status put_view_away(ViewRecord& record) {
   webkit_web_view_terminate_web_process(view);
   record.view = nullptr;
   record.away = std::move(away);
+  step_view(record, ViewStep::PutAway);
   gtk_widget_destroy(widget);
   if (record.holds_profile) {
     record.holds_profile = false;
@@ -108,6 +109,7 @@ void bring_view_back(ViewRecord& record, ComeBackTo to) {
   WindowRecord* window = record.state->find_window(record.window_label);
   if (!window) return;
   std::unique_ptr<ViewRecord::Away> away = std::move(record.away);
+  step_view(record, ViewStep::BroughtBack);
   GtkWidget* widget = GTK_WIDGET(make_engine_view(record, nullptr));
   webkit_web_view_restore_session_state(record.view, away->session);
   webkit_web_view_set_zoom_level(record.view, away->zoom);

@@ -64,16 +64,7 @@ gboolean bridge_message_cb(WebKitUserContentManager*, JSCValue* value, WebKitScr
   call.navigation_pending = record->navigation_pending;
   auto system_post = [pending](BridgeOutcome outcome) {
     // Called once, from any thread: hand the answer to the main loop.
-    auto* task = new std::pair<PendingReply*, BridgeOutcome>(pending, std::move(outcome));
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer data) -> gboolean {
-          auto* task = static_cast<std::pair<PendingReply*, BridgeOutcome>*>(data);
-          settle(task->first, task->second);
-          delete task;
-          return G_SOURCE_REMOVE;
-        },
-        task, nullptr);
+    post_work([pending, outcome = std::move(outcome)] { settle(pending, outcome); });
   };
   state.bridge(call, system_post);
   return TRUE;
@@ -306,7 +297,6 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   WebKitWebContext* context = context_for_profile(state, record.profile_folder);
   retain_profile(state, record.profile_folder);
   record.process_group = process_group_of(state, record, related);
-  record.page_full_screen = record.been_full_screen = false;  // a new engine view has had none
   record.holds_profile = true;
   WebKitSettings* settings = make_settings(state, options);
   WebKitUserContentManager* manager =
@@ -339,6 +329,7 @@ WebKitWebView* make_engine_view(ViewRecord& record, WebKitWebView* related) {
   connect_history(record);
   connect_site_notices(record);
   connect_page_tools(record);
+  connect_view_life(record);
   connect_print(record);
   connect_page_life(record);
   connect_context_menu(record);

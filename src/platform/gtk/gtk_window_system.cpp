@@ -9,12 +9,11 @@
 namespace talvio::platform::gtk {
 namespace {
 
-gboolean run_task_cb(gpointer data) {
-  (*static_cast<std::function<void()>*>(data))();
-  return G_SOURCE_REMOVE;
+gboolean run_work_cb(gpointer data) {
+  return (*static_cast<std::function<bool()>*>(data))() ? G_SOURCE_CONTINUE : G_SOURCE_REMOVE;
 }
 
-void delete_task(gpointer data) { delete static_cast<std::function<void()>*>(data); }
+void free_work(gpointer data) { delete static_cast<std::function<bool()>*>(data); }
 
 void set_default_icon() {
   GError* error = nullptr;
@@ -29,6 +28,19 @@ void set_default_icon() {
 }
 
 }  // namespace
+
+void repeat_work(guint every_ms, std::function<bool()> work, gint priority) {
+  auto* held = new std::function<bool()>(std::move(work));
+  if (every_ms == 0) {
+    g_idle_add_full(priority, run_work_cb, held, free_work);
+  } else {
+    g_timeout_add_full(priority, every_ms, run_work_cb, held, free_work);
+  }
+}
+
+void post_work(std::function<void()> work, guint delay_ms, gint priority) {
+  repeat_work(delay_ms, [work = std::move(work)] { return work(), false; }, priority);
+}
 
 WindowRecord* GtkWindowSystem::State::find_window(const std::string& label) {
   auto it = windows.find(label);
@@ -91,7 +103,7 @@ bool GtkWindowSystem::pump_until(const std::function<bool()>& done, int timeout_
 void GtkWindowSystem::post_to_main(std::function<void()> task) {
   // Whoever posts from a worker usually waits for the answer next.
   if (!on_main_thread()) held_guards::expect_none("post_to_main");
-  g_idle_add_full(G_PRIORITY_DEFAULT, run_task_cb, new std::function<void()>(std::move(task)), delete_task);
+  post_work(std::move(task));
 }
 
 bool GtkWindowSystem::on_main_thread() const { return std::this_thread::get_id() == state_->main_thread; }
@@ -170,11 +182,11 @@ Result<std::string> GtkWindowSystem::window_of_web_view(const std::string& label
 
 
 Status GtkWindowSystem::show_web_view(const std::string& label) {
-  return ON_VIEW(label, show_view(*view));
+  return ON_VIEW(label, step_view(*view, ViewStep::ShowAsked));
 }
 
 Status GtkWindowSystem::hide_web_view(const std::string& label) {
-  return ON_VIEW(label, hide_view(*view));
+  return ON_VIEW(label, step_view(*view, ViewStep::HideAsked));
 }
 
 Status GtkWindowSystem::focus_web_view(const std::string& label) {
@@ -192,7 +204,7 @@ Status GtkWindowSystem::set_web_view_bounds(const std::string& label, Rect bound
 Status GtkWindowSystem::destroy_web_view(const std::string& label) {
   return ON_VIEW(label, {
     close_print_dialog(*view);
-    close_engine_view(*view);
+    step_view(*view, ViewStep::CloseAsked);
   });
 }
 

@@ -109,6 +109,7 @@ class GtkWindowSystem : public WindowSystem {
                          const nlohmann::json& arguments,
                          std::function<void(Result<nlohmann::json>)> done) override;
   Status set_clipboard_text(const std::string& text) override;
+  Result<bool> page_loading(const std::string& label) override;
   Result<std::optional<Rect>> pointer_monitor_rect_physical() override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
@@ -126,6 +127,8 @@ class GtkWindowSystem : public WindowSystem {
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;  // gtk_image_fetch.cpp
   bool compositing() override;
+  GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;  // gtk_global_key.cpp
+  Status release_global_key() override;
   void quit() override;
   void post_to_main(std::function<void()> task) override;
   bool on_main_thread() const override;
@@ -140,6 +143,7 @@ class GtkWindowSystem : public WindowSystem {
   // Notices site pages show (gtk_notices.cpp); without a handler none is shown.
   void set_site_notice_handler(SiteNoticeHandler handler);
   void set_context_menu_observer(ContextMenuObserver observer);
+  void set_ask_about_hooks(AskAboutHooks hooks);
   // The dialog goes with the asking view (and its window) and passes the
   // window's shortcut keys on to it, as does the sign-in dialog.
   void ask_permission(const std::string& window_label, const std::string& view_label, const std::string& message,

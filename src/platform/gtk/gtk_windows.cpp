@@ -30,13 +30,13 @@ void overlay_allocated_cb(GtkWidget*, GdkRectangle* allocation, gpointer data) {
   if (window->handler) window->handler({WindowEvent::Kind::Resized, size, window->last_scale});
   // Bounds the handler set while the overlay was being allocated count only
   // from its next allocation: ask for one before the next frame.
-  g_idle_add_full(
-      G_PRIORITY_HIGH_IDLE,
-      [](gpointer overlay) -> gboolean {
-        gtk_widget_queue_allocate(GTK_WIDGET(overlay));
-        return G_SOURCE_REMOVE;
+  GtkWidget* overlay = GTK_WIDGET(g_object_ref(window->overlay));
+  post_work(
+      [overlay] {
+        gtk_widget_queue_allocate(overlay);
+        g_object_unref(overlay);
       },
-      g_object_ref(window->overlay), g_object_unref);
+      0, G_PRIORITY_HIGH_IDLE);
 }
 
 void scale_changed_cb(GtkWidget* widget, GParamSpec*, gpointer data) {
@@ -102,6 +102,7 @@ gboolean window_state_cb(GtkWidget*, GdkEventWindowState* event, gpointer data) 
   const bool was_fullscreen = window->fullscreen;
   window->fullscreen = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
   update_resize_edges(*window);
+  if (window->fullscreen != was_fullscreen) window_full_screen_changed(*window);
   if (window->fullscreen != was_fullscreen && window->handler) {
     WindowEvent changed{WindowEvent::Kind::FullScreenChanged, window->last_size, window->last_scale};
     changed.fullscreen = window->fullscreen;

@@ -53,7 +53,7 @@ async function pointOf(talvio, windowLabel, viewLabel, x, y) {
   const w = await talvio.window(windowLabel);
   const view = (await talvio.views(windowLabel)).find((v) => v.label === viewLabel);
   const at = [w.x + view.x + x, w.y + view.y + y];
-  return { at, beside: besideView(w, view, at[0]) };
+  return { at, beside: besideView(w, view, at[0]), window: w, view };
 }
 
 // Clicks at once, wherever the pointer lands, for a test that clicks again
@@ -74,11 +74,15 @@ async function clickInNow(talvio, windowLabel, viewLabel, x, y, button = 1) {
 async function clickIn(talvio, windowLabel, viewLabel, x, y, button = 1) {
   await talvio.eval(viewLabel, pointerSeen(true));
   await waitFor(async () => {
-    const { at, beside } = await pointOf(talvio, windowLabel, viewLabel, x, y);
+    const { at, beside, window, view } = await pointOf(talvio, windowLabel, viewLabel, x, y);
     // Moved even when the pointer is at the point already.
     xdotool("mousemove", ...(beside || [at[0] + 1, at[1]]));
     xdotool("mousemove", ...at);
-    return talvio.eval(viewLabel, pointerSeen(false));
+    if (await talvio.eval(viewLabel, pointerSeen(false))) return true;
+    // Said if it times out: where the pointer went, and what was there.
+    const page = await talvio.eval(viewLabel, "return [document.visibilityState, document.hasFocus(), location.href]");
+    throw new Error(`pointer at ${at} (X says ${xdotool("getmouselocation").trim()}); window ${JSON.stringify(window)}; ` +
+                    `view ${JSON.stringify(view)}; page ${JSON.stringify(page)}`);
   }, { what: `the pointer over ${viewLabel} (is another window over it?)`, interval: 100 });
   xdotool("click", button);
 }

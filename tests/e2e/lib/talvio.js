@@ -231,12 +231,13 @@ async function endProcesses(pids, marker, { grace = 3000 } = {}) {
 // Outside requests go to a recording proxy that refuses them (`talvio.proxy`);
 // `proxy: { direct: "" }` sends even 127.0.0.1 there. `env` wins over both.
 // `binary`: another build than TALVIO_BINARY (a benchmark's "before").
-async function launch({ env = {}, proxy: proxyOptions = {}, binary = BINARY } = {}) {
+// args: the program's arguments (a start that asks for something at once).
+async function launch({ env = {}, proxy: proxyOptions = {}, binary = BINARY, args = [] } = {}) {
   if (!binary) throw new Error("TALVIO_BINARY is not set");
   const proxy = await startRecordingProxy();
   const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-run-"));
   const socketPath = path.join(folder, "control.sock");
-  const child = spawn(binary, [], {
+  const child = spawn(binary, args, {
     env: {
       ...process.env, ...proxyEnvironment(proxy, proxyOptions),
       XDG_DATA_HOME: path.join(folder, "data"), TALVIO_TEST_SOCKET: socketPath, ...env,
@@ -261,4 +262,22 @@ async function launch({ env = {}, proxy: proxyOptions = {}, binary = BINARY } = 
   return talvio;
 }
 
-module.exports = { launch, waitFor, processTree, endProcesses };
+// Starts the program again on data folder `dataHome` with `args`, as a person
+// would from a terminal, while a copy runs there; resolves with how it ended
+// and what it printed.
+function startAgain(dataHome, args = [], { binary = BINARY, env = {} } = {}) {
+  const child = spawn(binary, args, {
+    env: { ...process.env, XDG_DATA_HOME: dataHome, TALVIO_TEST_SOCKET: "", ...env },
+    stdio: ["ignore", "pipe", "pipe"],
+  });
+  const out = { stdout: "", stderr: "" };
+  child.stdout.on("data", (chunk) => (out.stdout += chunk));
+  child.stderr.on("data", (chunk) => (out.stderr += chunk));
+  const timer = setTimeout(() => child.kill("SIGKILL"), 60000);
+  return new Promise((resolve) => child.once("close", (code, signal) => {
+    clearTimeout(timer);
+    resolve({ code, signal, ...out });
+  }));
+}
+
+module.exports = { launch, startAgain, waitFor, processTree, endProcesses };

@@ -6,6 +6,8 @@
 #include <gio/gio.h>
 #include <stdio.h>
 
+#include "fake_service.h"
+
 static const char kInterface[] =
     "<node><interface name='org.freedesktop.Notifications'>"
     "<method name='GetCapabilities'><arg type='as' direction='out'/></method>"
@@ -84,26 +86,6 @@ static void method_call_cb(GDBusConnection* bus, const char* sender, const char*
   }
 }
 
-static void bus_acquired_cb(GDBusConnection* bus, const char* name, gpointer data) {
-  (void)name;
-  static const GDBusInterfaceVTable vtable = {method_call_cb, NULL, NULL, {0}};
-  GDBusNodeInfo* node = data;
-  g_dbus_connection_register_object(bus, "/org/freedesktop/Notifications", node->interfaces[0], &vtable, NULL, NULL,
-                                    NULL);
-}
-
-static void name_acquired_cb(GDBusConnection* bus, const char* name, gpointer data) {
-  (void)bus, (void)name, (void)data;
-  printf("ready\n");
-  fflush(stdout);
-}
-
-static void name_lost_cb(GDBusConnection* bus, const char* name, gpointer data) {
-  (void)bus, (void)data;
-  fprintf(stderr, "fake notifier: cannot own %s\n", name);
-  exit(1);
-}
-
 int main(int argc, char** argv) {
   if (argc != 2) {
     fprintf(stderr, "usage: %s LOG-FILE\n", argv[0]);
@@ -111,9 +93,6 @@ int main(int argc, char** argv) {
   }
   log_file = fopen(argv[1], "a");
   if (!log_file) return 1;
-  GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterface, NULL);
-  g_bus_own_name(G_BUS_TYPE_SESSION, "org.freedesktop.Notifications", G_BUS_NAME_OWNER_FLAGS_NONE, bus_acquired_cb,
-                 name_acquired_cb, name_lost_cb, node, NULL);
-  g_main_loop_run(g_main_loop_new(NULL, FALSE));
-  return 0;
+  const GDBusInterfaceVTable vtable = {method_call_cb, NULL, NULL, {0}};
+  return run_fake_service("org.freedesktop.Notifications", "/org/freedesktop/Notifications", kInterface, vtable);
 }

@@ -10,6 +10,7 @@ const { allowedCalls } = require('./allowed-calls');
 const { FakeBridge } = require('./fake-bridge');
 const { FakeStore } = require('./fake-store');
 const { FakeWindows } = require('./fake-windows');
+const { FakeReach } = require('./fake-reach');
 const { waitFor } = require('./harness');
 
 const DASHBOARD_CALLS = allowedCalls('dashboard');
@@ -44,6 +45,7 @@ function useDashboard(fileDefaults = {}) {
     const server = pages === 'sources' ? env.sourceServer : env.server;
     const bridge = new FakeBridge();
     store.install(bridge);
+    const reach = new FakeReach().install(bridge);
     for (const [name, handler] of Object.entries(handlers)) bridge.handle(name, handler);
     const windows = new FakeWindows().install(bridge);
     const context = await env.browser.newContext({ viewport, deviceScaleFactor: scale });
@@ -74,7 +76,7 @@ function useDashboard(fileDefaults = {}) {
     if (initScript) await context.addInitScript(initScript);
     if (beforeLoad) await beforeLoad(context);
     const page = await context.newPage();
-    const dash = new Dashboard({ env, server, context, page, bridge, store, windows, outside });
+    const dash = new Dashboard({ env, server, context, page, bridge, store, windows, reach, outside });
     if (local !== undefined) await dash.seedLocalCopy(local);
     if (withBridge) await bridge.attach(page);
     windows.tellPage(bridge, page);
@@ -91,8 +93,8 @@ function useDashboard(fileDefaults = {}) {
 }
 
 class Dashboard {
-  constructor({ env, server = env.server, context, page, bridge, store, windows, outside }) {
-    Object.assign(this, { env, server, context, page, bridge, store, windows, outside });
+  constructor({ env, server = env.server, context, page, bridge, store, windows, reach, outside }) {
+    Object.assign(this, { env, server, context, page, bridge, store, windows, reach, outside });
     this.logs = [];
     this.errors = [];
     this.dialogs = [];
