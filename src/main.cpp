@@ -1,6 +1,7 @@
 // Talvio: start-up only. Builds the configuration, makes sure only one copy
 // runs per data folder, opens the main window and runs the window event loop
 // until the last window is gone.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,6 +25,7 @@
 #include "shell/command_line.h"
 #include "shell/command_table.h"
 #include "shell/config.h"
+#include "shell/dashboard_tools.h"
 #include "shell/dispatcher.h"
 #include "shell/shutdown.h"
 #include "shell/sleep_setup.h"
@@ -563,7 +565,11 @@ bool finish_background_work(gtk::GtkWindowSystem& windows, shell::WorkerPool& po
 // "Ask … about this" on a site's selection opens the quick prompt holding it.
 gtk::AskAboutHooks ask_about_hooks(gtk::GtkWindowSystem& windows, shell::WorkerPool& pool) {
   gtk::AskAboutHooks hooks;
-  hooks.label = [] { return talvio::windows::ask_about_label(talvio::windows::process_quick_prompt_state().last_tool()); };
+  hooks.label = [] {
+    auto tools = shell::process_dashboard_tools().wait_for_list(std::chrono::milliseconds(0));
+    return talvio::windows::ask_about_label(talvio::windows::process_quick_prompt_state().last_tool(),
+                                            tools ? *tools : std::vector<talvio::windows::ToolRequest>{});
+  };
   hooks.ask = [&windows, &pool](const std::string& selection) {
     (void)pool.submit([&windows, text = talvio::windows::quoted_selection(selection)] {
       if (auto shown = talvio::windows::show_quick_prompt(windows, text); !shown) {

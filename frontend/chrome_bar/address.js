@@ -115,7 +115,9 @@ export function wireAddress() {
     showActiveAddress();
     requestAnimationFrame(revealHost);
   });
-  window.addEventListener('resize', revealHost);
+  // The field's width changes with the window and with what opens beside it
+  // (the find bar, the zoom badge).
+  new ResizeObserver(revealHost).observe(addr);
   // A click that focused the field would otherwise drop the selection on release.
   addr.addEventListener('mouseup', (event) => {
     if (selectOnMouseUp) event.preventDefault();

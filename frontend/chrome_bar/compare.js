@@ -8,7 +8,11 @@ import { command, listen } from './bridge.js';
 let layer = null;
 let notes = null;
 let shown = null; // the last compare_panes answer drawn
-let drag = null; // { index, startX, divider }
+let drag = null; // { index, startX, line, left }
+// Page pixels per window pixel: the engine may draw the bar larger at the
+// desktop's text size, while the program places panes in window pixels.
+let scale = 1;
+const px = (windowPixels) => windowPixels * scale + 'px';
 
 const el = (tag, className, text) => {
   const node = document.createElement(tag);
@@ -34,9 +38,9 @@ const focusPane = (pane) => read.after(command('compare_pane_focus', { label: pa
 function header(pane, at, layout) {
   const head = el('div', 'pane-head' + (pane.focused ? ' focused' : ''));
   head.dataset.label = pane.label;
-  head.style.left = pane.x + 'px';
-  head.style.width = pane.width + 'px';
-  head.style.height = layout.headerHeight + 'px';
+  head.style.left = px(pane.x);
+  head.style.width = px(pane.width);
+  head.style.height = px(layout.headerHeight);
   head.appendChild(el('span', 'pane-key', String(at + 1)));
   // Working and done, as the tab strip marks them.
   if (pane.activity === 'working' || pane.activity === 'done') {
@@ -62,9 +66,9 @@ function placeholder(pane, layout) {
   const still = el('button', 'pane-asleep');
   still.type = 'button';
   still.dataset.label = pane.label;
-  still.style.left = pane.x + 'px';
-  still.style.width = pane.width + 'px';
-  still.style.top = layout.headerHeight + 'px';
+  still.style.left = px(pane.x);
+  still.style.width = px(pane.width);
+  still.style.top = px(layout.headerHeight);
   still.appendChild(el('span', 'pane-asleep-name', pane.name));
   still.appendChild(el('span', 'pane-asleep-hint', 'Asleep — click to wake'));
   still.addEventListener('click', () => focusPane(pane));
@@ -74,23 +78,24 @@ function placeholder(pane, layout) {
 function divider(pane, index, layout) {
   const line = el('div', 'pane-divider');
   line.dataset.index = String(index);
-  line.style.left = pane.x + pane.width + 'px';
-  line.style.width = layout.dividerWidth + 'px';
+  line.style.left = px(pane.x + pane.width);
+  line.style.width = px(layout.dividerWidth);
   line.setAttribute('role', 'separator');
   line.setAttribute('aria-orientation', 'vertical');
   line.addEventListener('pointerdown', (event) => {
     if (event.button !== 0) return;
     event.preventDefault();
     line.setPointerCapture(event.pointerId);
-    drag = { index, startX: event.clientX, line, left: pane.x + pane.width };
+    drag = { index, startX: event.clientX, line, left: (pane.x + pane.width) * scale };
     line.classList.add('dragging');
   });
   return line;
 }
 
 function draw(layout) {
+  scale = layout.windowWidth > 0 ? innerWidth / layout.windowWidth : 1;
   layer.replaceChildren();
-  layer.style.top = layout.headerTop + 'px';
+  layer.style.top = px(layout.headerTop);
   layout.panes.forEach((pane, i) => {
     layer.appendChild(header(pane, i, layout));
     if (pane.asleep) layer.appendChild(placeholder(pane, layout));
@@ -121,7 +126,7 @@ function wireDrag() {
     if (!drag) return;
     const { index, startX } = drag;
     drag = null;
-    const dx = Math.round(event.clientX - startX);
+    const dx = Math.round((event.clientX - startX) / scale);
     if (dx === 0) return draw(shown);
     read.after(command('compare_divider_drag', { divider: index, dx }));
   };

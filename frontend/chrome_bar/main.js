@@ -11,7 +11,7 @@ import { wireKeys } from './keys.js';
 import { activeSiteTab, activeTab, text } from './tab-list.js';
 import { wireTabMenu } from './tab-menu.js';
 import { startTabReads } from './tab-reads.js';
-import { drawStrip } from './tab-strip.js';
+import { drawStrip, wireStrip } from './tab-strip.js';
 import { wireWindowDrag } from './window-drag.js';
 import { refreshZoom, wireZoom } from './zoom.js';
 
@@ -36,6 +36,7 @@ function drawTabs() {
 }
 
 wireTabMenu();
+wireStrip();
 wireAddress();
 wireZoom();
 wireNotice();

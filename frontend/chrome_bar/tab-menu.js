@@ -21,6 +21,7 @@ function menuButton({ text: words, args }) {
   const button = document.createElement('button');
   button.type = 'button';
   button.setAttribute('role', 'menuitem');
+  button.tabIndex = -1;
   const moon = document.createElement('span');
   moon.setAttribute('aria-hidden', 'true');
   moon.textContent = '☾';
@@ -55,12 +56,29 @@ function closeTabMenu() {
   if (owner && document.activeElement === document.body) owner.focus();
 }
 
+// Up and Down (wrapping), Home and End move along the items.
+const MENU_MOVES = {
+  ArrowUp: (at, n) => (at - 1 + n) % n,
+  ArrowDown: (at, n) => (at + 1) % n,
+  Home: () => 0,
+  End: (_, n) => n - 1,
+};
+
+function focusMenuItem(key) {
+  const items = [...tabMenu.querySelectorAll('[role="menuitem"]')];
+  if (items.length === 0) return;
+  items[MENU_MOVES[key](items.indexOf(document.activeElement), items.length)].focus();
+}
+
 // Escape, a click elsewhere, the focus or the window moving away close it.
 export function wireTabMenu() {
   tabMenu.addEventListener('keydown', (event) => {
     if (event.key === 'Escape') {
       event.preventDefault();
       closeTabMenu();
+    } else if (MENU_MOVES[event.key]) {
+      event.preventDefault();
+      focusMenuItem(event.key);
     }
   });
   tabMenu.addEventListener('focusout', (event) => {

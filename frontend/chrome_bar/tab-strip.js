@@ -6,7 +6,14 @@ import { currentTabs, isAsleep, shownTitle, text } from './tab-list.js';
 import { openTabMenu } from './tab-menu.js';
 import { thenReadTabs } from './tab-reads.js';
 
+// The arrows move between tabs; only one tab is a Tab stop. A tab may hold
+// nothing a person can operate, so the ✕ buttons live beside the tab list,
+// not inside it; the strip lays both out as one row (each ✕ drawn at the
+// right end of its tab).
+
 const strip = document.getElementById('tabs');
+const closes = document.getElementById('tabCloses');
+const stripBox = document.getElementById('tabStrip');
 
 function selectTab(label, isActive) {
   if (isActive) return;
@@ -18,38 +25,96 @@ function closeTab(label) {
 }
 
 export function drawStrip() {
-  const focused = strip.contains(document.activeElement) ? document.activeElement : null;
-  const refocus = focused && focused.closest('.tab') && {
-    label: focused.closest('.tab').dataset.label,
+  const focused = stripBox.contains(document.activeElement) ? document.activeElement : null;
+  const refocus = focused && focused.dataset.label !== undefined && {
+    label: focused.dataset.label,
     onClose: focused.classList.contains('tab-close'),
   };
-  const items = currentTabs().filter((tab) => tab && typeof tab === 'object').map(buildTab);
+  const shown = currentTabs().filter((tab) => tab && typeof tab === 'object');
+  const items = shown.map(buildTab);
   strip.replaceChildren(...items);
-  if (refocus) restoreFocus(items, refocus);
+  closes.replaceChildren(...shown.map(closeButton));
+  // The one Tab stop: the tab in front, or the first when none is.
+  const stop = items.find((item) => item.classList.contains('active')) || items[0];
+  if (stop) moveStopTo(stop);
+  if (refocus) restoreFocus(refocus);
+  keepActiveInSight();
+}
+
+// A full strip clips its tabs at its end; it keeps the tab in front in sight
+// (with room for its focus ring), however the row narrows.
+function keepActiveInSight() {
+  const active = strip.querySelector('.tab.active');
+  if (!active) return;
+  const box = stripBox.getBoundingClientRect();
+  const tab = active.getBoundingClientRect();
+  const ring = 3;
+  if (tab.left - ring < box.left) stripBox.scrollLeft -= box.left - tab.left + ring;
+  else if (tab.right + ring > box.right) stripBox.scrollLeft += tab.right - box.right + ring;
+}
+
+export function wireStrip() {
+  new ResizeObserver(keepActiveInSight).observe(stripBox);
 }
 
 // A redraw keeps the keyboard on the tab it was on.
-function restoreFocus(items, { label, onClose }) {
-  const item = items.find((node) => node.dataset.label === label);
-  if (!item) return;
-  (onClose ? item.querySelector('.tab-close') : item).focus();
+function restoreFocus({ label, onClose }) {
+  const within = onClose ? closes : strip;
+  const node = [...within.children].find((n) => n.dataset.label === label);
+  if (!node) return;
+  if (!onClose) moveStopTo(node);
+  node.focus();
 }
 
-function closeButton(label) {
+function moveStopTo(item) {
+  for (const other of strip.children) other.tabIndex = other === item ? 0 : -1;
+}
+
+// Left and Right (wrapping), Home and End move the focus along the tabs;
+// Enter or Space then brings the focused one forward.
+function focusNeighbour(item, key) {
+  const items = [...strip.children];
+  const at = items.indexOf(item);
+  const to = { ArrowLeft: at - 1, ArrowRight: at + 1, Home: 0, End: items.length - 1 }[key];
+  const next = items[(to + items.length) % items.length];
+  moveStopTo(next);
+  next.focus();
+}
+
+function closeButton(tab, index) {
+  const label = text(tab.label);
   const close = document.createElement('button');
   close.type = 'button';
-  close.className = 'tab-close';
+  close.className = 'tab-close' + (tab.active === true ? ' on-active' : '');
   close.title = 'Close tab';
-  close.setAttribute('aria-label', 'Close tab');
+  close.setAttribute('aria-label', `Close ${shownTitle(tab)}`);
+  // Delete on the tab does the same from the keyboard, so the ✕ is no Tab stop.
+  close.tabIndex = -1;
   close.textContent = '✕';
-  close.addEventListener('click', (event) => {
-    event.stopPropagation();
-    closeTab(label);
-  });
+  close.dataset.label = label;
+  close.style.order = String(index * 2 + 1);
+  close.addEventListener('click', () => closeTab(label));
   return close;
 }
 
-function buildTab(tab) {
+function onTabKey(event, tab, item) {
+  const { key } = event;
+  if (key === 'Enter' || key === ' ') {
+    event.preventDefault();
+    item.click();
+  } else if (key === 'ArrowLeft' || key === 'ArrowRight' || key === 'Home' || key === 'End') {
+    event.preventDefault();
+    focusNeighbour(item, key);
+  } else if (key === 'Delete') {
+    event.preventDefault();
+    closeTab(text(tab.label));
+  } else if (key === 'ContextMenu' || (key === 'F10' && event.shiftKey)) {
+    event.preventDefault();
+    openTabMenu(tab, item);
+  }
+}
+
+function buildTab(tab, index) {
   const label = text(tab.label);
   const isActive = tab.active === true;
   const title = shownTitle(tab);
@@ -62,6 +127,7 @@ function buildTab(tab) {
   item.tabIndex = 0;
   item.title = asleep ? `${title} — asleep` : title;
   item.dataset.label = label;
+  item.style.order = String(index * 2);
 
   const icon = document.createElement('span');
   icon.className = 'tab-icon';
@@ -70,9 +136,11 @@ function buildTab(tab) {
 
   const name = document.createElement('span');
   name.className = 'tab-title';
+  // A title in a right-to-left script reads, and is cut, from its own side.
+  name.dir = 'auto';
   name.textContent = title;
 
-  item.append(icon, name, closeButton(label));
+  item.append(icon, name);
   if (asleep) {
     const note = document.createElement('span');
     note.className = 'sr-only';
@@ -81,14 +149,7 @@ function buildTab(tab) {
   }
   item.addEventListener('click', () => selectTab(label, isActive));
   item.addEventListener('keydown', (event) => {
-    if (event.target !== item) return;
-    if (event.key === 'Enter' || event.key === ' ') {
-      event.preventDefault();
-      item.click();
-    } else if (event.key === 'ContextMenu' || (event.key === 'F10' && event.shiftKey)) {
-      event.preventDefault();
-      openTabMenu(tab, item);
-    }
+    if (event.target === item) onTabKey(event, tab, item);
   });
   item.addEventListener('contextmenu', (event) => {
     event.preventDefault();

@@ -1,5 +1,5 @@
-// Custom-chrome windows: a frameless window whose top 44 pixels are the top
-// bar page and whose remaining area shows one of its tab web views.
+// Custom-chrome windows: a frameless window whose top 44 pixels (more with a
+// large desktop text size) are the top bar page and whose remaining area shows one of its tab web views.
 #pragma once
 
 #include <filesystem>
@@ -31,9 +31,17 @@ inline constexpr const char* kNoSuchTab = "no such tab";
 inline constexpr const char* kNoWindowSize = "no window size";
 inline constexpr const char* kTooManyTabs = "Too many tabs open in this window.";
 
-// Where the tab views of a window of `size` go.
-platform::Rect tab_bounds(platform::Size size);
-platform::Rect bar_bounds(platform::Size size);
+// The top bar's height: kBarHeight page pixels, which the engine draws larger
+// by the desktop's text size (at 150 % the bar is 66 high).
+int bar_height(platform::WindowSystem& windows);
+
+// A window's least size: kWindowMinSize in page pixels, so the bar's row still
+// fits at a large desktop text size, but never more than a new window's size.
+platform::Size min_window_size(double text_scale);
+
+// Where the bar and the tab views of a window of `size` go.
+platform::Rect tab_bounds(platform::Size size, int bar_height);
+platform::Rect bar_bounds(platform::Size size, int bar_height);
 
 // A tab is a home tab when its label starts with w + "-tab-home-".
 bool is_home_tab(const std::string& window_label, const std::string& tab_label);

@@ -146,7 +146,7 @@ Result<platform::WebViewOptions> reserve_tab(Chrome& chrome, const std::string& 
   auto view = tab_view_options(kind, address, *taken, opened_by_page);
   if (!view) return fail(view.error());
   view->label = label;
-  view->bounds = tab_bounds(*size);
+  view->bounds = tab_bounds(*size, bar_height(windows));
   view->on_title_changed = title_handler(chrome, window_label, label);
   if (kind == "site") {
     watch_site_page(chrome, window_label, label, *view);

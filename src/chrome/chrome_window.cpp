@@ -6,30 +6,31 @@
 #include "chrome/compare.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
+#include "platform/text_scale.h"
 
 namespace talvio::chrome {
 namespace {
 
 using platform::WindowEvent;
 
-platform::WindowOptions window_options(const std::string& label, const std::string& title) {
+platform::WindowOptions window_options(const std::string& label, const std::string& title, double text_scale) {
   platform::WindowOptions options;
   options.label = label;
   options.title = title;
   options.inner_size = kWindowSize;
-  options.min_inner_size = kWindowMinSize;
+  options.min_inner_size = min_window_size(text_scale);
   options.resizable = true;
   options.decorated = false;  // the top bar page draws the title area and buttons
   options.visible = false;    // shown once its views are in place
   return options;
 }
 
-platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size, bool compare) {
+platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size, int height, bool compare) {
   platform::WebViewOptions bar;
   bar.label = window_label + "-bar";
   // A compare window's bar draws the panes' headers too.
   bar.page = platform::PageAddress::local(compare ? std::string(kBarPage) + "?compare" : kBarPage);
-  bar.bounds = bar_bounds(size);
+  bar.bounds = bar_bounds(size, height);
   return bar;
 }
 
@@ -41,8 +42,11 @@ void remove_entry(ChromeState& state, const std::string& window_label) {
 platform::WindowEventHandler window_event_handler(Chrome chrome, std::string window_label) {
   return [chrome, window_label](const WindowEvent& event) mutable {
     switch (event.kind) {
-      case WindowEvent::Kind::Resized:
       case WindowEvent::Kind::ScaleChanged:
+        (void)chrome.windows.set_min_inner_size(window_label, min_window_size(chrome.windows.desktop_text_scale()));
+        chrome_layout(chrome, window_label);
+        break;
+      case WindowEvent::Kind::Resized:
         chrome_layout(chrome, window_label);
         break;
       case WindowEvent::Kind::Destroyed:
@@ -71,14 +75,14 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
 Status build_window(Chrome& chrome, const std::string& label, const std::string& title,
                     const std::function<Status()>& add_tabs, bool& built) {
   auto& windows = chrome.windows;
-  if (auto status = windows.create_window(window_options(label, title)); !status) {
+  if (auto status = windows.create_window(window_options(label, title, windows.desktop_text_scale())); !status) {
     return fail("window: " + status.error());
   }
   built = true;
   auto size = windows.inner_size(label);
   if (!size) return fail(kNoWindowSize);
   const bool compare = is_compare_window(chrome.state, label);
-  if (auto status = windows.add_web_view(label, bar_options(label, *size, compare)); !status) {
+  if (auto status = windows.add_web_view(label, bar_options(label, *size, bar_height(windows), compare)); !status) {
     return fail("top bar: " + status.error());
   }
   if (auto status = add_tabs(); !status) return status;
@@ -94,10 +98,19 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
 
 }  // namespace
 
-platform::Rect bar_bounds(platform::Size size) { return {0, 0, size.width, kBarHeight}; }
+platform::Size min_window_size(double text_scale) {
+  return {std::min(platform::scaled_length(kWindowMinSize.width, text_scale), kWindowSize.width),
+          std::min(platform::scaled_length(kWindowMinSize.height, text_scale), kWindowSize.height)};
+}
 
-platform::Rect tab_bounds(platform::Size size) {
-  return {0, kBarHeight, size.width, std::max(size.height - kBarHeight, 1)};
+int bar_height(platform::WindowSystem& windows) {
+  return platform::scaled_length(kBarHeight, windows.desktop_text_scale());
+}
+
+platform::Rect bar_bounds(platform::Size size, int bar_height) { return {0, 0, size.width, bar_height}; }
+
+platform::Rect tab_bounds(platform::Size size, int bar_height) {
+  return {0, bar_height, size.width, std::max(size.height - bar_height, 1)};
 }
 
 bool is_home_tab(const std::string& window_label, const std::string& tab_label) {
@@ -176,11 +189,12 @@ void lay_out_at(Chrome& chrome, const std::string& window_label, platform::Size 
   if (compare) return lay_out_compare(chrome, window_label, size);
   const bool bar_shown = full_screen == FullScreen::None;
   const std::string bar = window_label + "-bar";
+  const int height = bar_height(windows);
   if (windows.web_view_exists(bar)) {
-    (void)windows.set_web_view_bounds(bar, bar_bounds(size));
+    (void)windows.set_web_view_bounds(bar, bar_bounds(size, height));
     (void)(bar_shown ? windows.show_web_view(bar) : windows.hide_web_view(bar));
   }
-  const platform::Rect tab = bar_shown ? tab_bounds(size) : platform::Rect{0, 0, size.width, size.height};
+  const platform::Rect tab = bar_shown ? tab_bounds(size, height) : platform::Rect{0, 0, size.width, size.height};
   for (const auto& label : labels) {
     if (windows.web_view_exists(label)) (void)windows.set_web_view_bounds(label, tab);
   }

@@ -44,7 +44,8 @@ std::optional<CompareNow> compare_now(ChromeState& state, const std::string& win
   return now;
 }
 
-int panes_top() { return kBarHeight + compare::kHeaderHeight; }
+// The bar's row grows with the desktop's text size; the headers sit below it.
+int panes_top(platform::WindowSystem& windows) { return bar_height(windows) + compare::kHeaderHeight; }
 
 // Keeps where the panes went; true when that changed.
 bool keep_laid_out(ChromeState& state, const std::string& window_label, const PaneLayout& layout) {
@@ -142,7 +143,7 @@ void lay_out_compare(Chrome& chrome, const std::string& window_label, platform::
     (void)windows.set_web_view_bounds(bar, {0, 0, size.width, size.height});
     (void)(page_full_screen ? windows.hide_web_view(bar) : windows.show_web_view(bar));
   }
-  const int top = now->full_screen == FullScreen::None ? panes_top() : 0;
+  const int top = now->full_screen == FullScreen::None ? panes_top(windows) : 0;
   for (std::size_t i = 0; i < now->panes.size(); ++i) {
     const auto& pane = now->panes[i];
     if (page_full_screen) {
@@ -191,6 +192,7 @@ Result<OrderedJson> compare_panes(Chrome& chrome, const std::string& window_labe
     active = it->second.active;
     tabs = it->second.tabs;
   }
+  auto size = chrome.windows.inner_size(window_label);
   OrderedJson panes = OrderedJson::array();
   for (std::size_t i = 0; i < setup.panes.size(); ++i) {
     const auto& pane = setup.panes[i];
@@ -211,7 +213,8 @@ Result<OrderedJson> compare_panes(Chrome& chrome, const std::string& window_labe
   }
   return OrderedJson{{"panes", panes},
                      {"zoom", setup.laid_out.zoom},
-                     {"headerTop", kBarHeight},
+                     {"windowWidth", size ? size->width : 0},
+                     {"headerTop", bar_height(chrome.windows)},
                      {"headerHeight", compare::kHeaderHeight},
                      {"dividerWidth", compare::kDividerWidth},
                      {"leftOut", setup.left_out}};

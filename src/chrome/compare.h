@@ -33,7 +33,8 @@ Status focus_pane(Chrome& chrome, const std::string& window_label, const std::st
 Status drag_divider(Chrome& chrome, const std::string& window_label, std::size_t divider, int dx);
 
 // The panes as the bar draws them: [{label, toolId, name, origin, x, width,
-// asleep, activity, focused, outcome}], the zoom, the header's top and height, and what was
+// asleep, activity, focused, outcome}], the zoom, the window's width (the
+// bar's page may be drawn larger: positions are in the window's pixels), the header's top and height, and what was
 // left out; null for a window that is not a compare window.
 Result<OrderedJson> compare_panes(Chrome& chrome, const std::string& window_label);
 

@@ -2,6 +2,7 @@
 #include <mutex>
 
 #include "panel/panel.h"
+#include "platform/text_scale.h"
 
 namespace talvio::panel {
 namespace {
@@ -10,11 +11,11 @@ using platform::WindowEvent;
 
 std::uint64_t elapsed(std::uint64_t now, std::uint64_t then) { return now > then ? now - then : 0; }
 
-platform::WindowOptions window_options(Kind kind, bool composited) {
+platform::WindowOptions window_options(Kind kind, bool composited, double text_scale) {
   platform::WindowOptions options;
   options.label = kPanelLabel;
   options.title = kPanelTitle;
-  options.inner_size = logical_size(kind);
+  options.inner_size = window_size(kind, text_scale);
   options.resizable = false;
   options.decorated = false;  // the page draws the panel's edge and its own shadow
   // Where nothing composites, a clear window shows black: draw it opaque and
@@ -45,10 +46,10 @@ platform::WindowEventHandler focus_handler(Panel panel) {
   };
 }
 
-Status create_panel_window(Panel panel, Kind kind, const std::string& opener) {
+Status create_panel_window(Panel panel, Kind kind, const std::string& opener, double text_scale) {
   auto& windows = panel.windows;
   bool composited = windows.compositing();
-  if (auto status = windows.create_window(window_options(kind, composited)); !status) {
+  if (auto status = windows.create_window(window_options(kind, composited, text_scale)); !status) {
     return fail(kCouldNotOpen + status.error());
   }
   if (auto status = windows.add_web_view(kPanelLabel, view_options(kind, opener, composited)); !status) {
@@ -166,12 +167,16 @@ Status open_panel(Panel panel, const std::string& caller, const std::string& kin
   auto& windows = panel.windows;
   auto geometry = measure(windows, caller);
   if (!geometry) return fail(geometry.error());
-  Placement place = place_panel(*kind, *anchor, geometry->scale, geometry->client, geometry->monitor);
+  // At a large desktop text size the panel, and the caller's bar it sits
+  // under, are larger by it, as if the monitor's scale were.
+  const double text_scale = windows.desktop_text_scale();
+  const double scale = geometry->scale * platform::usable_text_scale(text_scale);
+  Placement place = place_panel(*kind, *anchor, scale, geometry->client, geometry->monitor);
 
   bool existed = windows.window_exists(kPanelLabel);
   if (existed) {
-    (void)windows.set_inner_size(kPanelLabel, logical_size(*kind));
-  } else if (auto status = create_panel_window(panel, *kind, caller); !status) {
+    (void)windows.set_inner_size(kPanelLabel, window_size(*kind, text_scale));
+  } else if (auto status = create_panel_window(panel, *kind, caller, text_scale); !status) {
     return status;
   }
   (void)windows.move_physical(kPanelLabel, place.x, place.y);

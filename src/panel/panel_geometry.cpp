@@ -4,6 +4,8 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/text_scale.h"
+
 namespace talvio::panel {
 namespace {
 
@@ -48,6 +50,11 @@ platform::Size logical_size(Kind kind) {
     case Kind::Windows: return {kPanelWidth, 360};
   }
   return {kPanelWidth, 580};
+}
+
+platform::Size window_size(Kind kind, double text_scale) {
+  const platform::Size page = logical_size(kind);
+  return {platform::scaled_length(page.width, text_scale), platform::scaled_length(page.height, text_scale)};
 }
 
 std::uint32_t round_to_u32(double value) {

@@ -19,6 +19,9 @@ std::string_view kind_name(Kind kind);
 
 // The panel's size for a kind, in logical pixels.
 platform::Size logical_size(Kind kind);
+// Its window's size at a desktop text scaling factor: the engine draws the
+// page larger by it, so the window grows by it to hold the same page.
+platform::Size window_size(Kind kind, double text_scale);
 
 struct Placement {
   std::uint32_t width = 0;   // physical

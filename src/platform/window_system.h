@@ -487,6 +487,10 @@ class WindowSystem {
   // longer than `max_bytes`, or that takes too long. Returns at once.
   virtual void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) = 0;
 
+  // Presses and releases `key` (a key name such as "Return") in web view
+  // `label`, as the keyboard would: the page gets the key as a person's, and
+  // the engine does what the key does there.
+  virtual Status press_key(const std::string& label, const std::string& key) = 0;
   // Puts plain text on the system clipboard (what Ctrl+V pastes).
   virtual Status set_clipboard_text(const std::string& text) = 0;
   // The monitor the pointer is on (full area); none when no monitor is known.
@@ -495,6 +499,10 @@ class WindowSystem {
   // Whether the display composites windows, so that transparent windows are
   // really see-through (without it they would show black where clear).
   virtual bool compositing() = 0;
+  // The desktop's text scaling factor (1: normal text), by which the engine
+  // draws every page larger (text_scale.h); when it changes, every window
+  // gets a ScaleChanged event to lay out again.
+  virtual double desktop_text_scale() = 0;
 
   // A key held for the program whichever window has the keyboard. Taken:
   // another program holds it; Unsupported: this display offers no way.

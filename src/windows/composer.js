@@ -1,10 +1,11 @@
 // The body of an async function run in a script world of the program's own,
-// with the parameters `prompt` (text) and `sendAtOnce` (1 or 0). It shares
+// with the parameter `prompt` (text). It shares
 // the site's document but none of the site's globals: what the site did to
 // its own prototypes or globals does not reach this code, and nothing here is
 // visible to the site beyond the DOM events a person's paste would fire too.
-// Answers "sent", "filled", "sign-in" (no composer, a password field shown)
-// or "none".
+// Answers "filled" (the composer has the focus and the prompt; the program
+// then presses Enter itself when the prompt is to be sent at once), "sign-in"
+// (no composer, a password field shown) or "none".
 const pause = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 function shown(element) {
@@ -101,13 +102,6 @@ function insert(composer, text) {
   document.execCommand('insertText', false, text);
 }
 
-function pressEnter(composer) {
-  const key = { key: 'Enter', code: 'Enter', keyCode: 13, which: 13, bubbles: true, cancelable: true, composed: true };
-  composer.dispatchEvent(new KeyboardEvent('keydown', key));
-  composer.dispatchEvent(new KeyboardEvent('keypress', key));
-  composer.dispatchEvent(new KeyboardEvent('keyup', key));
-}
-
 function signInShown() {
   return [...document.querySelectorAll('input[type="password"]')].some(shown);
 }
@@ -123,7 +117,5 @@ if (!composer) return signInShown() ? 'sign-in' : 'none';
 composer.focus();
 caretToEnd(composer);
 insert(composer, String(prompt));
-if (!sendAtOnce) return 'filled';
-await pause(0);  // the site's editor settles its own state first
-pressEnter(composer);
-return 'sent';
+await pause(0);  // the site's editor settles its own state before anything more
+return 'filled';

@@ -38,11 +38,24 @@ Status wait_for_page(platform::WindowSystem& windows, const std::string& label) 
 }
 
 Result<FillOutcome> outcome_of(const nlohmann::json& answer) {
-  if (answer == "sent") return FillOutcome::Sent;
   if (answer == "filled") return FillOutcome::Filled;
   if (answer == "sign-in") return FillOutcome::SignIn;
   if (answer == "none") return FillOutcome::NoComposer;
   return fail("the composer script gave no answer");
+}
+
+// Enter, pressed as the keyboard would, in the composer that has the prompt,
+// so that the site sends it as it sends a person's.
+Result<FillOutcome> sent_if_asked(platform::WindowSystem& windows, const FillRequest& request,
+                                  Result<FillOutcome> outcome) {
+  if (!outcome || *outcome != FillOutcome::Filled || !request.send_at_once) return outcome;
+  (void)windows.focus_web_view(request.view_label);
+  if (auto pressed = windows.press_key(request.view_label, "Return"); !pressed) {
+    // The prompt is in: the person presses the tool's send.
+    std::fprintf(stderr, "talvio: Enter could not be pressed for the prompt: %s\n", pressed.error().c_str());
+    return FillOutcome::Filled;
+  }
+  return FillOutcome::Sent;
 }
 
 std::optional<std::string> active_tab(chrome::ChromeState& state, const std::string& window_label) {
@@ -67,14 +80,13 @@ std::string_view outcome_name(FillOutcome outcome) {
 
 Result<FillOutcome> fill_composer(platform::WindowSystem& windows, const FillRequest& request) {
   if (windows.on_main_thread()) return fail("cannot wait for a page on the main thread");
-  // The engine takes no booleans as arguments: 1 or 0.
-  const nlohmann::json arguments = {{"prompt", request.prompt}, {"sendAtOnce", request.send_at_once ? 1 : 0}};
+  const nlohmann::json arguments = {{"prompt", request.prompt}};
   std::string last_error;
   for (int attempt = 0; attempt < kAttempts; ++attempt) {
     if (auto loaded = wait_for_page(windows, request.view_label); !loaded) return fail(loaded.error());
     auto answer = platform::evaluate_isolated_and_wait(windows, request.view_label, kComposerWorld, kComposerScript,
                                                        arguments, kScriptLimit);
-    if (answer) return outcome_of(*answer);
+    if (answer) return sent_if_asked(windows, request, outcome_of(*answer));
     last_error = answer.error();
     // A page that was just woken or sent elsewhere starts its load a moment later.
     std::this_thread::sleep_for(kRetryPause);

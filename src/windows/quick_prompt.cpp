@@ -151,8 +151,10 @@ std::string quoted_selection(std::string_view selection) {
   return text::cut_to_bytes("\"" + kept + "\"\n", kMaxOpeningTextBytes);
 }
 
-std::string ask_about_label(const std::optional<LastTool>& tool) {
-  std::string name = tool ? clean_name(tool->name) : "";
+std::string ask_about_label(const std::optional<LastTool>& last, const std::vector<ToolRequest>& dashboard_tools) {
+  std::string name = last                     ? clean_name(last->name)
+                     : dashboard_tools.empty() ? ""
+                                               : clean_name(dashboard_tools.front().name);
   if (name.empty()) return "Ask about this";
   return "Ask " + name + " about this";
 }

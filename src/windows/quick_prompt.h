@@ -8,11 +8,13 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "common/result.h"
 #include "platform/window_system.h"
+#include "windows/tool_window.h"
 
 namespace talvio::windows {
 
@@ -72,8 +74,9 @@ platform::Rect centred_on(const platform::Rect& monitor, platform::Size size, do
 // cut at kMaxOpeningTextBytes on a character boundary.
 std::string quoted_selection(std::string_view selection);
 
-// The context menu entry's text: "Ask <tool> about this", or "Ask about this"
-// before any tool was used.
-std::string ask_about_label(const std::optional<LastTool>& tool);
+// The context menu entry's text: "Ask <tool> about this" for the last used
+// tool, before any was used the first of the dashboard's (the one the quick
+// prompt then offers first), or "Ask about this" when there is none.
+std::string ask_about_label(const std::optional<LastTool>& last, const std::vector<ToolRequest>& dashboard_tools = {});
 
 }  // namespace talvio::windows

@@ -141,8 +141,8 @@ function drag([x1, y1], [x2, y2]) {
 
 test("a link or an address dropped on a top bar opens as a new site tab of that window; a file opens nothing", async () => {
   const tabs = async () => (await talvio.request({ op: "state" })).chrome.browser.tabs.map((t) => t.label);
-  // A spot of the bar that is not a field: the empty end of the tab strip.
-  const target = await centreOf("browser", "browser-bar", "#tabs");
+  // A spot of the bar that is not a field: the middle of the tab strip.
+  const target = await centreOf("browser", "browser-bar", "#tabStrip");
   // Drags each element in turn; gives back the tabs that opened.
   async function drop(...ids) {
     await talvio.invoke("browser-bar", "chrome_tab_activate", { label: "browser-tab-site-1" });

@@ -23,6 +23,7 @@ const bound = [];  // "session id trigger" of each binding the portal was asked 
 function lineOf(child, pick, what) {
   return new Promise((resolve, reject) => {
     child.once("exit", (code) => reject(new Error(`${what} ended (${code})`)));
+    child.once("error", (error) => reject(new Error(`${what} did not start: ${error.message}`)));
     child.stdout.setEncoding("utf8");
     child.stdout.on("data", (text) => {
       const line = text.split("\n").find(pick);

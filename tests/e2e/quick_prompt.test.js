@@ -66,6 +66,10 @@ const RICH = page("Rich", `<div id="editor" contenteditable="true" style="width:
     if (e.key === 'Enter' && !e.shiftKey) { e.preventDefault(); report('sent', model); }
   });
   </script>`);
+// A search box whose form the engine submits on a real Enter only (a
+// script's made-up key event submits nothing).
+const FORM = page("Form", `<form action="/sent?tool=form" method="post"><input id="q" name="q" autofocus
+  style="width: 500px"></form>`);
 const BARE = page("Bare", `<p>Nothing to type into here.</p>`);
 // A tool that takes a prompt in its address; its page shows it in its composer.
 const SEARCH = page("Search", `<textarea id="composer" style="width: 600px; height: 120px"></textarea>
@@ -109,19 +113,22 @@ const TOOLS = [
   { id: "rich", name: "Rich Chat", path: "/rich" },
   { id: "bare", name: "Bare Chat", path: "/bare" },
   { id: "snoop", name: "Snoop Chat", path: "/snoop" },
+  { id: "form", name: "Form Chat", path: "/form" },
 ];
+const tile = (t) => ({ id: t.id, name: t.name, url: site.url(t.path), icon: "x" });
 const searchPrompt = () => ({ id: "search", name: "Search Chat", url: site.url("/search"), icon: "x",
                               promptUrl: site.url("/search?q={prompt}") });
 
 before(async () => {
-  site = await startSite({ "/plain": TEXTAREA, "/rich": RICH, "/bare": BARE, "/snoop": SNOOP, "/search": SEARCH,
+  site = await startSite({ "/plain": TEXTAREA, "/rich": RICH, "/bare": BARE, "/snoop": SNOOP, "/search": SEARCH, "/form": FORM,
                            "/quote": QUOTE,
                            "/typed": listen("typed"), "/sent": listen("sent"), "/snooped": listen("snooped") });
   talvio = await launch();
   await talvio.waitForPage("main", "talvio://localhost/index.html");
   const row = { id: "row-replicas", name: "Replicas", collapsed: false,
-                slots: TOOLS.map((t) => ({ id: t.id, name: t.name, url: site.url(t.path), icon: "x" })).concat([searchPrompt()]) };
-  await saveState(talvio, `(doc) => { doc.layout.left.unshift(${JSON.stringify(row)}); }`);
+                slots: TOOLS.slice(0, 4).map(tile).concat([searchPrompt()]) };
+  const second = { id: "row-replicas-2", name: "More replicas", collapsed: false, slots: [tile(TOOLS[4]), null, null, null, null] };
+  await saveState(talvio, `(doc) => { doc.layout.left.unshift(${JSON.stringify(row)}, ${JSON.stringify(second)}); }`);
 });
 
 after(async () => {
@@ -156,6 +163,21 @@ async function chooseTool(name) {
 }
 
 const setSendAtOnce = (on) => talvio.eval(QUICK, `document.getElementById('sendAtOnce').checked = ${on};`);
+// Sends `prompt` to the tool named `toolName` from a freshly shown quick
+// prompt: typed with the keyboard, or (for texts too long to type) put into
+// the box as a paste would, then Enter.
+async function sendPrompt(toolName, prompt, { sendAtOnce = false, typed = true } = {}) {
+  await openQuickPrompt();
+  await chooseTool(toolName);
+  await setSendAtOnce(sendAtOnce);
+  if (typed) {
+    typeText(prompt);
+  } else {
+    await talvio.eval(QUICK, `document.getElementById('promptText').value = ${JSON.stringify(prompt)};`);
+  }
+  press("Return");
+}
+
 const last = (list) => (list && list.length ? list[list.length - 1] : undefined);
 
 test("Ctrl+Alt+Space over another window brings the quick prompt; typed text and Enter land in the textarea composer, and only the person's Enter sends it", async () => {
@@ -184,23 +206,21 @@ test("Ctrl+Alt+Space over another window brings the quick prompt; typed text and
 });
 
 test("with Send at once the contenteditable editor takes the prompt through its own handlers, and it is sent", async () => {
-  await openQuickPrompt();
-  await chooseTool("Rich Chat");
-  await setSendAtOnce(true);
-  typeText("rich text, please");
-  press("Return");
+  await sendPrompt("Rich Chat", "rich text, please", { sendAtOnce: true });
   await waitFor(() => last(heard.sent.rich) === "rich text, please", { what: "the rich replica's send" });
   assert.equal(last(heard.typed.rich), "rich text, please");
   assert.equal(await talvio.eval("tool-rich-tab-site-1", "return document.getElementById('editor').textContent"),
                "rich text, please");
 });
 
+test("Send at once presses Enter as the keyboard does: a form that only a real Enter submits sends the prompt", async () => {
+  await sendPrompt("Form Chat", "asked & answered", { sendAtOnce: true });
+  await waitFor(() => last(heard.sent.form) !== undefined, { what: "the form's submission" });
+  assert.equal(new URLSearchParams(last(heard.sent.form)).get("q"), "asked & answered");
+});
+
 test("a page without a composer leaves the prompt on the clipboard and says so in the window's bar", async () => {
-  await openQuickPrompt();
-  await chooseTool("Bare Chat");
-  await setSendAtOnce(true);
-  typeText("paste me later");
-  press("Return");
+  await sendPrompt("Bare Chat", "paste me later", { sendAtOnce: true });
   const notice = await waitFor(() => talvio.eval("tool-bare-bar", `
     const n = document.getElementById('barNotice');
     return !n.hidden && n.textContent;`), { what: "the bar's notice" });
@@ -219,11 +239,7 @@ const LONG = (HOSTILE + "x".repeat(997)).repeat(Math.ceil(100000 / (HOSTILE.leng
 
 test("a prompt of markup, quotes, backticks, a script end, right-to-left text and 100,000 characters arrives as typed and runs nothing", async () => {
   assert.equal(LONG.length, 100000);
-  await openQuickPrompt();
-  await chooseTool("Snoop Chat");
-  await setSendAtOnce(true);
-  await talvio.eval(QUICK, `document.getElementById("promptText").value = ${JSON.stringify(LONG)};`);
-  press("Return");
+  await sendPrompt("Snoop Chat", LONG, { sendAtOnce: true, typed: false });
   await waitFor(() => last(heard.sent.snoop) !== undefined, { what: "the snooping replica's send" });
   assert.ok(last(heard.sent.snoop) === LONG, "the prompt arrives exactly as typed");
   assert.equal(await talvio.eval("tool-snoop-tab-site-1", "return document.getElementById('composer').value === " +
@@ -235,11 +251,8 @@ test("a prompt of markup, quotes, backticks, a script end, right-to-left text an
 });
 
 test("a tool whose record gives a prompt address opens it with the prompt encoded", async () => {
-  await openQuickPrompt();
-  await chooseTool("Search Chat");
   const prompt = "a & b = c? #1 100% \u00e9t\u00e9 \u05e9\u05dc\u05d5\u05dd +plus/slash";
-  await talvio.eval(QUICK, `document.getElementById('promptText').value = ${JSON.stringify(prompt)};`);
-  press("Return");
+  await sendPrompt("Search Chat", prompt, { typed: false });
   const asked = await waitFor(() => site.requests.find((r) => r.startsWith("/search?q=")), { what: "the prompt address" });
   assert.equal(new URL(asked, "http://x").searchParams.get("q"), prompt);
   await talvio.waitForPage("tool-search-tab-site-1", site.url("/search?q="));
@@ -250,6 +263,10 @@ test("\"Ask … about this\" on a selection opens the quick prompt holding it in
   const tool = (await talvio.eval(QUICK, `
     const pick = document.getElementById('promptTool');
     return pick.options[pick.selectedIndex].textContent;`));
+  // The tool windows of the tests before are put away, so none is over the page.
+  for (const w of await talvio.windows()) {
+    if (w.label.startsWith("tool-") && w.visible) await talvio.act(w.label, "minimize");
+  }
   await talvio.invoke("main", "open_browser", { url: site.url("/quote") });
   await talvio.waitForPage("browser-tab-site-1", site.url("/quote"));
   await focusWindow(talvio, "browser");

@@ -10,9 +10,11 @@ const assert = require('node:assert/strict');
 const path = require('node:path');
 const { useDashboard, FakeStore } = require('./lib/dashboard-fixture');
 const { usePanel, erApiAnswer } = require('./lib/panel-fixture');
+const { useChromeBar } = require('./lib/chrome-bar-fixture');
 
 const openDashboard = useDashboard();
 const openPanel = usePanel();
+const openBar = useChromeBar();
 const SHOTS = process.env.TALVIO_SCREENSHOT_DIR;
 
 async function screenshot(page, name) {
@@ -63,15 +65,26 @@ function frameProblems() {
     if (badge && meets(badge.getBoundingClientRect(), r)) problems.push(`the badge covers ${name.textContent}`);
     const shown = name.scrollHeight <= name.clientHeight + 1 && name.scrollWidth <= name.clientWidth + 1;
     if (!shown && name.textContent.length <= 12) problems.push(`the short name ${name.textContent} is cut`);
+    const lines = Math.round(name.getBoundingClientRect().height / parseFloat(getComputedStyle(name).lineHeight));
+    if (lines > 1 && !/\s/.test(name.textContent.trim())) problems.push(`the one-word name ${name.textContent} breaks inside its word`);
   }
   return problems;
 }
 
 test('the dashboard at 150 % text size keeps its header, bars and tiles whole', async (t) => {
-  const dash = await openDashboard(t, AT_150);
-  await finishAnimations(dash.page);
-  await screenshot(dash.page, 'dashboard-150.png');
-  assert.deepEqual(await dash.page.evaluate(frameProblems), []);
+  const cases = [
+    ['the main window', AT_150, 'dashboard-150.png'],
+    // A home tab of a tool window (1200 × 800, the bar 66 high at 150 %).
+    ['a home tab', { viewport: { width: 800, height: 489 }, scale: 1.5 }, 'dashboard-home-tab-150.png'],
+  ];
+  for (const [what, options, shot] of cases) {
+    await t.test(what, async (st) => {
+      const dash = await openDashboard(st, options);
+      await finishAnimations(dash.page);
+      await screenshot(dash.page, shot);
+      assert.deepEqual(await dash.page.evaluate(frameProblems), []);
+    });
+  }
 });
 
 test('with reduced motion the dashboard draws its tiles at once, and without it they fade in', async (t) => {
@@ -121,3 +134,42 @@ for (const kind of ['notes', 'fx', 'windows']) {
     assert.deepEqual(cut, []);
   });
 }
+
+// Every element of a page that would move: a named animation or a transition
+// that takes time.
+function movers() {
+  const out = [];
+  for (const el of document.querySelectorAll('*')) {
+    for (const pseudo of [null, '::before', '::after']) {
+      const s = getComputedStyle(el, pseudo);
+      const timed = (list) => list.split(',').some((d) => parseFloat(d) > 0);
+      if ((s.animationName !== 'none' && timed(s.animationDuration)) || timed(s.transitionDuration)) {
+        out.push(`${el.id || el.className || el.tagName}${pseudo ?? ''}`);
+      }
+    }
+  }
+  return [...new Set(out)];
+}
+
+test('with reduced motion nothing in any page moves: the dashboard, each panel view and the top bar', async (t) => {
+  const pages = [
+    ['the dashboard with its side bar open', async (st) => {
+      const dash = await openDashboard(st);
+      await dash.act((page) => page.click('#sidebarToggle'));
+      return dash.page;
+    }, true],
+    ...['notes', 'fx', 'windows'].map((kind) => [`the panel's ${kind} view`, async (st) => (await openPanel(st, {
+      kind, beforeLoad: (p) => p.rates.erApi.answer(erApiAnswer({ INR: 83.1, EUR: 0.92 })),
+    })).page, false]),
+    ['the top bar', async (st) => (await openBar(st)).page, false],
+  ];
+  for (const [what, open, movesByDefault] of pages) {
+    await t.test(what, async (st) => {
+      const page = await open(st);
+      // The control: the dashboard moves when nothing is asked; the panel and the bar have no motion at all.
+      assert.equal((await page.evaluate(movers)).length > 0, movesByDefault, 'motion without the setting');
+      await page.emulateMedia({ reducedMotion: 'reduce' });
+      assert.deepEqual(await page.evaluate(movers), []);
+    });
+  }
+});

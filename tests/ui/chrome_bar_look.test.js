@@ -24,13 +24,13 @@ test('the row holds its items in order with their words and names', async (t) =>
       name: node.getAttribute('aria-label'),
     })));
   assert.deepEqual(items, [
-    { id: 'logo', text: 'T’VO', tooltip: null, name: null },
+    { id: 'logo', text: 'T’VO', tooltip: null, name: 'Talvio' },
     { id: 'homeBtn', text: '⌂ Talvio', tooltip: 'Back to Talvio dashboard', name: null },
     { id: 'backBtn', text: '←', tooltip: 'Back', name: 'Back' },
     { id: 'fwdBtn', text: '→', tooltip: 'Forward', name: 'Forward' },
     { id: 'reloadBtn', text: '↻', tooltip: 'Reload', name: 'Reload' },
     { id: 'addr', text: '', tooltip: null, name: 'Address' },
-    { id: 'tabs', text: items[6].text, tooltip: null, name: null },
+    { id: 'tabStrip', text: items[6].text, tooltip: null, name: null },
     { id: 'newTab', text: '＋', tooltip: 'New Talvio tab', name: 'New Talvio tab' },
     { id: 'grow', text: '', tooltip: null, name: null },
     { id: 'winBtn', text: '⧉Windows', tooltip: 'Switch to another open tool or site window', name: null },
@@ -74,7 +74,7 @@ test('sizes and colours', async (t) => {
     ['#closeBtn', { width: 46, height: 44, top: 0, radius: '0px' }],
     ['#tabs .tab.active', { height: 30, radius: '8px', background: CREAM, color: DARK, font: '600 12px' }],
     ['#tabs .tab:not(.active)', { height: 30, background: 'rgb(38, 48, 42)', color: 'rgb(196, 205, 199)', font: '400 12px' }],
-    ['#tabs .tab-close', { width: 18, height: 18, radius: '5px', background: 'rgba(0, 0, 0, 0)' }],
+    ['#tabCloses .tab-close', { width: 18, height: 18, radius: '5px', background: 'rgba(0, 0, 0, 0)' }],
   ];
   for (const [selector, expected] of cases) {
     const got = await measure(selector);
@@ -98,9 +98,9 @@ test('hover and keyboard focus', async (t) => {
   assert.equal(await backgroundOn('#minBtn'), 'rgba(255, 255, 255, 0.12)');
   assert.equal(await backgroundOn('#closeBtn'), 'rgb(224, 72, 63)');
   assert.equal(await backgroundOn('#tabs .tab:not(.active)'), 'rgb(49, 61, 53)');
-  assert.equal(await bar.page.$eval('#tabs .tab:not(.active) .tab-close', (n) => getComputedStyle(n).opacity), '0.7');
-  assert.equal(await bar.page.hover('#tabs .tab-close').then(() =>
-    bar.page.$eval('#tabs .tab-close:hover', (n) => getComputedStyle(n).opacity)), '1');
+  assert.equal(await bar.page.$eval('#tabCloses .tab-close:not(.on-active)', (n) => getComputedStyle(n).opacity), '0.7');
+  assert.equal(await bar.page.hover('#tabCloses .tab-close').then(() =>
+    bar.page.$eval('#tabCloses .tab-close:hover', (n) => getComputedStyle(n).opacity)), '1');
 
   await bar.page.focus('#homeBtn');
   await bar.page.keyboard.press('Tab');
@@ -118,7 +118,7 @@ test('long titles are cut with an ellipsis and a full strip clips instead of gro
   const bar = await openBar(t, { tabs: many });
   const layout = await bar.page.evaluate(() => {
     const title = document.querySelector('#tabs .tab-title');
-    const strip = document.getElementById('tabs');
+    const strip = document.getElementById('tabStrip');
     return {
       ellipsis: getComputedStyle(title).textOverflow,
       cut: title.scrollWidth > title.clientWidth,

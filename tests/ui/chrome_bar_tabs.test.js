@@ -30,7 +30,9 @@ test('draws every tab with its shown title, icon and selection', async (t) => {
   assert.deepEqual(strip.map((s) => s.tooltip), cases.map((c) => c.shown));
   assert.deepEqual(strip.map((s) => s.icon), cases.map((c) => c.icon || '◉'));
   assert.deepEqual(strip.map((s) => s.selected), cases.map((c) => String(Boolean(c.tab.active))));
-  assert.ok(strip.every((s) => s.role === 'tab' && s.focusable));
+  assert.ok(strip.every((s) => s.role === 'tab'));
+  // One Tab stop for the list, on the tab in front; the arrows reach the others.
+  assert.deepEqual(strip.map((s) => s.tabStop), cases.map((c) => Boolean(c.tab.active)));
   assert.deepEqual(strip.map((s) => s.label), bar.model.labels());
   assert.equal(await bar.page.getAttribute('#tabs', 'role'), 'tablist');
   // Titles come from websites: they must never become markup.
@@ -74,8 +76,9 @@ test('a tab close button closes that tab only and never activates it', async (t)
       const bar = await openBar(st);
       const [home, site, docs] = bar.model.labels();
       bar.bridge.clearCalls();
-      const close = bar.tab(docs).locator('.tab-close');
-      assert.equal(await close.getAttribute('aria-label'), 'Close tab');
+      const close = bar.closeOf(docs);
+      assert.equal(await close.getAttribute('aria-label'), 'Close Docs');
+      assert.equal(await close.getAttribute('title'), 'Close tab');
       await bar.act(() => (how === 'click' ? close.click() : close.press('Enter')));
       assert.deepEqual(bar.bridge.calls.map((c) => c.name), ['chrome_tab_close', 'chrome_tabs']);
       assert.deepEqual(bar.bridge.callsOf('chrome_tab_close'), [{ label: docs }]);
@@ -126,7 +129,7 @@ test('a rejected command is logged with the bar prefix and shown nowhere', async
   bar.bridge.rejectNext('chrome_tabs', 'chrome state poisoned');
   await bar.news();
   bar.bridge.rejectNext('chrome_tab_close', 'no such tab');
-  await bar.act(() => bar.tab(site).locator('.tab-close').click());
+  await bar.act(() => bar.closeOf(site).click());
 
   assert.deepEqual(bar.chromeLogs(), [
     `${LOG_PREFIX} chrome_tab_activate no such tab`,

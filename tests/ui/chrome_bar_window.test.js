@@ -59,7 +59,7 @@ test('the window moves from the bar background, logo and spacer only', async (t)
     homeBtn: (p) => p.click('#homeBtn'),
     addr: (p) => p.click('#addr'),
     tab: (p) => p.click('#tabs .tab:not(.active)'),
-    tabClose: (p) => p.click('#tabs .tab.active .tab-close'),
+    tabClose: (p) => p.click('#tabCloses .tab-close.on-active'),
     newTab: (p) => p.click('#newTab'),
     notesBtn: (p) => p.click('#notesBtn'),
     minBtn: (p) => p.click('#minBtn'),

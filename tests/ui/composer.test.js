@@ -63,12 +63,12 @@ const CASES = [
 ];
 
 // Runs the script as the program does: the body of an async function whose
-// parameters are the prompt and the send flag.
-async function runScript(page, sendAtOnce) {
-  return page.evaluate(([body, prompt, flag]) => {
+// parameter is the prompt.
+async function runScript(page) {
+  return page.evaluate(([body, prompt]) => {
     const AsyncFunction = Object.getPrototypeOf(async () => {}).constructor;
-    return new AsyncFunction('prompt', 'sendAtOnce', body)(prompt, flag);
-  }, [SCRIPT, PROMPT, sendAtOnce]);
+    return new AsyncFunction('prompt', body)(prompt);
+  }, [SCRIPT, PROMPT]);
 }
 
 async function openDocument(html) {
@@ -81,7 +81,7 @@ test('the composer chosen in each document, and what the script answers', async 
   for (const c of CASES) {
     const page = await openDocument(c.html);
     if (c.before) await page.evaluate(c.before);
-    assert.equal(await runScript(page, 0), c.answer, c.name);
+    assert.equal(await runScript(page), c.answer, c.name);
     // The outermost elements holding the prompt (an editor's own paragraphs hold it too).
     const holders = await page.evaluate((prompt) => {
       const holds = (el) => (el.value ?? el.textContent).includes(prompt);
@@ -98,7 +98,7 @@ test('the composer chosen in each document, and what the script answers', async 
   }
 });
 
-test('an editor that takes the paste itself gets it once; a plain field gets beforeinput and input', async () => {
+test('an editor that takes the paste itself gets it once; a plain field gets paste, beforeinput and input, and no key', async () => {
   const page = await openDocument(`<div id="editor" contenteditable ${box(400, 100)}></div>
     <textarea id="field" ${box(100, 40)}></textarea>
     <script>
@@ -111,7 +111,7 @@ test('an editor that takes the paste itself gets it once; a plain field gets bef
       for (const type of ['paste', 'beforeinput', 'input']) field.addEventListener(type, (e) => seen.push('field ' + type));
       field.addEventListener('keydown', (e) => seen.push('field ' + e.type + ' ' + e.key));
     </script>`);
-  assert.equal(await runScript(page, 0), 'filled');
+  assert.equal(await runScript(page), 'filled');
   assert.deepEqual(await page.evaluate(() => window.seen), ['paste:' + PROMPT]);
   assert.equal(await page.evaluate(() => document.getElementById('editor').textContent), PROMPT);
   await page.evaluate(() => {
@@ -119,9 +119,9 @@ test('an editor that takes the paste itself gets it once; a plain field gets bef
     document.getElementById('editor').remove();
     document.getElementById('field').focus();
   });
-  assert.equal(await runScript(page, 1), 'sent');
-  assert.deepEqual(await page.evaluate(() => window.seen),
-                   ['field paste', 'field beforeinput', 'field input', 'field keydown Enter']);
+  assert.equal(await runScript(page), 'filled');
+  // No key: Enter, when asked for, is the program's to press as the keyboard would.
+  assert.deepEqual(await page.evaluate(() => window.seen), ['field paste', 'field beforeinput', 'field input']);
   assert.equal(await page.evaluate(() => document.getElementById('field').value), PROMPT);
   await page.close();
 });
@@ -129,7 +129,7 @@ test('an editor that takes the paste itself gets it once; a plain field gets bef
 test('a field whose site cancels beforeinput is left as the site wants it', async () => {
   const page = await openDocument(`<textarea id="field" ${box(300, 80)}>kept</textarea>
     <script>document.getElementById('field').addEventListener('beforeinput', (e) => e.preventDefault());</script>`);
-  assert.equal(await runScript(page, 0), 'filled');
+  assert.equal(await runScript(page), 'filled');
   assert.equal(await page.evaluate(() => document.getElementById('field').value), 'kept');
   await page.close();
 });

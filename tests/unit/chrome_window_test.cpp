@@ -2,6 +2,8 @@
 // and the handlers installed on tab views.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "chrome/tab_commands.h"
 #include "chrome_test_support.h"
 
@@ -135,6 +137,40 @@ TEST_F(ChromeTest, LayoutFollowsResizeAndScaleChange) {
   ASSERT_TRUE(fake.set_inner_size("browser", {1000, 600}));
   fake.fire_window_event("browser", {WindowEvent::Kind::ScaleChanged, {}, 2});
   EXPECT_EQ(fake.view("browser-tab-site-2")->options.bounds, (Rect{0, 44, 1000, 556}));
+}
+
+// The engine draws the bar's page larger by the desktop's text size, so the
+// bar grows with it to keep its page's height; the tabs give it the room, and
+// a change of size lays windows out again.
+TEST_F(ChromeTest, TheBarGrowsWithTheDesktopTextSize) {
+  struct Case {
+    const char* name;
+    double text_scale;
+    int bar_height;
+    platform::Size least;  // the window's least size, in page pixels as far as a new window's size allows
+  };
+  const std::vector<Case> cases = {{"normal", 1, 44, {760, 400}},      {"large", 1.25, 55, {950, 500}},
+                                   {"150 %", 1.5, 66, {1140, 600}},    {"very large", 4, 176, {1200, 800}},
+                                   {"small", 0.8, 35, {608, 320}},
+                                   {"no number", std::numeric_limits<double>::quiet_NaN(), 44, {760, 400}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string window = std::string("tool-") + std::to_string(&c - cases.data());
+    fake.set_desktop_text_scale(c.text_scale);
+    ASSERT_TRUE(chrome_open_window(chrome, window, "T", "https://a.example/", std::nullopt));
+    ASSERT_TRUE(chrome_add_tab(chrome, window, "home", std::nullopt));
+    EXPECT_EQ(fake.view(window + "-bar")->options.bounds, (Rect{0, 0, 1200, c.bar_height}));
+    EXPECT_EQ(fake.window(window)->options.min_inner_size, c.least);
+    for (const auto& tab : {window + "-tab-site-1", window + "-tab-home-2"}) {
+      EXPECT_EQ(fake.view(tab)->options.bounds, (Rect{0, c.bar_height, 1200, 800 - c.bar_height}));
+    }
+  }
+  // Back to normal text: the window lays out again on the event the desktop's change brings.
+  fake.set_desktop_text_scale(1);
+  fake.fire_window_event("tool-2", {WindowEvent::Kind::ScaleChanged, {}, 1});
+  EXPECT_EQ(fake.view("tool-2-bar")->options.bounds, (Rect{0, 0, 1200, 44}));
+  EXPECT_EQ(fake.window("tool-2")->options.min_inner_size, (platform::Size{760, 400}));
+  EXPECT_EQ(fake.view("tool-2-tab-home-2")->options.bounds, (Rect{0, 44, 1200, 756}));
 }
 
 TEST_F(ChromeTest, LayoutWithPoisonedStatePlacesOnlyTheBar) {

@@ -52,7 +52,7 @@ class ComposerFillTest : public ChromeTest {
 };
 
 TEST_F(ComposerFillTest, ThePromptReachesTheScriptAsAnArgumentInAWorldOfItsOwn) {
-  answer(nlohmann::json("sent"));
+  answer(nlohmann::json("filled"));
   auto outcome = deliver(true);
   ASSERT_TRUE(outcome) << outcome.error();
   EXPECT_EQ(*outcome, FillOutcome::Sent);
@@ -60,7 +60,9 @@ TEST_F(ComposerFillTest, ThePromptReachesTheScriptAsAnArgumentInAWorldOfItsOwn) 
   EXPECT_EQ(seen.world, kComposerWorld);
   EXPECT_EQ(seen.body, kComposerScript);
   EXPECT_EQ(seen.body.find("alert(1)"), std::string::npos);
-  EXPECT_EQ(seen.arguments, (nlohmann::json{{"prompt", kPrompt}, {"sendAtOnce", 1}}));
+  EXPECT_EQ(seen.arguments, (nlohmann::json{{"prompt", kPrompt}}));
+  // Sent at once: Enter pressed in the tab as the keyboard would, once.
+  EXPECT_EQ(fake.pressed_keys(), std::vector<std::string>{std::string(kTab) + " Return"});
 }
 
 TEST_F(ComposerFillTest, EachAnswerOfTheScriptAndWhatThePersonIsLeftWith) {
@@ -73,8 +75,9 @@ TEST_F(ComposerFillTest, EachAnswerOfTheScriptAndWhatThePersonIsLeftWith) {
   };
   const std::vector<Case> cases = {
       {"put in", nlohmann::json("filled"), false, FillOutcome::Filled, false},
-      {"put in and sent", nlohmann::json("sent"), true, FillOutcome::Sent, false},
+      {"put in and sent", nlohmann::json("filled"), true, FillOutcome::Sent, false},
       {"no composer", nlohmann::json("none"), true, FillOutcome::NoComposer, true},
+      {"not the script's to say it sent", nlohmann::json("sent"), true, FillOutcome::NoComposer, true},
       {"a sign-in page", nlohmann::json("sign-in"), false, FillOutcome::SignIn, true},
       {"an answer it does not know", nlohmann::json(42), false, FillOutcome::NoComposer, true},
       {"the page never lets the script run", fail("the page went away"), false, FillOutcome::NoComposer, true},
@@ -82,11 +85,12 @@ TEST_F(ComposerFillTest, EachAnswerOfTheScriptAndWhatThePersonIsLeftWith) {
   for (const auto& c : cases) {
     ASSERT_TRUE(fake.set_clipboard_text(""));
     answer(c.reply);
+    const auto keys_before = fake.pressed_keys().size();
     auto outcome = deliver(c.send_at_once);
     ASSERT_TRUE(outcome) << c.name << ": " << outcome.error();
     EXPECT_EQ(*outcome, c.expected) << c.name;
     EXPECT_EQ(fake.clipboard_text(), c.on_clipboard ? kPrompt : "") << c.name;
-    EXPECT_EQ(seen.arguments["sendAtOnce"], c.send_at_once ? 1 : 0) << c.name;
+    EXPECT_EQ(fake.pressed_keys().size() - keys_before, c.expected == FillOutcome::Sent ? 1u : 0u) << c.name;
   }
   EXPECT_TRUE(bar_told_to_paste());
 }
@@ -141,6 +145,15 @@ TEST_F(ComposerFillTest, WaitsForAPageStillLoadingOrWithoutItsProcess) {
     EXPECT_EQ(*outcome, FillOutcome::Filled) << c.name;
     EXPECT_FALSE(loading_when_run) << c.name;
   }
+}
+
+TEST_F(ComposerFillTest, AnEnterThatCannotBePressedLeavesThePromptPutIn) {
+  answer(nlohmann::json("filled"));
+  fake.fail_operation("press_key", "the page went away");
+  auto outcome = deliver(true);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(*outcome, FillOutcome::Filled);
+  EXPECT_EQ(fake.clipboard_text(), "");
 }
 
 TEST_F(ComposerFillTest, AWindowWithoutAPageIsAnError) {

@@ -125,6 +125,7 @@ std::vector<Row> every_operation() {
          return out;
        }},
       {"page_loading", v, true, [=](F& f) { return answer(f.page_loading(v)); }},
+      {"press_key", v, true, [=](F& f) { return answer(f.press_key(v, "Return")); }},
       {"set_clipboard_text", "", true, [](F& f) { return answer(f.set_clipboard_text("x")); }},
       {"pointer_monitor_rect_physical", "", true, [](F& f) { return answer(f.pointer_monitor_rect_physical()); }},
       {"page_activity", v, true, [=](F& f) { return answer(f.page_activity(v)); }},
@@ -173,6 +174,11 @@ std::vector<Row> every_operation() {
          return out;
        }},
       {"compositing", "", false, [](F& f) { return something(f.compositing()); }},
+      {"desktop_text_scale", "", false,
+       [](F& f) {
+         f.set_desktop_text_scale(1.5);
+         return something(f.desktop_text_scale() == 1.5);
+       }},
       {"grab_global_key", "", false,
        [](F& f) { return something(f.grab_global_key({.ctrl = true, .key = "K"}, [] {}) == GlobalKeyResult::Grabbed); }},
       {"release_global_key", "", true, [](F& f) { return answer(f.release_global_key()); }},

@@ -36,11 +36,11 @@ TEST_F(PanelTest, FirstOpenBuildsTheHiddenPanelThenShowsItUnderTheCaller) {
   // A new panel reads kind and opener from its address: no event yet.
   EXPECT_TRUE(panel_events().empty());
   EXPECT_EQ(calls_of("move_physical").size(), 1u);
-  // Measured, looked for, made hidden, placed, then shown and focused:
-  // nothing else.
+  // Measured (with the desktop's text size), looked for, made hidden,
+  // placed, then shown and focused: nothing else.
   EXPECT_EQ(fake.calls(), (std::vector<std::string>{
                               "scale_factor browser", "client_rect_physical browser", "monitor_rect_physical browser",
-                              "window_exists panel", "compositing", "create_window panel", "add_web_view panel", "set_window_event_handler panel",
+                              "desktop_text_scale", "window_exists panel", "compositing", "create_window panel", "add_web_view panel", "set_window_event_handler panel",
                               "move_physical panel", "show_window panel", "focus_window panel"}));
 
   PanelRecord r = record();
@@ -60,6 +60,22 @@ TEST_F(PanelTest, ScaleOnePointFiveIsMeasuredInPhysicalPixels) {
   EXPECT_EQ(window->client_physical.x, 300 + 1800 - 9 - 570);
   EXPECT_EQ(window->client_physical.y, 200 + 78);
   EXPECT_EQ(window->options.inner_size, (platform::Size{380, 580})) << "the window's own size stays logical";
+}
+
+// The engine draws the panel's page larger by the desktop's text size: the
+// window grows by it, under a caller's bar that grew by it too.
+TEST_F(PanelTest, ALargeDesktopTextSizeGrowsThePanelWithItsPage) {
+  add_caller("tool-x", {300, 200, 1800, 1200});
+  fake.set_monitor(platform::Rect{0, 0, 2880, 1620});
+  fake.set_desktop_text_scale(1.5);
+  ASSERT_TRUE(open("notes", "tool-x"));
+  auto window = fake.window(kPanelLabel);
+  EXPECT_EQ(window->options.inner_size, (platform::Size{570, 870}));
+  // 9 in from the right and 78 down: the bar is 66 high at 150 %.
+  EXPECT_EQ(window->client_physical.x, 300 + 1800 - 9 - 570);
+  EXPECT_EQ(window->client_physical.y, 200 + 78);
+  ASSERT_TRUE(open("fx", "tool-x"));
+  EXPECT_EQ(fake.window(kPanelLabel)->options.inner_size, (platform::Size{570, 660}));
 }
 
 TEST_F(PanelTest, WithoutCompositingThePanelIsOpaque) {

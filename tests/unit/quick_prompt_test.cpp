@@ -86,12 +86,16 @@ TEST(QuickPrompt, QuotesASelectionAsTheSitesOwnText) {
   EXPECT_EQ(quoted_selection(huge).size(), kMaxOpeningTextBytes);
 }
 
-TEST(QuickPrompt, NamesTheLastUsedToolInTheMenu) {
+TEST(QuickPrompt, NamesTheToolToAskInTheMenu) {
   EXPECT_EQ(ask_about_label(std::nullopt), "Ask about this");
   EXPECT_EQ(ask_about_label(LastTool{"chatgpt", "ChatGPT"}), "Ask ChatGPT about this");
   EXPECT_EQ(ask_about_label(LastTool{"x", "\u202eEvil\nName"}), "Ask EvilName about this");
   EXPECT_EQ(ask_about_label(LastTool{"x", std::string(500, 'n')}), "Ask " + std::string(60, 'n') + " about this");
   EXPECT_EQ(ask_about_label(LastTool{"x", "\u200b"}), "Ask about this");
+  // Before any was used: the dashboard's first tool, which the quick prompt offers first.
+  const std::vector<ToolRequest> tools = {{"gemini", "Gemini", "https://gemini.example/"}, {"x", "X", "https://x.example/"}};
+  EXPECT_EQ(ask_about_label(std::nullopt, tools), "Ask Gemini about this");
+  EXPECT_EQ(ask_about_label(LastTool{"x", "X"}, tools), "Ask X about this");
 }
 
 TEST(QuickPrompt, RemembersTheLastUsedToolAcrossRunsAndSurvivesABadFile) {

@@ -517,6 +517,13 @@ Result<bool> FakeWindowSystem::page_loading(const std::string& label) {
   });
 }
 
+Status FakeWindowSystem::press_key(const std::string& label, const std::string& key) {
+  return on_view<void>("press_key", label, [&](View&) -> Status {
+    pressed_keys_.push_back(label + " " + key);
+    return {};
+  });
+}
+
 Result<std::optional<Rect>> FakeWindowSystem::pointer_monitor_rect_physical() {
   return run<std::optional<Rect>>("pointer_monitor_rect_physical", "",
                                   [&]() -> Result<std::optional<Rect>> { return pointer_monitor_; });
@@ -613,6 +620,12 @@ void FakeWindowSystem::set_drop_handler(DropHandler handler) {
 
 bool FakeWindowSystem::compositing() {
   return or_nothing(run<bool>("compositing", "", [&]() -> Result<bool> { return compositing_; }));
+}
+
+// A desktop that cannot be asked has normal text.
+double FakeWindowSystem::desktop_text_scale() {
+  auto scale = run<double>("desktop_text_scale", "", [&]() -> Result<double> { return desktop_text_scale_; });
+  return scale ? *scale : 1;
 }
 
 GlobalKeyResult FakeWindowSystem::grab_global_key(const GlobalKey& key, std::function<void()> pressed) {

@@ -127,6 +127,11 @@ void FakeWindowSystem::set_compositing(bool compositing) {
   compositing_ = compositing;
 }
 
+void FakeWindowSystem::set_desktop_text_scale(double scale) {
+  Lock lock(mutex_);
+  desktop_text_scale_ = scale;
+}
+
 void FakeWindowSystem::set_global_key_answer(GlobalKeyResult answer) {
   Lock lock(mutex_);
   global_key_answer_ = answer;
@@ -340,6 +345,11 @@ void FakeWindowSystem::set_page_loading(const std::string& view_label, bool load
 std::string FakeWindowSystem::clipboard_text() const {
   Lock lock(mutex_);
   return clipboard_;
+}
+
+std::vector<std::string> FakeWindowSystem::pressed_keys() const {
+  Lock lock(mutex_);
+  return pressed_keys_;
 }
 
 void FakeWindowSystem::set_pointer_monitor(std::optional<Rect> monitor) {

@@ -88,6 +88,8 @@ class FakeWindowSystem : public WindowSystem {
   // Places a window's client area at a physical rectangle.
   void set_client_physical(const std::string& label, Rect rect);
   void set_compositing(bool compositing);
+  // The desktop's text size from now on.
+  void set_desktop_text_scale(double scale);
   void fire_window_event(const std::string& label, const WindowEvent& event);
   void fire_title_changed(const std::string& view_label, const std::string& title);
   // Items dropped on a view from outside its page, as the engine would report them.
@@ -120,6 +122,8 @@ class FakeWindowSystem : public WindowSystem {
   // The text last put on the clipboard.
   std::string clipboard_text() const;
   void set_pointer_monitor(std::optional<Rect> monitor);
+  // The keys press_key pressed, as "view key" lines, oldest first.
+  std::vector<std::string> pressed_keys() const;
   // A view whose page is still loading (page_loading answers true).
   void set_page_loading(const std::string& view_label, bool loading);
   // As when a page navigates away while a script runs: evaluate() never answers.
@@ -191,6 +195,7 @@ class FakeWindowSystem : public WindowSystem {
                          std::function<void(Result<nlohmann::json>)> done) override;
   Status set_clipboard_text(const std::string& text) override;
   Result<bool> page_loading(const std::string& label) override;
+  Status press_key(const std::string& label, const std::string& key) override;
   Result<std::optional<Rect>> pointer_monitor_rect_physical() override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
@@ -206,6 +211,7 @@ class FakeWindowSystem : public WindowSystem {
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;
   bool compositing() override;
+  double desktop_text_scale() override;
   GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;
   Status release_global_key() override;
   // What the next grab answers (Grabbed by default), the key held, and a press of it.
@@ -280,6 +286,7 @@ class FakeWindowSystem : public WindowSystem {
   IsolatedEvaluator isolated_evaluator_;
   std::string clipboard_;
   std::set<std::string> loading_views_;
+  std::vector<std::string> pressed_keys_;
   std::optional<Rect> pointer_monitor_{Rect{0, 0, 1920, 1080}};
   std::vector<std::function<void()>> posted_;
   std::vector<std::pair<FileDialog, FileChosen>> file_dialogs_;
@@ -288,6 +295,7 @@ class FakeWindowSystem : public WindowSystem {
   std::string user_data_dir_ = "/tmp/talvio-fake-data";
   bool quit_ = false;
   bool compositing_ = true;
+  double desktop_text_scale_ = 1;
 };
 
 }  // namespace talvio::platform

@@ -1,5 +1,5 @@
-// Scripts in a world of their own, whether a page is loading, the clipboard,
-// and where the pointer is.
+// Scripts in a world of their own, whether a page is loading, keys pressed
+// for the person, the clipboard, and where the pointer is.
 #include "platform/gtk/gtk_state.h"
 
 namespace talvio::platform::gtk {
@@ -34,7 +34,43 @@ bool has_nul(const nlohmann::json& arguments) {
   return false;
 }
 
+// One key event as the keyboard would give it to `widget`.
+void send_key_event(GtkWidget* widget, GdkEventType type, guint keyval, const GdkKeymapKey* key) {
+  GdkEvent* event = gdk_event_new(type);
+  event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+  event->key.send_event = FALSE;
+  event->key.time = GDK_CURRENT_TIME;
+  event->key.keyval = keyval;
+  event->key.hardware_keycode = key ? static_cast<guint16>(key->keycode) : 0;
+  event->key.group = key ? static_cast<guint8>(key->group) : 0;
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(widget));
+  if (GdkDevice* keyboard = seat ? gdk_seat_get_keyboard(seat) : nullptr) gdk_event_set_device(event, keyboard);
+  gtk_widget_event(widget, event);
+  gdk_event_free(event);
+}
+
 }  // namespace
+
+Status GtkWindowSystem::press_key(const std::string& label, const std::string& key) {
+  return on_main<Status>([&]() -> Status {
+    ViewRecord* view = state_->find_view(label);
+    if (!view) return no_view(label);
+    if (view_away(*view) || !view->view) return page_away(label);
+    const guint keyval = gdk_keyval_from_name(key.c_str());
+    if (keyval == GDK_KEY_VoidSymbol || keyval == 0) return fail("no key named '" + key + "'");
+    GtkWidget* widget = widget_of(*view);
+    if (!gtk_widget_get_realized(widget)) return fail("the page in '" + label + "' is not shown");
+    GdkKeymapKey* keys = nullptr;
+    gint count = 0;
+    gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gtk_widget_get_display(widget)), keyval, &keys,
+                                      &count);
+    const GdkKeymapKey* first = count > 0 ? &keys[0] : nullptr;
+    send_key_event(widget, GDK_KEY_PRESS, keyval, first);
+    send_key_event(widget, GDK_KEY_RELEASE, keyval, first);
+    g_free(keys);
+    return {};
+  });
+}
 
 void GtkWindowSystem::evaluate_isolated(const std::string& label, const std::string& world, const std::string& body,
                                         const nlohmann::json& arguments,

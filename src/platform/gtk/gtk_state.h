@@ -146,6 +146,7 @@ struct GtkWindowSystem::State {
   BridgeHandler bridge;
   DropHandler drop_handler;
   gulong drop_hook_id = 0;
+  gulong text_scale_handler_id = 0;  // on the default screen
   // Test builds watch the local scheme and can hold its answers back.
   std::function<void(const std::string& uri)> local_request_observer;
   std::function<void(const std::string& view, const std::string& uri, bool allowed)> navigation_observer;
@@ -254,6 +255,9 @@ void connect_drops(ViewRecord& record);
 void forget_drop(ViewRecord& record);  // when the view goes
 gulong install_drop_hook(GtkWindowSystem::State& state);
 void remove_drop_hook(gulong hook_id);
+// gtk_text_scale.cpp: windows lay out again when the desktop's text size changes.
+void watch_text_scale(GtkWindowSystem::State& state);
+void unwatch_text_scale(GtkWindowSystem::State& state);
 
 // What websites are told and may use in a site view (gtk_site_settings.cpp).
 void apply_site_identity(GtkWindowSystem::State& state, WebKitSettings* settings);

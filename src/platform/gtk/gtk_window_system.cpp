@@ -75,6 +75,7 @@ Result<std::unique_ptr<GtkWindowSystem>> GtkWindowSystem::create(int* argc, char
   }
   state->hardware_acceleration = has_render_node();
   state->drop_hook_id = install_drop_hook(*state);
+  watch_text_scale(*state);
   return std::unique_ptr<GtkWindowSystem>(new GtkWindowSystem(std::move(state)));
 }
 
@@ -82,6 +83,7 @@ GtkWindowSystem::GtkWindowSystem(std::unique_ptr<State> state) : state_(std::mov
 
 GtkWindowSystem::~GtkWindowSystem() {
   remove_drop_hook(state_->drop_hook_id);
+  unwatch_text_scale(*state_);
   for (auto& [folder, context] : state_->contexts) g_object_unref(context);
 }
 

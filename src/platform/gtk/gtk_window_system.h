@@ -110,6 +110,7 @@ class GtkWindowSystem : public WindowSystem {
                          std::function<void(Result<nlohmann::json>)> done) override;
   Status set_clipboard_text(const std::string& text) override;
   Result<bool> page_loading(const std::string& label) override;
+  Status press_key(const std::string& label, const std::string& key) override;
   Result<std::optional<Rect>> pointer_monitor_rect_physical() override;
   Status emit_event(const std::string& label, const std::string& event,
                     const nlohmann::json& payload) override;
@@ -127,6 +128,7 @@ class GtkWindowSystem : public WindowSystem {
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;  // gtk_image_fetch.cpp
   bool compositing() override;
+  double desktop_text_scale() override;  // gtk_text_scale.cpp
   GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;  // gtk_global_key.cpp
   Status release_global_key() override;
   void quit() override;

@@ -36,12 +36,14 @@ function useChromeBar() {
   });
 
   // t: the running test (the bar is closed and checked when it ends).
-  return async function openBar(t, { tabs = THREE_TABS, width = 1400, withBridge = true } = {}) {
+  // scale: device pixels per page pixel (1.5: the bar at 150 % text size).
+  return async function openBar(t, { tabs = THREE_TABS, width = 1400, withBridge = true, scale = 1 } = {}) {
     const bridge = new FakeBridge();
     const model = new FakeTabs({ tabs }).install(bridge);
     const view = await openPage(env.browser, env.server.url, 'chrome_bar.html', {
       bridge: withBridge ? bridge : null,
       viewport: { width, height: 44 },
+      scale,
       fakeClock: true,
     });
     const bar = new ChromeBar(view, bridge, model);
@@ -93,12 +95,17 @@ class ChromeBar {
       icon: item.querySelector('.tab-icon').textContent,
       role: item.getAttribute('role'),
       selected: item.getAttribute('aria-selected'),
-      focusable: item.tabIndex === 0,
+      tabStop: item.tabIndex === 0,
     })));
   }
 
   tab(label) {
     return this.page.locator(`#tabs [data-label="${label}"]`);
+  }
+
+  // A tab's ✕, beside the tab list.
+  closeOf(label) {
+    return this.page.locator(`#tabCloses [data-label="${label}"]`);
   }
 
   chromeLogs() {
