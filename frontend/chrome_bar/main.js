@@ -4,6 +4,7 @@
 import { wireAccountMarker } from './account.js';
 import { showTabsAddress, wireAddress } from './address.js';
 import { enableHistoryButtons, wireButtons } from './buttons.js';
+import { startCompare } from './compare.js';
 import { wireDrops } from './drops.js';
 import { findInNewTab, wireFind } from './find.js';
 import { wireNotice } from './notice.js';
@@ -47,3 +48,4 @@ wireDrops();
 wireWindowDrag();
 wireAccountMarker();
 startTabReads(drawTabs);
+if (new URLSearchParams(location.search).has('compare')) startCompare();

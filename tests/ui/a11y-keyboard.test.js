@@ -160,7 +160,7 @@ for (const { name, press } of MENU_KEYS) {
     await tile.focus();
     await dash.act(() => page.keyboard.press(press));
     assert.deepEqual(await dash.menuItems(),
-      ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash', '☀️Keep awake', '🔔Notify when done✓',
+      ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash', '⧉Compare…', '☀️Keep awake', '🔔Notify when done✓',
         '👥Add another account', '⚙️Settings…']);
     const focused = () => page.evaluate(() => document.activeElement.textContent);
     assert.equal(await focused(), '🪟Open');
