@@ -5,7 +5,9 @@
 // file now). Keys only one side changed take that side's value; keys both
 // changed are merged one level deeper when both are plain objects, otherwise
 // the saving page wins. `notes`, `deletedNotes` and `fxCache` belong to the
-// panel alone.
+// panel alone. `compare` (the compare window's tools, order and widths)
+// belongs to the dashboard and merges whole: tools from one save and widths
+// from another would not fit together.
 //
 // Notes merge one by one, never as a whole list: by id, the version with the
 // newer `updatedAt` wins, and a note is gone when `deletedNotes` (id -> time
@@ -23,6 +25,7 @@
   const NOTES = 'notes';
   const DELETED_NOTES = 'deletedNotes';
   const PANEL_OWNED_KEYS = Object.freeze([NOTES, 'fxCache', DELETED_NOTES]);
+  const WHOLE_KEYS = Object.freeze(['compare']);
   // A top-level key, then one nested level; anything deeper compares whole.
   const MAX_DEPTH = 2;
   // "This version has no such key" -- unlike any JSON value, null included.
@@ -162,7 +165,7 @@
     const panelOwned = PANEL_OWNED_KEYS.includes(key);
     if (role === 'dashboard' && panelOwned) return isAbsent(r) ? l : r;
     if (role === 'panel' && !panelOwned) return r;
-    return pick(b, l, r, MAX_DEPTH - 1, memo);
+    return pick(b, l, r, WHOLE_KEYS.includes(key) ? 0 : MAX_DEPTH - 1, memo);
   }
 
   // Any role other than "panel" gets the dashboard's rules, which never

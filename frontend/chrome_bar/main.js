@@ -3,6 +3,7 @@
 // program sends news when that list changes (tab-reads.js).
 import { showTabsAddress, wireAddress } from './address.js';
 import { enableHistoryButtons, wireButtons } from './buttons.js';
+import { startCompare } from './compare.js';
 import { wireDrops } from './drops.js';
 import { findInNewTab, wireFind } from './find.js';
 import { wireNotice } from './notice.js';
@@ -45,3 +46,4 @@ wireButtons();
 wireDrops();
 wireWindowDrag();
 startTabReads(drawTabs);
+if (new URLSearchParams(location.search).has('compare')) startCompare();

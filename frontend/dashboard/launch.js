@@ -29,10 +29,15 @@ export function opensToolWindow(record) {
   return record.type !== 'website';
 }
 
-export function openTool(tool) {
+// What open_tool_window and open_compare_window are told of a tool.
+export function toolRequest(tool) {
   const record = resolveFavorite(tool);
-  const name = str(record.name);
-  const arg = { id: toolWindowId(record), name, url: linkOf(record) };
+  return { id: toolWindowId(record), name: str(record.name), url: linkOf(record) };
+}
+
+export function openTool(tool) {
+  const arg = toolRequest(tool);
+  const name = arg.name;
   const invoke = resolveBridgeInvoke();
   if (!invoke) {
     openInNewTab(arg.url);

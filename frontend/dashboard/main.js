@@ -2,6 +2,7 @@
 // catalog, runs the migrations and draws both panels.
 import { errMessage, showDashboardError } from './banner.js';
 import { fetchCatalogFiles, loadCategories } from './catalog.js';
+import { restoreCompare, wireCompare } from './compare.js';
 import { wireDroppedAddresses } from './dropped-addresses.js';
 import { FRAME_FEATURE } from './frame.js';
 import { GAMES_FEATURE } from './games/page.js';
@@ -34,6 +35,7 @@ const FEATURES = [
   { name: 'search bars', wire: wireSearchBars },
   { name: 'saved state', wire: () => { listenForStoreNotices(); wireStateItems(); } },
   { name: 'dropped addresses', wire: () => wireDroppedAddresses() },
+  { name: 'compare window', wire: wireCompare, afterRender: restoreCompare },
   { name: 'quick prompt key', wire: wireShortcutSetting },
   GAMES_FEATURE,
 ];

@@ -1,7 +1,8 @@
 // The page's one context menu element and the three menus drawn in it.
 import { hasPartnerLink, resolveFavorite } from './catalog.js';
 import { isKeptAwake, setKeptAwake } from './keep-awake.js';
-import { opensToolWindow, route, toolWindowId } from './launch.js';
+import { openCompareChooser } from './compare.js';
+import { opensToolWindow, route, toolRequest, toolWindowId } from './launch.js';
 import { fitMenuPosition, initialMenuPosition } from './menu-place.js';
 import { notifiesWhenDone, setNotifiesWhenDone } from './notices-choices.js';
 import { tell } from './dialogs.js';
@@ -156,7 +157,10 @@ export function showTileMenu(eventOrAnchor, ctx, slotIndex) {
     { icon: '🗑️', label: 'Move to Trash', action: () => trashTile(ctx, slotIndex) },
   ];
   // A tool's window sleeps when nobody looks at it, unless kept awake.
-  if (opensToolWindow(resolved)) items.push(keepAwakeItem(toolWindowId(resolved)));
+  if (opensToolWindow(resolved)) {
+    items.push({ icon: '⧉', label: 'Compare…', action: () => openCompareChooser(toolRequest(resolved)) });
+    items.push(keepAwakeItem(toolWindowId(resolved)));
+  }
   items.push(notifyItem(resolved));
   openContextMenuFor(anchor, items, false);
 }

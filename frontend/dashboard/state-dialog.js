@@ -32,7 +32,7 @@ let closeShown = null;
 
 // The one dialog: a title, a line of text, an optional list to pick from, an
 // error line and the buttons. Escape and Cancel close it.
-function openDialog(title) {
+export function openDialog(title) {
   closeShown?.();
   byId('stateDialog')?.remove();
   const root = element('div', 'state-modal');

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -53,6 +54,16 @@ Status chrome_open_window(Chrome& chrome, const std::string& window_label, const
 
 // The same with one home tab, in the application's own profile.
 Status chrome_open_home_window(Chrome& chrome, const std::string& window_label, const std::string& title);
+
+// The construction itself: registers `entry` for w, builds the window and
+// its top bar, lets `add_tabs` add the first tabs, then shows the window;
+// undoes everything when a step fails.
+Status chrome_open_window_with(Chrome& chrome, const std::string& window_label, const std::string& title,
+                               WindowEntry entry, const std::function<Status()>& add_tabs);
+
+// Adds a compare pane's site tab in its tool's profile, kept hidden until laid out.
+Result<std::string> chrome_add_pane_tab(Chrome& chrome, const std::string& window_label, const std::string& address,
+                                        const std::filesystem::path& profile_folder);
 
 // Adds a tab of kind "home" or "site" to window w and makes it active.
 // Returns the new tab's label.

@@ -40,6 +40,16 @@ std::function<void()> ChromeState::window_list_listener() {
   return window_list_listener_;
 }
 
+void ChromeState::set_pane_popup_window(PanePopupWindow find) {
+  std::lock_guard<std::mutex> lock(sleep_mutex_);
+  pane_popup_window_ = std::move(find);
+}
+
+ChromeState::PanePopupWindow ChromeState::pane_popup_window() {
+  std::lock_guard<std::mutex> lock(sleep_mutex_);
+  return pane_popup_window_;
+}
+
 void ChromeState::start_thread(std::function<void()> task) {
   // Without a thread to be had the task is dropped: the request opens nothing.
   threads_.start(std::move(task));

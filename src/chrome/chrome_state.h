@@ -14,6 +14,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "chrome/compare_layout.h"
 #include "chrome/new_window_budget.h"
 #include "chrome/sleep_rules.h"
 #include "chrome/tab_activity.h"
@@ -72,6 +73,28 @@ struct FindSession {
   std::uint64_t stored = 0;  // how many times a search was stored: a newer one wins
 };
 
+// A compare window's pane: one tool's site tab, in that tool's own profile.
+struct ComparePane {
+  std::string tab;  // the tab's label
+  std::string tool_id;
+  std::string tool_name;
+  std::string tool_url;
+  std::filesystem::path profile_folder;
+  std::string prompt_address;  // the tool's documented address form with "{prompt}"; empty: none
+  std::string outcome;  // what the last prompt did there
+  bool operator==(const ComparePane&) const = default;
+};
+
+// What makes a custom-chrome window a compare window: its panes, left to
+// right in the order of its tabs, their shares of the width, and what
+// could not be shown when it opened.
+struct CompareSetup {
+  std::vector<ComparePane> panes;
+  std::vector<double> shares;
+  std::vector<std::string> left_out;
+  compare::PaneLayout laid_out;  // where the panes were last put
+};
+
 struct WindowEntry {
   std::vector<TabRecord> tabs;  // in the order they were added
   std::string active;           // empty until a tab was made active
@@ -85,6 +108,7 @@ struct WindowEntry {
   bool in_sight = true;
   std::optional<SleepClock::time_point> out_of_sight_since;
   std::optional<SleepClock::time_point> sleep_checked_at;  // the last look at its tabs while unseen
+  std::optional<CompareSetup> compare;  // none: tabs shown one at a time
 };
 
 // How tabs fall asleep: after how long out of sight, which windows the
@@ -172,6 +196,13 @@ class ChromeState {
 
   NewWindowBudget& new_window_budget() { return new_window_budget_; }
 
+  // Where a compare pane's pop-ups open: the label of its tool's window,
+  // opened for them when needed; empty when none can take them. The windows
+  // that know tools set it; unset, a pane opens no pop-ups.
+  using PanePopupWindow = std::function<std::string(const ComparePane& pane)>;
+  void set_pane_popup_window(PanePopupWindow find);
+  PanePopupWindow pane_popup_window();
+
  private:
   Guarded<WindowEntries> entries_{"chrome state"};
   Turns constructions_;
@@ -185,6 +216,7 @@ class ChromeState {
   ActivitySettings activity_;
   std::function<void()> window_list_listener_;
   NewWindowBudget new_window_budget_;
+  PanePopupWindow pane_popup_window_;
 };
 
 // The one chrome state of the program. Never destroyed: threads that wait on

@@ -3,6 +3,7 @@
 
 #include "chrome/activity_watch.h"
 #include "chrome/chrome.h"
+#include "chrome/compare.h"
 #include "chrome/popups.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
@@ -18,14 +19,17 @@ struct TakenNumber {
 };
 
 // Tests the tab limit and takes the window's next tab number.
-Result<TakenNumber> take_tab_number(ChromeState& state, const std::string& window_label) {
+// A compare window takes only panes, each in the profile it names.
+Result<TakenNumber> take_tab_number(ChromeState& state, const std::string& window_label,
+                                    const std::optional<std::filesystem::path>& pane_folder) {
   auto entries = state.entries().lock();
   if (!entries) return fail(kPoisoned);
   auto it = (*entries)->find(window_label);
   if (it == (*entries)->end()) return fail(kNotChromeWindow);
   WindowEntry& entry = it->second;
+  if (entry.compare.has_value() != pane_folder.has_value()) return fail(kComparePanesOnly);
   if (entry.tabs.size() > kMaxTabs - 1) return fail(kTooManyTabs);
-  TakenNumber taken{entry.next_tab_number, entry.data_folder};
+  TakenNumber taken{entry.next_tab_number, pane_folder ? pane_folder : entry.data_folder};
   entry.next_tab_number = taken.number + 1;
   return taken;
 }
@@ -137,10 +141,11 @@ Result<platform::WebViewOptions> tab_view_options(const std::string& kind, const
 
 // Takes the tab's number, records the tab and gives the options of its view.
 Result<platform::WebViewOptions> reserve_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
-                                             const std::optional<std::string>& address, bool opened_by_page) {
+                                             const std::optional<std::string>& address, bool opened_by_page,
+                                             const std::optional<std::filesystem::path>& pane_folder = {}) {
   auto& windows = chrome.windows;
   if (!windows.window_exists(window_label)) return fail("window is not open");
-  auto taken = take_tab_number(chrome.state, window_label);
+  auto taken = take_tab_number(chrome.state, window_label, pane_folder);
   if (!taken) return fail(taken.error());
   // The number is used up from here on, whatever fails below.
   const std::string label = window_label + "-tab-" + kind + "-" + std::to_string(taken->number);
@@ -161,9 +166,10 @@ Result<platform::WebViewOptions> reserve_tab(Chrome& chrome, const std::string& 
 
 // Adds the tab; shows it as the active tab, or keeps it hidden behind the active one.
 Result<std::string> add_tab(Chrome& chrome, const std::string& window_label, const std::string& kind,
-                            const std::optional<std::string>& address, bool activate) {
+                            const std::optional<std::string>& address, bool activate,
+                            const std::optional<std::filesystem::path>& pane_folder = {}) {
   auto& windows = chrome.windows;
-  auto view = reserve_tab(chrome, window_label, kind, address, false);
+  auto view = reserve_tab(chrome, window_label, kind, address, false, pane_folder);
   if (!view) return fail(view.error());
   const std::string label = view->label;
   if (auto status = windows.add_web_view(window_label, *view); !status) {
@@ -193,6 +199,11 @@ Result<platform::WebViewOptions> chrome_reserve_opened_tab(Chrome& chrome, const
   return reserve_tab(chrome, window_label, "site", address, true);
 }
 
+Result<std::string> chrome_add_pane_tab(Chrome& chrome, const std::string& window_label, const std::string& address,
+                                        const std::filesystem::path& profile_folder) {
+  return add_tab(chrome, window_label, "site", address, false, profile_folder);
+}
+
 Result<std::string> chrome_add_background_tab(Chrome& chrome, const std::string& window_label,
                                               const std::string& address) {
   return add_tab(chrome, window_label, "site", address, false);
@@ -201,6 +212,7 @@ Result<std::string> chrome_add_background_tab(Chrome& chrome, const std::string&
 Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
   std::vector<std::string> labels;
   const std::string title_before = front_site_title(chrome.state, window_label);
+  bool compare = false;
   {
     auto entries = chrome.state.entries().lock();
     if (!entries) return fail(kPoisoned);
@@ -211,6 +223,7 @@ Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, cons
                              [&](const TabRecord& tab) { return tab.label == tab_label; });
     if (!known) return fail(kNoSuchTab);
     entry.active = tab_label;
+    compare = entry.compare.has_value();
     for (const auto& tab : entry.tabs) labels.push_back(tab.label);
   }
   auto& windows = chrome.windows;
@@ -219,7 +232,8 @@ Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, cons
     (void)windows.focus_web_view(tab_label);
   }
   for (const auto& label : labels) {
-    if (label != tab_label && windows.web_view_exists(label)) (void)windows.hide_web_view(label);
+    // A compare window's panes are all in view.
+    if (!compare && label != tab_label && windows.web_view_exists(label)) (void)windows.hide_web_view(label);
   }
   full_screen_tab_behind(chrome, window_label, tab_label);
   // Shown at once: the page draws as it loads again.

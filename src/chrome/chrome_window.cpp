@@ -3,6 +3,7 @@
 
 #include "chrome/activity_watch.h"
 #include "chrome/chrome.h"
+#include "chrome/compare.h"
 #include "chrome/tab_sleep.h"
 #include "chrome/window_tools.h"
 #include "platform/text_scale.h"
@@ -24,10 +25,11 @@ platform::WindowOptions window_options(const std::string& label, const std::stri
   return options;
 }
 
-platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size, int height) {
+platform::WebViewOptions bar_options(const std::string& window_label, platform::Size size, int height, bool compare) {
   platform::WebViewOptions bar;
   bar.label = window_label + "-bar";
-  bar.page = platform::PageAddress::local(kBarPage);
+  // A compare window's bar draws the panes' headers too.
+  bar.page = platform::PageAddress::local(compare ? std::string(kBarPage) + "?compare" : kBarPage);
   bar.bounds = bar_bounds(size, height);
   return bar;
 }
@@ -70,8 +72,8 @@ platform::WindowEventHandler window_event_handler(Chrome chrome, std::string win
 }
 
 // Steps 2 to 5 of the construction; the caller undoes them on failure.
-Status build_window(Chrome& chrome, const std::string& label, const std::string& title, const std::string& kind,
-                    const std::optional<std::string>& address, bool& built) {
+Status build_window(Chrome& chrome, const std::string& label, const std::string& title,
+                    const std::function<Status()>& add_tabs, bool& built) {
   auto& windows = chrome.windows;
   if (auto status = windows.create_window(window_options(label, title, windows.desktop_text_scale())); !status) {
     return fail("window: " + status.error());
@@ -79,11 +81,11 @@ Status build_window(Chrome& chrome, const std::string& label, const std::string&
   built = true;
   auto size = windows.inner_size(label);
   if (!size) return fail(kNoWindowSize);
-  if (auto status = windows.add_web_view(label, bar_options(label, *size, bar_height(windows))); !status) {
+  const bool compare = is_compare_window(chrome.state, label);
+  if (auto status = windows.add_web_view(label, bar_options(label, *size, bar_height(windows), compare)); !status) {
     return fail("top bar: " + status.error());
   }
-  auto tab = chrome_add_tab(chrome, label, kind, address);
-  if (!tab) return fail(tab.error());
+  if (auto status = add_tabs(); !status) return status;
   // Without its handler the window would keep its entry after it is gone.
   if (auto status = windows.set_window_event_handler(label, window_event_handler(chrome, label)); !status) {
     return fail("window: " + status.error());
@@ -120,30 +122,13 @@ namespace {
 Status open_window_with_tab(Chrome& chrome, const std::string& window_label, const std::string& title,
                             const std::string& kind, const std::optional<std::string>& address,
                             std::optional<std::filesystem::path> data_folder) {
-  auto construction = chrome.state.serialise_construction(window_label);
-  // Another request's window is never replaced, nor torn down by our rollback.
-  if (chrome.windows.window_exists(window_label)) {
-    return fail("window: a window labelled '" + window_label + "' already exists");
-  }
-  {
-    auto entries = chrome.state.entries().lock();
-    if (!entries) return fail(kPoisoned);
-    WindowEntry entry;
-    entry.data_folder = std::move(data_folder);
-    (**entries)[window_label] = std::move(entry);
-  }
-  bool built = false;
-  if (auto status = build_window(chrome, window_label, title, kind, address, built); !status) {
-    if (built && chrome.windows.window_exists(window_label)) (void)chrome.windows.destroy_window(window_label);
-    remove_entry(chrome.state, window_label);
-    if (built) window_list_changed(chrome);  // a list read meanwhile may have shown it
-    return status;
-  }
-  chrome_layout(chrome, window_label);
-  (void)chrome.windows.show_window(window_label);
-  (void)chrome.windows.focus_window(window_label);
-  window_list_changed(chrome);
-  return {};
+  WindowEntry entry;
+  entry.data_folder = std::move(data_folder);
+  return chrome_open_window_with(chrome, window_label, title, std::move(entry), [&]() -> Status {
+    auto tab = chrome_add_tab(chrome, window_label, kind, address);
+    if (!tab) return fail(tab.error());
+    return {};
+  });
 }
 
 }  // namespace
@@ -157,22 +142,51 @@ Status chrome_open_home_window(Chrome& chrome, const std::string& window_label, 
   return open_window_with_tab(chrome, window_label, title, "home", std::nullopt, std::nullopt);
 }
 
+Status chrome_open_window_with(Chrome& chrome, const std::string& window_label, const std::string& title,
+                               WindowEntry entry, const std::function<Status()>& add_tabs) {
+  auto construction = chrome.state.serialise_construction(window_label);
+  // Another request's window is never replaced, nor torn down by our rollback.
+  if (chrome.windows.window_exists(window_label)) {
+    return fail("window: a window labelled '" + window_label + "' already exists");
+  }
+  {
+    auto entries = chrome.state.entries().lock();
+    if (!entries) return fail(kPoisoned);
+    (**entries)[window_label] = std::move(entry);
+  }
+  bool built = false;
+  if (auto status = build_window(chrome, window_label, title, add_tabs, built); !status) {
+    if (built && chrome.windows.window_exists(window_label)) (void)chrome.windows.destroy_window(window_label);
+    remove_entry(chrome.state, window_label);
+    if (built) window_list_changed(chrome);  // a list read meanwhile may have shown it
+    return status;
+  }
+  chrome_layout(chrome, window_label);
+  (void)chrome.windows.show_window(window_label);
+  (void)chrome.windows.focus_window(window_label);
+  window_list_changed(chrome);
+  return {};
+}
+
 namespace {
 
 void lay_out_at(Chrome& chrome, const std::string& window_label, platform::Size size) {
   auto& windows = chrome.windows;
   std::vector<std::string> labels;
   FullScreen full_screen = FullScreen::None;
+  bool compare = false;
   {
     auto entries = chrome.state.entries().lock();
     if (entries) {
       auto it = (*entries)->find(window_label);
+      if (it != (*entries)->end()) compare = it->second.compare.has_value();
       if (it != (*entries)->end()) {
         for (const auto& tab : it->second.tabs) labels.push_back(tab.label);
         full_screen = it->second.full_screen;
       }
     }
   }
+  if (compare) return lay_out_compare(chrome, window_label, size);
   const bool bar_shown = full_screen == FullScreen::None;
   const std::string bar = window_label + "-bar";
   const int height = bar_height(windows);
@@ -207,6 +221,8 @@ void notify_bar(Chrome& chrome, const std::string& window_label, const std::stri
 }
 
 void tabs_changed(Chrome& chrome, const std::string& window_label) {
+  // A pane that fell asleep or woke gives way to its placeholder or back.
+  if (is_compare_window(chrome.state, window_label)) chrome_layout(chrome, window_label);
   notify_bar(chrome, window_label, "chrome-tabs");
 }
 

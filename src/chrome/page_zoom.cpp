@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "chrome/chrome.h"
+#include "chrome/compare.h"
 #include "chrome/window_tools.h"
 #include "url/url.h"
 
@@ -57,6 +58,8 @@ std::string zoom_key(const std::string& window_label, const std::string& url) {
 
 void apply_remembered_zoom(Chrome& chrome, const std::string& window_label, const std::string& tab_label,
                            const std::string& uri) {
+  // A compare window's panes zoom by its layout alone.
+  if (is_compare_window(chrome.state, window_label)) return;
   auto scope = scope_of(chrome, window_label);
   if (!scope) return;
   const double level = chrome.state.zoom_levels().level(scope->folder, zoom_key(window_label, uri));
@@ -71,6 +74,7 @@ Result<std::optional<double>> chrome_zoom(Chrome& chrome, const std::string& win
   if (action != "in" && action != "out" && action != "reset" && action != "get") return fail("unknown zoom action");
   auto scope = scope_of(chrome, window_label);
   if (!scope) return fail(scope.error());
+  if (is_compare_window(chrome.state, window_label)) return std::optional<double>{};
   if (scope->active.empty() || is_home_tab(window_label, scope->active)) return std::optional<double>{};
   auto current = chrome.windows.zoom(scope->active);
   if (!current) return std::optional<double>{};

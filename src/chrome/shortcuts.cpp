@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "chrome/chrome.h"
+#include "chrome/compare.h"
 #include "chrome/history_back.h"
 #include "chrome/tab_commands.h"
 #include "chrome/window_tools.h"
@@ -105,7 +106,8 @@ std::string tab_to_select(const TabsNow& now, const Shortcut& shortcut) {
 void switch_tab(Chrome& chrome, const std::string& window_label, const Shortcut& shortcut) {
   const TabsNow now = tabs_now(chrome.state, window_label);
   const std::string target = tab_to_select(now, shortcut);
-  if (target.empty() || target == now.active) return;
+  // A compare pane in front may have lost the keyboard to the bar or another pane.
+  if (target.empty() || (target == now.active && !is_compare_window(chrome.state, window_label))) return;
   (void)chrome_activate_tab(chrome, window_label, target);
 }
 

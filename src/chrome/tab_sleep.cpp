@@ -344,7 +344,9 @@ void tab_process_ended(Chrome& chrome, const std::string& window_label, const st
     tab->scroll = {};
     tab->restore_scroll = false;
     tab->ended_unasked = now;
-    wake_now = !again && it->second.active == tab_label && it->second.in_sight;
+    // Every pane of a compare window is in front.
+    const bool in_front = it->second.active == tab_label || it->second.compare.has_value();
+    wake_now = !again && in_front && it->second.in_sight;
     memory_page = why == platform::WebProcessEnd::MemoryLimit && !wake_now && !url.empty();
     tab->memory_page = memory_page ? TabRecord::MemoryPage::Loading : TabRecord::MemoryPage::None;
   }

@@ -138,6 +138,9 @@ struct WebViewOptions {
   // page keeps its opener unless it asked for none (window.opener,
   // postMessage both ways); the engine loads the page into it.
   std::function<std::optional<WebViewOptions>(const PopupRequest& request)> on_popup;
+  // A pop-up's window when it is not its opener's (a compare pane's go to
+  // its tool's window).
+  std::optional<std::string> popup_window;
   // The page asked to close its own view (window.close() in a page opened by
   // another). Called on the main thread, from inside the engine.
   std::function<void()> on_close;

@@ -3,6 +3,7 @@
 #include "chrome/chrome_state.h"
 #include "panel/panel_state.h"
 #include "shell/chrome_commands.h"
+#include "shell/compare_commands.h"
 #include "shell/dashboard_tools.h"
 #include "shell/global_shortcut.h"
 #include "shell/icon_commands.h"
@@ -17,8 +18,9 @@ namespace talvio::shell {
 
 std::vector<Command> program_commands() {
   std::vector<Command> commands;
-  for (auto group : {store_commands, state_transfer_commands, chrome_commands, windows_commands, panel_commands,
-                     icon_commands, dashboard_tools_commands, global_shortcut_commands, quick_prompt_commands}) {
+  for (auto group : {store_commands, state_transfer_commands, chrome_commands, compare_commands, windows_commands,
+                     panel_commands, icon_commands, dashboard_tools_commands, global_shortcut_commands,
+                     quick_prompt_commands}) {
     for (auto& command : group()) commands.push_back(std::move(command));
   }
   return commands;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "windows/compare_window.h"
 #include "windows/tool_window.h"
 
 namespace talvio::windows {
@@ -10,6 +11,10 @@ namespace {
 constexpr const char* kBrowserLabel = "browser";
 
 bool is_tool_label(const std::string& label) { return label.starts_with(kToolLabelPrefix); }
+
+bool switchable(const std::string& label) {
+  return label == kBrowserLabel || label == kCompareLabel || is_tool_label(label);
+}
 
 }  // namespace
 
@@ -32,6 +37,10 @@ std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
       auto info = windows.window_info(label);
       Result<std::string> title = info ? Result<std::string>(info->title) : Result<std::string>(fail(info.error()));
       out.push_back({label, display_name_of(label, title), "tool"});
+    } else if (label == kCompareLabel) {
+      auto info = windows.window_info(label);
+      const bool titled = info && info->title.starts_with(kToolTitlePrefix);
+      out.push_back({label, titled ? info->title.substr(kToolTitlePrefix.size()) : "Compare", "compare"});
     }
   }
   if (asleep) {
@@ -63,7 +72,7 @@ OrderedJson to_json(const std::vector<WindowListEntry>& entries) {
 }
 
 Status focus_window(platform::WindowSystem& windows, const std::string& label) {
-  if (label != kBrowserLabel && !is_tool_label(label)) return fail("not a switchable window");
+  if (!switchable(label)) return fail("not a switchable window");
   if (!windows.window_exists(label)) return fail("window not found");
   if (auto status = windows.restore_window(label); !status) return status;
   if (auto status = windows.show_window(label); !status) return status;

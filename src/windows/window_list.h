@@ -14,7 +14,7 @@ namespace talvio::windows {
 struct WindowListEntry {
   std::string label;
   std::string display_name;
-  std::string kind;  // "browser" or "tool"
+  std::string kind;  // "browser", "tool" or "compare"
   bool asleep = false;  // every site tab of the window sleeps
   std::string activity = "idle";  // its tabs' strongest: "done", then "working", then "idle"
   std::string title;  // its front site tab's title, whose count the lists show ("(3) Inbox")

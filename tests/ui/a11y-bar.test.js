@@ -12,6 +12,7 @@ const { test } = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('node:path');
 const { useChromeBar } = require('./lib/chrome-bar-fixture');
+const { waitFor } = require('./lib/harness');
 const { axeViolations, describeViolations } = require('./lib/axe');
 
 const openBar = useChromeBar();
@@ -252,6 +253,16 @@ function rowProblems() {
   return out;
 }
 
+// The row as the bar leaves it: the strip keeps the tab in front in sight from
+// a resize observer, which runs in a frame after the change of size; so the
+// row is read until it holds (or a few seconds have passed), then judged.
+async function rowProblemsSettled(bar) {
+  let problems = [];
+  await waitFor(async () => (problems = await bar.page.evaluate(rowProblems)).length === 0,
+                { what: 'the row to hold', timeout: 3000 }).catch(() => {});
+  return problems;
+}
+
 const spoken = (bar) => bar.page.evaluate(() => [...document.querySelectorAll('#tabs > [role="tab"]')].map((tab) => ({
   tab: tab.querySelector('.tab-title').textContent,
   close: document.querySelector(`#tabCloses [data-label="${tab.dataset.label}"]`).getAttribute('aria-label'),
@@ -267,7 +278,7 @@ test('bad titles keep a name to speak and a row that holds', async (t) => {
       const names = await spoken(bar);
       assert.deepEqual(names.slice(1), [1, 2].map(() => ({ tab: name(title), close: `Close ${name(title)}` })));
       await screenshot(bar, `bar-title-${what.replace(/\W+/g, '-')}.png`);
-      assert.deepEqual(await bar.page.evaluate(rowProblems), []);
+      assert.deepEqual(await rowProblemsSettled(bar), []);
       await assertClean(bar, what);
     });
   }
@@ -307,7 +318,7 @@ test('at 150 % text size and with reduced motion the bar keeps every control who
         await bar.act((page) => bar.bridge.emit(page, 'chrome-zoom', { zoom: 150 }));
       }
       await screenshot(bar, shot);
-      assert.deepEqual(await bar.page.evaluate(rowProblems), []);
+      assert.deepEqual(await rowProblemsSettled(bar), []);
       const moving = await bar.page.evaluate(() => document.getAnimations().length);
       assert.equal(moving, 0, 'nothing in the bar moves');
     });

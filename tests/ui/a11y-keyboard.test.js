@@ -160,7 +160,7 @@ for (const { name, press } of MENU_KEYS) {
     await tile.focus();
     await dash.act(() => page.keyboard.press(press));
     assert.deepEqual(await dash.menuItems(),
-      ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash', '☀️Keep awake', '🔔Notify when done✓']);
+      ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash', '⧉Compare…', '☀️Keep awake', '🔔Notify when done✓']);
     const focused = () => page.evaluate(() => document.activeElement.textContent);
     assert.equal(await focused(), '🪟Open');
     assert.equal(await page.getAttribute('#categoriesContainer .tool-box .context-menu-btn >> nth=0', 'aria-expanded'), 'true');

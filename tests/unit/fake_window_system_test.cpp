@@ -198,12 +198,13 @@ std::vector<Row> every_operation() {
   };
 }
 
-// A shown window "w" with a website's view "v".
+// A shown window "w" with a website's view "v", its page observed.
 void set_up(FakeWindowSystem& fake) {
   ASSERT_TRUE(fake.create_window({.label = "w"}));
   WebViewOptions options;
   options.label = "v";
   options.page = PageAddress::web("https://site.example/");
+  options.on_page_signal = [](const PageSignal&) {};
   ASSERT_TRUE(fake.add_web_view("w", options));
   fake.clear_calls();
 }

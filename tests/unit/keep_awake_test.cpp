@@ -22,6 +22,8 @@ TEST(KeepAwake, ReadFromTheAppState) {
       {"not named", kept, "tool-claude-ai", false},
       {"a game window, by its tool id", kept, "tool-game-snake", true},
       {"the browser window", R"({"keepAwake":{"browser":true}})", "browser", false},
+      {"the compare window, whatever its name's tail", R"({"keepAwake":{"are":true,"compare":true}})", "compare",
+       false},
       {"an old file without the key", R"({"favorites":{}})", "tool-chatgpt", false},
       {"a list, not an object", R"({"keepAwake":["chatgpt"]})", "tool-chatgpt", false},
       {"a value that is not true", R"({"keepAwake":{"chatgpt":"yes"}})", "tool-chatgpt", false},
@@ -32,8 +34,9 @@ TEST(KeepAwake, ReadFromTheAppState) {
   for (const auto& row : rows) EXPECT_EQ(kept_awake(row.state, row.window), row.expected) << row.name;
 }
 
-TEST(KeepAwake, ToolAndGameWindowsSleepWhenUnseen) {
+TEST(KeepAwake, ToolGameAndCompareWindowsSleepWhenUnseen) {
   EXPECT_TRUE(sleeps_when_unseen("tool-chatgpt"));
+  EXPECT_TRUE(sleeps_when_unseen("compare"));
   EXPECT_TRUE(sleeps_when_unseen("tool-game-snake"));
   EXPECT_FALSE(sleeps_when_unseen("browser"));
   EXPECT_FALSE(sleeps_when_unseen("main"));

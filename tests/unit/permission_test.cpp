@@ -59,6 +59,14 @@ const std::vector<Row> kTable = {
     {"chrome_find", false, false, false, true},
     {"chrome_zoom", false, false, false, true},
     {"chrome_tab_sleep", false, false, false, true},
+    // The compare window: opened from the dashboard, run from its own bar.
+    {"open_compare_window", true, true, false, false},
+    {"compare_panes", false, false, false, true},
+    {"compare_pane_focus", false, false, false, true},
+    {"compare_divider_drag", false, false, false, true},
+    {"compare_pane_close", false, false, false, true},
+    {"compare_pane_own_window", false, false, false, true},
+    {"compare_send", false, false, false, true},
     // Tile icons: the dashboard's pages only.
     {"fetch_icon", true, true, false, false},
     // The tools the rows hold, told for `talvio --open`, and the quick

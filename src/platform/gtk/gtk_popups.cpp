@@ -21,10 +21,12 @@ PopupRequest request_of(WebKitNavigationAction* action) {
 
 GtkWidget* open_popup(ViewRecord& opener, WebKitNavigationAction* action) {
   auto& state = *opener.state;
-  WindowRecord* window = state.find_window(opener.window_label);
-  if (!window) return nullptr;
+  if (!state.find_window(opener.window_label)) return nullptr;
   std::optional<WebViewOptions> options = opener.options.on_popup(request_of(action));
   if (!options) return nullptr;
+  // Found again: the handler may have opened the window it goes to.
+  WindowRecord* window = state.find_window(options->popup_window.value_or(opener.window_label));
+  if (!window) return nullptr;
   if (auto made = add_web_view_now(state, *window, *options, opener.view); !made) {
     std::fprintf(stderr, "talvio: pop-up view not made: %s\n", made.error().c_str());
     return nullptr;
