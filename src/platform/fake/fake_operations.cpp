@@ -550,15 +550,6 @@ Result<PageActivity> FakeWindowSystem::page_activity(const std::string& label) {
   return on_view<PageActivity>("page_activity", label, [](View& v) -> Result<PageActivity> { return v.activity; });
 }
 
-void FakeWindowSystem::read_page_observer(const std::string& label,
-                                          std::function<void(Result<PageObserverCounts>)> done) {
-  done(on_view<PageObserverCounts>("read_page_observer", label, [](View& v) -> Result<PageObserverCounts> {
-    if (!v.options.on_page_signal || v.process_ended) return talvio::fail("the page has no observer");
-    ++v.observer_reads;
-    return v.observer;
-  }));
-}
-
 Status FakeWindowSystem::end_web_process(const std::string& label) {
   std::function<void(WebProcessEnd)> handler;
   auto status = on_view<void>("end_web_process", label, [&](View& v) -> Status {
