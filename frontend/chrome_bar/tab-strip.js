@@ -1,6 +1,7 @@
 // The tab strip: one element per tab, in the window's order. A click on a tab
 // behind brings it forward, its ✕ closes it, the menu key or a right click
 // opens the tab menu.
+import { activityMark, activityOf, activityWords, spokenState } from '../activity.js';
 import { command } from './bridge.js';
 import { currentTabs, isAsleep, shownTitle, text } from './tab-list.js';
 import { openTabMenu } from './tab-menu.js';
@@ -125,7 +126,9 @@ function buildTab(tab, index) {
   item.setAttribute('role', 'tab');
   item.setAttribute('aria-selected', String(isActive));
   item.tabIndex = 0;
-  item.title = asleep ? `${title} — asleep` : title;
+  const activity = tab.kind === 'site' ? activityOf(tab) : 'idle';
+  const state = asleep ? 'asleep' : activityWords(activity);
+  item.title = state ? `${title} — ${state}` : title;
   item.dataset.label = label;
   item.style.order = String(index * 2);
 
@@ -140,11 +143,13 @@ function buildTab(tab, index) {
   name.dir = 'auto';
   name.textContent = title;
 
-  item.append(icon, name);
-  if (asleep) {
+  // A working tab shows a small turning ring in place of its icon, a finished one a dot.
+  item.append(activityMark(activity, 'tab-icon') || icon, name);
+  const spoken = (asleep ? ' (asleep)' : '') + spokenState(activity, null);
+  if (spoken) {
     const note = document.createElement('span');
     note.className = 'sr-only';
-    note.textContent = ' (asleep)';
+    note.textContent = spoken;
     name.append(note);
   }
   item.addEventListener('click', () => selectTab(label, isActive));

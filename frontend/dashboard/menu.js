@@ -4,6 +4,7 @@ import { isKeptAwake, setKeptAwake } from './keep-awake.js';
 import { openCompareChooser } from './compare.js';
 import { opensToolWindow, route, toolRequest, toolWindowId } from './launch.js';
 import { fitMenuPosition, initialMenuPosition } from './menu-place.js';
+import { notifiesWhenDone, setNotifiesWhenDone } from './notices-choices.js';
 import { tell } from './dialogs.js';
 import { copyToClipboard, showToast } from './toast.js';
 import { copyTileLink, editTile, pasteUrlIntoSlot, tileAt, trashTile } from './slot-actions.js';
@@ -160,7 +161,14 @@ export function showTileMenu(eventOrAnchor, ctx, slotIndex) {
     items.push({ icon: '⧉', label: 'Compare…', action: () => openCompareChooser(toolRequest(resolved)) });
     items.push(keepAwakeItem(toolWindowId(resolved)));
   }
+  items.push(notifyItem(resolved));
   openContextMenuFor(anchor, items, false);
+}
+
+// A notice when the tool finishes an answer out of sight.
+function notifyItem(record) {
+  const on = notifiesWhenDone(record);
+  return { icon: '🔔', label: 'Notify when done', checked: on, action: () => setNotifiesWhenDone(record, !on) };
 }
 
 function keepAwakeItem(toolId) {

@@ -2,6 +2,7 @@
 // before it acts; Enter and Space act like a press.
 import { trapFocus } from './focus-trap.js';
 import { openBrowser } from './launch.js';
+import { doNotDisturb, setDoNotDisturb } from './notices-choices.js';
 import {
   ACCELERATED_TIP, ACCELERATED_URL, BINGE_TIP, BINGE_URL, COURSERA_TIP, COURSERA_URL, GIFTING_TIP, GIFTING_URL,
   NORDVPN_TIP, NORDVPN_URL, RANKINGS_TIP, RANKINGS_URL, RIMSA_TIP, RIMSA_URL, TALVIO_SITE_URL, TOTAL360_TIP,
@@ -27,6 +28,7 @@ export function openSidebar() {
   drawer.classList.add('open');
   byId('overlay')?.classList.add('show');
   byId('sidebarToggle')?.setAttribute('aria-expanded', 'true');
+  showDoNotDisturb();
   releaseFocus = trapFocus(drawer, { fallback: () => byId('sidebarToggle') });
   byId('sidebarClose')?.focus();
 }
@@ -47,6 +49,22 @@ export function wireSidebar() {
     if (event.key !== 'Escape' || event.defaultPrevented || !releaseFocus) return;
     event.preventDefault();
     closeSidebar();
+  });
+}
+
+// The switch shows the state as it is when the side bar opens: another
+// window may have changed it meanwhile.
+function showDoNotDisturb() {
+  byId('doNotDisturbSwitch')?.setAttribute('aria-checked', String(doNotDisturb()));
+}
+
+export function wireDoNotDisturb() {
+  const button = byId('doNotDisturbSwitch');
+  if (!button) return;
+  showDoNotDisturb();
+  button.addEventListener('click', () => {
+    setDoNotDisturb(!doNotDisturb());
+    showDoNotDisturb();
   });
 }
 
@@ -123,4 +141,5 @@ export function wireSidebarItems() {
   wireWebsiteItem();
   wireNordvpnItem();
   wireBatchSidebarItems();
+  wireDoNotDisturb();
 }

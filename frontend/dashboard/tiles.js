@@ -4,6 +4,7 @@ import { resolveFavorite } from './catalog.js';
 import { route } from './launch.js';
 import { showContextMenu, showEmptySlotMenu, showTileMenu } from './menu.js';
 import { placeInSlot, trashTile } from './slot-actions.js';
+import { markTile } from './tile-marks.js';
 import { isPlainObject, str } from './text.js';
 import { buildPartnerBadgeEl, buildToolIconEl } from './tool-icon.js';
 
@@ -90,6 +91,7 @@ export function createToolBox(tool, categoryName, options = {}) {
     console.debug('[Talvio DnD] drag started:', str(tool.name));
   });
   box.addEventListener('dragend', () => box.classList.remove('dragging'));
+  markTile(box, resolveFavorite(tool));
   return box;
 }
 
@@ -140,6 +142,7 @@ function filledRightSlot(ctx, i, saved) {
     openMenu(more);
   });
   wireMenuKeys(name, more, openMenu);
+  markTile(slot, tool);
   return slot;
 }
 

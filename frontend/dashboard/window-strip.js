@@ -2,9 +2,12 @@
 // brings that window forward. It reads the list when the program says it
 // changed ("windows-changed") and when the page comes into sight; nothing
 // runs on a timer.
+import { activityMark, countBadge, spokenStateText } from '../activity.js';
 import { resolveBridgeInvoke } from './bridge.js';
 import { serialReads } from './serial-reads.js';
 import { isPlainObject, str } from './text.js';
+import { repaintTileMarks } from './tile-marks.js';
+import { marksOf, takeOpenWindows } from './window-activity.js';
 
 export const WINDOWS_CHANGED_EVENT = 'windows-changed';
 
@@ -17,6 +20,12 @@ function buildPill(entry, invoke) {
   const dot = document.createElement('span');
   dot.className = 'wst-dot';
   pill.append(dot, document.createTextNode(name));
+  // Working or finished: the dot gives way to the mark; a title's count follows the name.
+  const { activity, count } = marksOf(entry);
+  const mark = activityMark(activity, 'wst-dot');
+  if (mark) dot.replaceWith(mark);
+  const badge = countBadge(count, 'wst-count');
+  if (badge) pill.append(badge);
   // A sleeping window keeps its pill; bringing it forward wakes it.
   if (entry.asleep === true) {
     pill.classList.add('asleep');
@@ -27,6 +36,8 @@ function buildPill(entry, invoke) {
     moon.textContent = '☾';
     pill.append(moon);
   }
+  const spoken = spokenStateText(activity, count, 'visually-hidden');
+  if (spoken) pill.append(spoken);
   pill.addEventListener('click', () => {
     invoke('focus_window', { label: entry.label }).catch((err) => console.error('Talvio focus_window failed:', err));
   });
@@ -41,6 +52,8 @@ function drawStrip(strip, list, invoke) {
   const sig = JSON.stringify(entries);
   if (sig === lastSig) return;
   lastSig = sig;
+  takeOpenWindows(entries);
+  repaintTileMarks();
   strip.classList.toggle('visible', entries.length > 0);
   strip.replaceChildren(...entries.map((entry) => buildPill(entry, invoke)));
 }

@@ -1,6 +1,7 @@
 // The Windows view: the other open windows, one button each; a click brings
 // that window forward and closes the panel. Filled when the view is shown,
 // and again while it is shown when the program says the windows changed.
+import { activityMark, activityOf, countBadge, spokenStateText, titleCount } from '../activity.js';
 import { serialReads } from '../dashboard/serial-reads.js';
 import { LOG_PREFIX } from './settings.js';
 
@@ -32,7 +33,16 @@ export function createWindowsView({ resolveInvoke, logger = console }) {
     const kind = document.createElement('span');
     kind.className = 'window-kind';
     kind.textContent = entry.kind === 'tool' ? 'Tool' : 'Site';
-    button.append(name);
+    // After the name: a turning ring while the window works, a dot once it
+    // has finished, and the count its title begins with.
+    const activity = activityOf(entry);
+    const count = titleCount(entry.title);
+    const title = document.createElement('span');
+    title.className = 'window-title';
+    title.append(...[name, activityMark(activity, 'window-activity'), countBadge(count, 'window-count')].filter(Boolean));
+    const spoken = spokenStateText(activity, count, 'visually-hidden');
+    if (spoken) name.append(spoken);
+    button.append(title);
     // A sleeping window is listed all the same; bringing it forward wakes it.
     if (entry.asleep === true) {
       button.classList.add('asleep');

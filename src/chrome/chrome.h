@@ -77,6 +77,10 @@ Result<std::string> chrome_add_background_tab(Chrome& chrome, const std::string&
 // Shows and focuses one tab, hides the window's others, records it active.
 Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label);
 
+// The title of window w's tab in front when that is a site tab (the lists
+// of open windows show it); empty otherwise or when there is no such window.
+std::string front_site_title(ChromeState& state, const std::string& window_label);
+
 // Places the top bar and every tab for the window's current size; while
 // something fills the screen the bar is hidden and the tabs take it all.
 void chrome_layout(Chrome& chrome, const std::string& window_label);

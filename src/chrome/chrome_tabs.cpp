@@ -34,27 +34,35 @@ Result<TakenNumber> take_tab_number(ChromeState& state, const std::string& windo
   return taken;
 }
 
-// Keeps the page's title; false when the tab already had it.
-bool take_title(ChromeState& state, const std::string& window_label, const std::string& tab_label,
-                const std::string& title) {
+struct TitleTaken {
+  bool changed = false;   // the tab did not have it yet
+  bool in_front = false;  // and is its window's active tab
+};
+
+// Keeps the page's title.
+TitleTaken take_title(ChromeState& state, const std::string& window_label, const std::string& tab_label,
+                      const std::string& title) {
   auto entries = state.entries().lock();
-  if (!entries) return false;
+  if (!entries) return {};
   auto it = (*entries)->find(window_label);
-  if (it == (*entries)->end()) return false;
-  bool changed = false;
+  if (it == (*entries)->end()) return {};
+  TitleTaken taken;
   for (auto& tab : it->second.tabs) {
     // A page whose process was ended reports no title; its tab keeps the last.
     if (tab.label != tab_label || (tab.asleep && title.empty())) continue;
     std::string kept = text::cut_to_characters(title, kMaxTitleCharacters);
-    changed = changed || kept != tab.title;
+    taken.changed = taken.changed || kept != tab.title;
     tab.title = std::move(kept);
   }
-  return changed;
+  taken.in_front = taken.changed && it->second.active == tab_label;
+  return taken;
 }
 
 std::function<void(const std::string&)> title_handler(Chrome chrome, std::string window_label, std::string tab_label) {
   return [chrome, window_label, tab_label](const std::string& title) mutable {
-    if (take_title(chrome.state, window_label, tab_label, title)) tabs_changed(chrome, window_label);
+    const TitleTaken taken = take_title(chrome.state, window_label, tab_label, title);
+    if (taken.changed) tabs_changed(chrome, window_label);
+    if (taken.in_front) window_list_changed(chrome);  // the lists show the front tab's title
   };
 }
 
@@ -203,6 +211,7 @@ Result<std::string> chrome_add_background_tab(Chrome& chrome, const std::string&
 
 Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, const std::string& tab_label) {
   std::vector<std::string> labels;
+  const std::string title_before = front_site_title(chrome.state, window_label);
   bool compare = false;
   {
     auto entries = chrome.state.entries().lock();
@@ -231,6 +240,19 @@ Status chrome_activate_tab(Chrome& chrome, const std::string& window_label, cons
   if (tab_asleep(chrome.state, window_label, tab_label)) wake_tab(chrome, window_label, tab_label);
   tabs_changed(chrome, window_label);
   front_tab_maybe_seen(chrome, window_label);
+  // The lists show the front tab's title.
+  if (front_site_title(chrome.state, window_label) != title_before) window_list_changed(chrome);
+  return {};
+}
+
+std::string front_site_title(ChromeState& state, const std::string& window_label) {
+  auto entries = state.entries().lock();
+  if (!entries) return {};
+  auto it = (*entries)->find(window_label);
+  if (it == (*entries)->end() || is_home_tab(window_label, it->second.active)) return {};
+  for (const auto& tab : it->second.tabs) {
+    if (tab.label == it->second.active) return tab.title;
+  }
   return {};
 }
 

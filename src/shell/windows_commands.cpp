@@ -1,6 +1,7 @@
 #include "shell/windows_commands.h"
 
 #include "chrome/activity_watch.h"
+#include "chrome/chrome.h"
 #include "chrome/tab_sleep.h"
 #include "windows/game_window.h"
 #include "windows/tool_window.h"
@@ -46,8 +47,11 @@ std::vector<Command> windows_commands() {
          auto activity = [](const std::string& label) {
            return std::string(chrome::activity_name(chrome::window_activity(chrome::process_chrome_state(), label)));
          };
+         auto front_title = [](const std::string& label) {
+           return chrome::front_site_title(chrome::process_chrome_state(), label);
+         };
          return windows::to_json(
-             windows::list_open_windows(context.app.windows, context.window_label, asleep, activity));
+             windows::list_open_windows(context.app.windows, context.window_label, asleep, activity, front_title));
        }},
       {"focus_window", {Dashboard, Panel}, {{"label", ArgType::String, true, {}}},
        [](const CommandContext& context, const Args& args) -> Result<OrderedJson> {

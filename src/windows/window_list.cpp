@@ -26,7 +26,8 @@ std::string display_name_of(const std::string& label, const Result<std::string>&
 std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
                                                const std::string& caller_window_label,
                                                const std::function<bool(const std::string&)>& asleep,
-                                               const std::function<std::string(const std::string&)>& activity) {
+                                               const std::function<std::string(const std::string&)>& activity,
+                                               const std::function<std::string(const std::string&)>& front_title) {
   std::vector<WindowListEntry> out;
   for (const auto& label : windows.window_labels()) {
     if (label == caller_window_label) continue;
@@ -48,6 +49,9 @@ std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
   if (activity) {
     for (auto& entry : out) entry.activity = activity(entry.label);
   }
+  if (front_title) {
+    for (auto& entry : out) entry.title = front_title(entry.label);
+  }
   // std::string compares as unsigned bytes; a prefix sorts first.
   std::sort(out.begin(), out.end(),
             [](const WindowListEntry& a, const WindowListEntry& b) { return a.label < b.label; });
@@ -61,7 +65,8 @@ OrderedJson to_json(const std::vector<WindowListEntry>& entries) {
                    {"displayName", entry.display_name},
                    {"kind", entry.kind},
                    {"asleep", entry.asleep},
-                   {"activity", entry.activity}});
+                   {"activity", entry.activity},
+                   {"title", entry.title}});
   }
   return out;
 }

@@ -17,6 +17,7 @@ struct WindowListEntry {
   std::string kind;  // "browser", "tool" or "compare"
   bool asleep = false;  // every site tab of the window sleeps
   std::string activity = "idle";  // its tabs' strongest: "done", then "working", then "idle"
+  std::string title;  // its front site tab's title, whose count the lists show ("(3) Inbox")
   bool operator==(const WindowListEntry&) const = default;
 };
 
@@ -25,13 +26,14 @@ struct WindowListEntry {
 std::string display_name_of(const std::string& label, const Result<std::string>& title);
 
 // Every open browser and tool window except the caller's, by label in byte
-// order; `asleep` tells which of them sleep and `activity` what they do
-// (either may be left out).
+// order; `asleep` tells which of them sleep, `activity` what they do and
+// `front_title` the title of their tab in front (each may be left out).
 std::vector<WindowListEntry> list_open_windows(
     platform::WindowSystem& windows, const std::string& caller_window_label,
     const std::function<bool(const std::string&)>& asleep = {},
-    const std::function<std::string(const std::string&)>& activity = {});
-// [{label, displayName, kind, asleep, activity}, …], members in that order.
+    const std::function<std::string(const std::string&)>& activity = {},
+    const std::function<std::string(const std::string&)>& front_title = {});
+// [{label, displayName, kind, asleep, activity, title}, …], members in that order.
 OrderedJson to_json(const std::vector<WindowListEntry>& entries);
 
 // Restores, shows and focuses a browser or tool window.

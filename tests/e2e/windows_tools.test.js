@@ -153,11 +153,16 @@ test("the window list shows the others' windows in label order; focus_window swi
   await ensureTool("alpha");
   await ensureTool("beta");
   assert.deepEqual(await invoke("main", "open_browser", { url: site.url("/") }), { ok: null });
-  const list = await invoke("main", "list_open_windows");
+  // Each entry carries its front tab's title once the page has given it.
+  const list = await waitFor(async () => {
+    const reply = await invoke("main", "list_open_windows");
+    return reply.ok?.every((e) => e.title !== "") && reply;
+  }, { what: "the pages' titles in the list" });
+  const TITLE = "Test site home";
   assert.deepEqual(list.ok, [
-    { label: "browser", displayName: "Browser", kind: "browser", asleep: false, activity: "idle" },
-    { label: "tool-alpha", displayName: "ALPHA", kind: "tool", asleep: false, activity: "idle" },
-    { label: "tool-beta", displayName: "BETA", kind: "tool", asleep: false, activity: "idle" },
+    { label: "browser", displayName: "Browser", kind: "browser", asleep: false, activity: "idle", title: TITLE },
+    { label: "tool-alpha", displayName: "ALPHA", kind: "tool", asleep: false, activity: "idle", title: TITLE },
+    { label: "tool-beta", displayName: "BETA", kind: "tool", asleep: false, activity: "idle", title: TITLE },
   ]);
   // From a home tab of the browser window the browser itself is left out.
   const home = (await invoke("browser-bar", "chrome_tab_new", { kind: "home" })).ok;

@@ -54,6 +54,15 @@ async function assertClean(page, what, options = {}) {
 // Each step brings the dashboard into one state from the one before, as a person would.
 const DASHBOARD_STATES = [
   ['a full state', async () => {}],
+  ['tools at work and finished, with their titles\' counts', async (dash) => {
+    dash.windows.openTool({ id: 'chatgpt', name: 'ChatGPT', url: 'https://chatgpt.com/' });
+    dash.windows.openTool({ id: 'gemini', name: 'Gemini', url: 'https://gemini.google.com/' });
+    dash.windows.openBrowser('https://example.com/');
+    dash.windows.setActivity('tool-chatgpt', { activity: 'working', title: '(3) New chat' });
+    dash.windows.setActivity('tool-gemini', { activity: 'done', title: '(99+) Gemini' });
+    dash.windows.setActivity('browser', { activity: 'done' });
+    await waitFor(() => dash.page.locator('.tile-marks .done').count(), { what: 'the marks' });
+  }],
   ['an open tile menu', (dash) => dash.act(() => dash.slot('left', 0, 0).locator('.context-menu-btn').click())],
   ['the open category list', async (dash) => {
     await dash.act((page) => page.keyboard.press('Escape'));
@@ -191,6 +200,8 @@ for (const accent of PRESETS) {
     const windows = new FakeWindows();
     windows.openTool({ id: 'chatgpt', name: 'ChatGPT', url: 'https://chatgpt.com/' });
     windows.openBrowser('https://example.com/');
+    windows.setActivity('tool-chatgpt', { activity: 'working', title: '(3) New chat' });
+    windows.setActivity('browser', { activity: 'done', title: '(12) Inbox' });
     const panel = await openPanel(t, {
       store: FakeStore.holding(state), windows, kind: 'notes',
       beforeLoad: (p) => p.rates.erApi.answer(erApiAnswer({ INR: 83.1, EUR: 0.92 })),
@@ -204,7 +215,7 @@ for (const accent of PRESETS) {
     await panel.act((page) => page.click('#fxFromBtn'));
     await clean('a currency list open');
     await panel.show('windows', 'main');
-    await waitFor(() => panel.page.locator('#windowsList .window-row').count(), { what: 'the window rows' });
+    await waitFor(() => panel.page.locator('#windowsList .window-row .activity-mark').count().then((n) => n === 2), { what: 'the window rows with their marks' });
     await clean('the windows view');
   });
 }

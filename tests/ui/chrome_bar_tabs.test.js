@@ -5,6 +5,7 @@
 
 const { test } = require('node:test');
 const assert = require('node:assert/strict');
+const { axeViolations, describeViolations } = require('./lib/axe');
 const { useChromeBar, LOG_PREFIX } = require('./lib/chrome-bar-fixture');
 
 const openBar = useChromeBar();
@@ -206,4 +207,57 @@ test('news that comes while a read is on its way gives one more read, and the ne
   await bar.idle();
   assert.equal(bar.bridge.countOf('chrome_tabs'), 2);
   assert.equal(await bar.tab(site).locator('.tab-title').textContent(), 'Second');
+});
+
+test('a working tab turns a ring in place of its icon, a finished one shows a dot, with words for screen readers', async (t) => {
+  const bar = await openBar(t, {
+    tabs: [{ kind: 'home', active: true }, { kind: 'site', title: 'Chat', url: 'https://chat.example/' },
+      { kind: 'site', title: 'Research', url: 'https://research.example/' }],
+  });
+  const [home, chat, research] = bar.model.labels();
+  const marks = () => bar.page.$$eval('#tabs > .tab', (items) => items.map((item) => {
+    const mark = item.querySelector('.activity-mark');
+    return [item.dataset.label, mark ? mark.className : item.querySelector('.tab-icon').textContent,
+      mark ? mark.getAttribute('aria-hidden') : null, item.title];
+  }));
+  // A tab's name as a screen reader hears it: its title, then its state.
+  const named = async (name) => bar.page.getByRole('tab', { name, exact: true }).count();
+
+  assert.deepEqual(await marks(), [[home, '⌂', null, 'Talvio'], [chat, '◉', null, 'Chat'], [research, '◉', null, 'Research']]);
+  // The program's word for a home tab means nothing: only pages work.
+  bar.model.get(home).activity = 'done';
+  bar.model.get(chat).activity = 'working';
+  bar.model.get(research).activity = 'done';
+  await bar.news();
+  assert.deepEqual(await marks(), [
+    [home, '⌂', null, 'Talvio'],
+    [chat, 'activity-mark working tab-icon', 'true', 'Chat — working'],
+    [research, 'activity-mark done tab-icon', 'true', 'Research — finished'],
+  ]);
+  assert.equal(await named('Chat (working)'), 1);
+  assert.equal(await named('Research (finished)'), 1);
+  assert.equal(await named('Talvio'), 1);
+  assert.equal(await bar.page.$eval('.activity-mark.working', (m) => getComputedStyle(m).animationName), 'tab-working');
+  const found = await axeViolations(bar.page, {
+    exempt: { 'color-contrast': { '#logo': 'a logotype, which the contrast minimum exempts' } }, fakeClock: true });
+  assert.deepEqual(found.map((v) => v.id), [], describeViolations(found));
+
+  // Seen, the tab is idle again; a word the bar does not know is idle too.
+  bar.model.get(research).activity = 'idle';
+  bar.model.get(chat).activity = 'WORKING';
+  await bar.news();
+  assert.deepEqual((await marks()).map((m) => m[1]), ['⌂', '◉', '◉']);
+  assert.equal(await named('Research'), 1);
+});
+
+test('without motion the working ring stands still', async (t) => {
+  const bar = await openBar(t, { tabs: [{ kind: 'site', title: 'Chat', url: 'https://chat.example/', active: true }] });
+  await bar.page.emulateMedia({ reducedMotion: 'reduce' });
+  bar.model.get(bar.model.labels()[0]).activity = 'working';
+  await bar.news();
+  const style = await bar.page.$eval('.activity-mark.working', (m) => {
+    const s = getComputedStyle(m);
+    return { animation: s.animationName, width: s.width };
+  });
+  assert.deepEqual(style, { animation: 'none', width: '10px' });
 });

@@ -153,14 +153,16 @@ test('with games off the side bar holds its sections, items, pills and hover tex
       i.id, i.querySelector('.sidebar-item-text').textContent, i.querySelector('.sidebar-partner-pill')?.textContent === 'Partner',
       i.title, i.getAttribute('role'), i.tabIndex]),
   })));
-  assert.deepEqual(sections.map((s) => s.title), ['Explore', 'Education', 'Quick prompt key', 'Your data', 'About']);
+  assert.deepEqual(sections.map((s) => s.title), ['Explore', 'Education', 'Notices', 'Quick prompt key', 'Your data', 'About']);
   // The saved state's entries act within the page: buttons, without hover texts or pills.
   const yourData = [['restoreItem', 'Restore an earlier version…'], ['exportItem', 'Export…'], ['importItem', 'Import…']]
     .map(([id, text]) => [id, text, false, '', 'button', 0]);
   const links = SIDEBAR_ITEMS.map((row) => [...row, 'link', 0]);
-  const expected = [...links.slice(0, 9), ...yourData, ...links.slice(9)];
+  // The notices' switch acts within the page too.
+  const notices = [['doNotDisturbSwitch', '🔕 Do not disturb', false, '', 'switch', 0]];
+  const expected = [...links.slice(0, 9), ...notices, ...yourData, ...links.slice(9)];
   assert.deepEqual(sections.flatMap((s) => s.items), expected);
-  assert.deepEqual(sections.map((s) => s.items.length), [8, 1, 0, 3, 2]);
+  assert.deepEqual(sections.map((s) => s.items.length), [8, 1, 1, 0, 3, 2]);
 });
 
 test('Enter and Space on a side-bar item close the side bar and open its page', async (t) => {

@@ -100,3 +100,39 @@ test('without the command bridge every view still draws', async (t) => {
   assert.equal(await panel.page.isVisible('#windowsEmpty'), true);
   assert.deepEqual(await panel.visibleView(), ['windowsView']);
 });
+
+test('beside each name: a ring while the window works, a dot once finished, and its title\'s count', async (t) => {
+  const windows = threeWindows();
+  const panel = await openPanel(t, { kind: 'windows', from: 'main', windows, store: new FakeStore() });
+  const marks = () => panel.page.$$eval('#windowsList .window-row', (buttons) => buttons.map((b) => {
+    const title = b.querySelector('.window-title');
+    return [b.dataset.label, [...title.children].map((c) => c.className + (c.getAttribute('aria-hidden') ? ':hidden' : '')),
+      title.querySelector('.window-count')?.textContent ?? null];
+  }));
+  const spoken = () => panel.page.$$eval('#windowsList .window-row', (buttons) =>
+    buttons.map((b) => b.querySelector('.window-name').textContent));
+
+  assert.deepEqual(await marks(), [
+    ['browser', ['window-name'], null], ['tool-chatgpt', ['window-name'], null], ['tool-claude-ai', ['window-name'], null]]);
+  windows.setActivity('browser', { activity: 'done', title: '(12) Inbox — Mail' });
+  windows.setActivity('tool-chatgpt', { activity: 'working' });
+  windows.setActivity('tool-claude-ai', { title: '(0) Claude' });
+  await panel.settle();
+  assert.deepEqual(await marks(), [
+    ['browser', ['window-name', 'activity-mark done window-activity:hidden', 'title-count window-count:hidden'], '12'],
+    ['tool-chatgpt', ['window-name', 'activity-mark working window-activity:hidden'], null],
+    ['tool-claude-ai', ['window-name'], null],
+  ]);
+  assert.deepEqual(await spoken(), ['Browser (12 new, finished)', 'ChatGPT (working)', '<b>Claude</b>']);
+  for (const name of ['Browser (12 new, finished) Site', 'ChatGPT (working) Tool']) {
+    assert.equal(await panel.page.getByRole('button', { name, exact: true }).count(), 1, name);
+  }
+  assert.equal(await panel.page.$eval('.window-activity.working', (m) => getComputedStyle(m).animationName), 'window-working');
+  await panel.page.emulateMedia({ reducedMotion: 'reduce' });
+  assert.equal(await panel.page.$eval('.window-activity.working', (m) => getComputedStyle(m).animationName), 'none');
+
+  // Seen again: the marks go with the next news.
+  windows.setActivity('browser', { activity: 'idle', title: 'Inbox — Mail' });
+  await panel.settle();
+  assert.deepEqual((await marks())[0], ['browser', ['window-name'], null]);
+});

@@ -47,6 +47,11 @@ TEST_F(TabNewsTest, EachChangeIsToldToThePagesThatShowIt) {
        false},
       {"the same title again", [this] { fake.fire_title_changed("browser-tab-site-1", "Inbox (3)"); }, false,
        false},
+      // The lists show the title of the tab in front ("(3) Inbox" gives a count).
+      {"the front page's new title", [this] { fake.fire_title_changed("browser-tab-site-3", "(2) Chat"); }, true,
+       true},
+      {"the front page's same title again", [this] { fake.fire_title_changed("browser-tab-site-3", "(2) Chat"); },
+       false, false},
       {"a page committed to another address",
        [this] { fake.fire_load_committed("browser-tab-site-1", "https://one.example/next"); }, true, false},
       {"a page moved within itself",
@@ -55,7 +60,9 @@ TEST_F(TabNewsTest, EachChangeIsToldToThePagesThatShowIt) {
        true, true},
       {"a tab added behind",
        [this] { (void)chrome_add_background_tab(chrome, "browser", "https://later.example/"); }, true, true},
-      {"another tab brought to the front",
+      {"another tab with another title brought to the front",
+       [this] { (void)chrome_activate_tab(chrome, "browser", "browser-tab-site-1"); }, true, true},
+      {"the tab in front brought to the front again",
        [this] { (void)chrome_activate_tab(chrome, "browser", "browser-tab-site-1"); }, true, false},
       {"a tab behind closed", [this] { (void)chrome_tab_close(chrome, "browser", "browser-tab-site-4"); },
        true, true},
@@ -82,6 +89,17 @@ TEST_F(TabNewsTest, EachChangeIsToldToThePagesThatShowIt) {
     EXPECT_EQ(bar_news() > bar_before, row.bar) << row.name;
     EXPECT_EQ(list_news > list_before, row.list) << row.name;
   }
+}
+
+TEST_F(TabNewsTest, TheFrontTitleIsTheSiteTabInFront) {
+  fake.fire_title_changed("browser-tab-site-1", "(5) Behind");
+  fake.fire_title_changed("browser-tab-site-3", "(2) In front");
+  EXPECT_EQ(front_site_title(state, "browser"), "(2) In front");
+  ASSERT_TRUE(chrome_add_tab(chrome, "browser", "home", std::nullopt));
+  EXPECT_EQ(front_site_title(state, "browser"), "") << "a home tab in front has no site title";
+  ASSERT_TRUE(chrome_activate_tab(chrome, "browser", "browser-tab-site-1"));
+  EXPECT_EQ(front_site_title(state, "browser"), "(5) Behind");
+  EXPECT_EQ(front_site_title(state, "tool-none"), "");
 }
 
 TEST_F(TabNewsTest, TheWindowListIsToldOnlyOnceTheClosedWindowIsGone) {

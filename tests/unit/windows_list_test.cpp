@@ -74,12 +74,13 @@ TEST_F(WindowListTest, EntriesAsJson) {
   // The text the page receives: members in the documented order.
   auto asleep = [](const std::string& label) { return label == "tool-x"; };
   auto activity = [](const std::string& label) { return std::string(label == "tool-x" ? "done" : "working"); };
-  EXPECT_EQ(to_json(list_open_windows(fake, "main", asleep, activity)).dump(),
-            R"([{"label":"browser","displayName":"Browser","kind":"browser","asleep":false,"activity":"working"},)"
-            R"({"label":"tool-x","displayName":"X","kind":"tool","asleep":true,"activity":"done"}])");
+  auto front_title = [](const std::string& label) { return std::string(label == "tool-x" ? "(3) \"X\"" : ""); };
+  EXPECT_EQ(to_json(list_open_windows(fake, "main", asleep, activity, front_title)).dump(),
+            R"([{"label":"browser","displayName":"Browser","kind":"browser","asleep":false,"activity":"working","title":""},)"
+            R"({"label":"tool-x","displayName":"X","kind":"tool","asleep":true,"activity":"done","title":"(3) \"X\""}])");
   EXPECT_EQ(to_json(list_open_windows(fake, "main")).dump(),
-            R"([{"label":"browser","displayName":"Browser","kind":"browser","asleep":false,"activity":"idle"},)"
-            R"({"label":"tool-x","displayName":"X","kind":"tool","asleep":false,"activity":"idle"}])");
+            R"([{"label":"browser","displayName":"Browser","kind":"browser","asleep":false,"activity":"idle","title":""},)"
+            R"({"label":"tool-x","displayName":"X","kind":"tool","asleep":false,"activity":"idle","title":""}])");
 }
 
 TEST_F(WindowListTest, FocusWindowMessages) {

@@ -52,17 +52,32 @@ class FakeWindows {
     return null;
   }
 
+  // What an open window is doing ("idle", "working", "done") and its front
+  // tab's title, as the program lists them; news follows, as it does there.
+  setActivity(label, { activity, title } = {}) {
+    const w = this.windows.get(label);
+    if (!w) throw new Error('no window ' + label);
+    if (activity !== undefined) w.activity = activity;
+    if (title !== undefined) w.frontTitle = title;
+    this.tell();
+  }
+
   close(label) {
     if (this.windows.delete(label)) this.tell();
   }
 
   list() {
     const entries = [];
+    const withActivity = (entry, w) => ({
+      ...entry,
+      ...(w.activity !== undefined && { activity: w.activity }),
+      ...(w.frontTitle !== undefined && { title: w.frontTitle }),
+    });
     for (const [label, w] of this.windows) {
-      if (label === 'browser') entries.push({ label, displayName: 'Browser', kind: 'browser' });
+      if (label === 'browser') entries.push(withActivity({ label, displayName: 'Browser', kind: 'browser' }, w));
       else if (label.startsWith('tool-')) {
         const displayName = w.title.startsWith(TITLE_PREFIX) ? w.title.slice(TITLE_PREFIX.length) : label.slice(5);
-        entries.push({ label, displayName, kind: 'tool' });
+        entries.push(withActivity({ label, displayName, kind: 'tool' }, w));
       }
     }
     return entries.sort((a, b) => compareBytes(a.label, b.label));
