@@ -12,8 +12,8 @@ const path = require("node:path");
 const { isDeepStrictEqual } = require("node:util");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
-const { clickIn, focusWindow, press, typeText } = require("./lib/keys");
-const { aiChats } = require("./sites/ai_chats");
+const { focusWindow } = require("./lib/keys");
+const { aiChats, ask } = require("./sites/ai_chats");
 
 const TOOL = { id: "chat-sse", name: "Chat SSE" };
 const WINDOW = `tool-${TOOL.id}`;
@@ -87,19 +87,6 @@ const activityOf = () => talvio.eval(BAR, `
   const tabs = await window.__TALVIO__.core.invoke("chrome_tabs");
   return tabs.find((t) => t.label === ${JSON.stringify(TAB)})?.activity ?? "gone";`);
 
-// Types a question into the page's field as a person does and sends it with Enter.
-async function ask() {
-  await focusWindow(talvio, WINDOW);
-  const field = await waitFor(() => talvio.eval(TAB, `
-    const r = document.getElementById("prompt").getBoundingClientRect();
-    return { x: Math.round(r.left + 20), y: Math.round(r.top + 10) };`), { what: "the field" });
-  await waitFor(async () => {
-    await clickIn(talvio, WINDOW, TAB, field.x, field.y);
-    return talvio.eval(TAB, `return document.activeElement === document.getElementById("prompt")`);
-  }, { what: "the field focused", interval: 300 });
-  typeText("what is the answer");
-  press("Return");
-}
 
 // The panel's Windows view, opened from the browser window's bar as its
 // Windows button does, so that the tool's window is listed.
@@ -119,7 +106,7 @@ test("working, then finished: the mark on the tab, the tile, the pill and the Wi
   await talvio.waitForPage(BAR, "talvio://localhost/chrome_bar.html");
   await waitForMarks({ mark: "none", count: null, spoken: "" }, ["bar", "tile", "strip"]);
 
-  await ask();
+  await ask(talvio, WINDOW, TAB);
   await waitFor(async () => (await activityOf()) === "working", { what: "the tab working", timeout: 30000 });
   // The person looks elsewhere: the dashboard, then the list of windows.
   await focusWindow(talvio, "main");

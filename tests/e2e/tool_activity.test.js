@@ -11,8 +11,8 @@ const assert = require("node:assert/strict");
 const { launch, waitFor } = require("./lib/talvio");
 const { startSite } = require("./lib/site");
 const { saveState } = require("./lib/state");
-const { clickIn, focusWindow, press, typeText } = require("./lib/keys");
-const { aiChats } = require("./sites/ai_chats");
+const { clickIn, focusWindow } = require("./lib/keys");
+const { aiChats, ask: askIn } = require("./sites/ai_chats");
 
 let talvio;
 let site;
@@ -57,19 +57,7 @@ const noticesOf = async (name) => (await notices()).filter((n) => n.title === `$
 const listed = async (window) =>
   (await talvio.invoke("main", "list_open_windows")).ok.find((w) => w.label === window);
 
-// Types a question into the page's field as a person does and sends it with Enter.
-async function ask(window, tab) {
-  await focusWindow(talvio, window);
-  const field = await waitFor(() => talvio.eval(tab, `
-    const r = document.getElementById("prompt").getBoundingClientRect();
-    return { x: Math.round(r.left + 20), y: Math.round(r.top + 10) };`), { what: "the field" });
-  await waitFor(async () => {
-    await clickIn(talvio, window, tab, field.x, field.y);
-    return talvio.eval(tab, `return document.activeElement === document.getElementById("prompt")`);
-  }, { what: "the field focused", interval: 300 });
-  typeText("what is the answer");
-  press("Return");
-}
+const ask = (window, tab) => askIn(talvio, window, tab);
 
 // The page loaded afresh, a question asked in it, and its answer coming
 // (held by the site until released).

@@ -8,6 +8,8 @@
 "use strict";
 
 const crypto = require("node:crypto");
+const { waitFor } = require("../lib/talvio");
+const { clickIn, focusWindow, press, typeText } = require("../lib/keys");
 
 const page = (title, head, body) =>
   `<!doctype html><html><head><meta charset="utf-8"><title>${title}</title>${head}</head>` +
@@ -172,4 +174,18 @@ function aiChats() {
   return { pages: makePages(live), release: live.release, hold: live.hold, upgrade: socketUpgrade(live) };
 }
 
-module.exports = { aiChats };
+// Types a question into a composer page's field as a person does and sends it with Enter.
+async function ask(talvio, window, tab) {
+  await focusWindow(talvio, window);
+  const field = await waitFor(() => talvio.eval(tab, `
+    const r = document.getElementById("prompt").getBoundingClientRect();
+    return { x: Math.round(r.left + 20), y: Math.round(r.top + 10) };`), { what: "the field" });
+  await waitFor(async () => {
+    await clickIn(talvio, window, tab, field.x, field.y);
+    return talvio.eval(tab, `return document.activeElement === document.getElementById("prompt")`);
+  }, { what: "the field focused", interval: 300 });
+  typeText("what is the answer");
+  press("Return");
+}
+
+module.exports = { aiChats, ask };
