@@ -256,6 +256,8 @@ test("a pane's permission questions and downloads belong to its own tool's profi
   const file = path.join(downloads, "gamma-notes.txt");
   await waitFor(() => fs.existsSync(file) && fs.readFileSync(file, "utf8") === "notes of gamma",
     { what: "Gamma's file downloaded with its session" });
+  // The Downloads folder is the whole run's: the files after this one find it as they left it.
+  fs.rmSync(file);
 });
 
 // Marks each pane's page, so that a page loaded afresh shows.

@@ -78,9 +78,12 @@ test("our own pages come back when their web process is killed", async () => {
   // commits, so the address says which page answered.
   const pages = { "main": "talvio://localhost/index.html", "tool-hog-bar": "talvio://localhost/chrome_bar.html" };
   for (const [view, uri] of Object.entries(pages)) {
-    await waitFor(async () => (await talvio.eval(view, "return [document.readyState, location.href, !!window.__before]"))
-                    .join() === `complete,${uri},false`,
-                  { what: `${view} back` });
+    await waitFor(async () => {
+      const seen = (await talvio.eval(view, "return [document.readyState, location.href, !!window.__before]")).join();
+      if (seen === `complete,${uri},false`) return true;
+      // Said if it times out: what the view showed, and what the program said of its pages.
+      throw new Error(`${view} shows ${seen}; the program's last words: ${talvio.stderr.slice(-500)}`);
+    }, { what: `${view} back` });
   }
   assert.equal(typeof (await talvio.invoke("main", "store_read")).ok, "string");
   assert.equal((await talvio.invoke("tool-hog-bar", "chrome_tabs")).ok.length, 2);
