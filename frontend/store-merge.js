@@ -17,6 +17,12 @@
 // file no longer holds is gone: the file's state was replaced (a restore, an
 // import), and this page's copy must not bring it back.
 //
+// Added accounts (`toolCopies`, copy id -> record) merge one by one and field
+// by field, and a removal wins over a change: a copy one window removed never
+// comes back because another renamed it. Their tiles follow their records:
+// a copy whose tile was lost in a conflict of rows gets it back (where it
+// was, else the first free slot), and a removed copy's tile goes.
+//
 // A plain script (no imports): it installs the global TalvioStoreMerge, and
 // under Node it is also the module's export.
 (function (root) {
@@ -108,6 +114,80 @@
     return l; // a true conflict: the saving page wins
   }
 
+  const COPIES = 'toolCopies';
+
+  function mergeCopies(b, l, r, memo) {
+    if (!isPlainObject(l) || !isPlainObject(r)) return pick(b, l, r, 1, memo);
+    const bb = isPlainObject(b) ? b : {};
+    const out = {};
+    for (const id of keyUnion(bb, l, r)) {
+      const [was, mine, theirs] = [getKey(bb, id), getKey(l, id), getKey(r, id)];
+      if (!isAbsent(was) && (isAbsent(mine) || isAbsent(theirs))) continue; // removed on one side
+      const v = pick(was, mine, theirs, 1, memo);
+      if (!isAbsent(v)) out[id] = v;
+    }
+    return out;
+  }
+
+  // Every tile of a layout ({v, left, right}) with where it sits.
+  function layoutTiles(layout) {
+    const out = [];
+    if (!isPlainObject(layout)) return out;
+    for (const side of ['left', 'right']) {
+      if (!Array.isArray(layout[side])) continue;
+      for (const row of layout[side]) {
+        if (!isPlainObject(row) || !Array.isArray(row.slots)) continue;
+        row.slots.forEach((tile, index) => {
+          if (isPlainObject(tile)) out.push({ side, row, index, tile });
+        });
+      }
+    }
+    return out;
+  }
+
+  function freeSlot(row, from) {
+    if (!isPlainObject(row) || !Array.isArray(row.slots)) return -1;
+    for (let i = from; i < row.slots.length; i++) if (!isPlainObject(row.slots[i])) return i;
+    return -1;
+  }
+
+  function putBack(layout, found) {
+    const rows = Array.isArray(layout[found.side]) ? layout[found.side] : [];
+    const own = rows.find((row) => isPlainObject(row) && row.id === found.row.id);
+    const back = freeSlot(own, found.index) === found.index ? found.index : freeSlot(own, found.index + 1);
+    if (back >= 0) {
+      own.slots[back] = clone(found.tile);
+      return;
+    }
+    for (const { row } of ['left', 'right'].flatMap((side) =>
+      (Array.isArray(layout[side]) ? layout[side] : []).map((row) => ({ row })))) {
+      const free = freeSlot(row, 0);
+      if (free >= 0) {
+        row.slots[free] = clone(found.tile);
+        return;
+      }
+    }
+  }
+
+  function keepCopyTiles(out, base, local, remote) {
+    if (!isPlainObject(out.layout)) return;
+    const kept = isPlainObject(out[COPIES]) ? out[COPIES] : {};
+    const based = isPlainObject(base) && isPlainObject(base[COPIES]) ? base[COPIES] : {};
+    const seen = new Set();
+    for (const { row, index, tile } of layoutTiles(out.layout)) {
+      const id = tile.id;
+      if (typeof id !== 'string') continue;
+      const removed = hasOwn(based, id) && !hasOwn(kept, id);
+      if (removed || (hasOwn(kept, id) && seen.has(id))) row.slots[index] = null;
+      else seen.add(id);
+    }
+    for (const id of Object.keys(kept)) {
+      if (seen.has(id)) continue;
+      const found = [local, remote].flatMap((doc) => layoutTiles(doc && doc.layout)).find((t) => t.tile.id === id);
+      if (found) putBack(out.layout, found);
+    }
+  }
+
   function noteId(entry) {
     return isPlainObject(entry) && typeof entry.id === 'string' && entry.id !== '' ? entry.id : null;
   }
@@ -165,6 +245,7 @@
     const panelOwned = PANEL_OWNED_KEYS.includes(key);
     if (role === 'dashboard' && panelOwned) return isAbsent(r) ? l : r;
     if (role === 'panel' && !panelOwned) return r;
+    if (key === COPIES) return mergeCopies(b, l, r, memo);
     return pick(b, l, r, WHOLE_KEYS.includes(key) ? 0 : MAX_DEPTH - 1, memo);
   }
 
@@ -192,6 +273,7 @@
       const v = merged.get(k);
       if (!isAbsent(v)) out[k] = clone(v);
     }
+    if (which === 'dashboard') keepCopyTiles(out, b, local, remote);
     return out;
   }
 

@@ -1,6 +1,7 @@
 // The top bar's entry: wires each part once, in order, then reads the tabs.
 // The bar keeps no state beyond its copy of the tab list (tab-list.js); the
 // program sends news when that list changes (tab-reads.js).
+import { wireAccountMarker } from './account.js';
 import { showTabsAddress, wireAddress } from './address.js';
 import { enableHistoryButtons, wireButtons } from './buttons.js';
 import { startCompare } from './compare.js';
@@ -45,5 +46,6 @@ wireKeys();
 wireButtons();
 wireDrops();
 wireWindowDrag();
+wireAccountMarker();
 startTabReads(drawTabs);
 if (new URLSearchParams(location.search).has('compare')) startCompare();

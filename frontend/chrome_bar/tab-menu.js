@@ -1,5 +1,6 @@
 // The tab menu: putting tabs to sleep. It offers a tab behind the one in front
-// to sleep now, and on the tab in front, every other tab of the window.
+// to sleep now, and on the tab in front, every other tab of the window. In a
+// tool's window it also offers another account of the tool.
 import { command } from './bridge.js';
 import { currentTabs, isAsleep, text } from './tab-list.js';
 import { thenReadTabs } from './tab-reads.js';
@@ -8,28 +9,42 @@ const tabMenu = document.getElementById('tabMenu');
 const strip = document.getElementById('tabs');
 let tabMenuFor = null;
 
-export function tabMenuItems(tab) {
+const SLEEP = { icon: '☾', command: 'chrome_tab_sleep' };
+const ADD_ACCOUNT = { icon: '👥', text: 'Add another account', command: 'chrome_add_account', args: {} };
+
+// A tool's window (not a game's): its tabs' labels begin "tool-".
+function inToolWindow(tab) {
   const label = text(tab.label);
-  if (tab.active !== true) {
-    return tab.kind === 'site' && !isAsleep(tab) ? [{ text: 'Put to sleep now', args: { label } }] : [];
-  }
-  const others = currentTabs().some((other) => other && other.active !== true && other.kind === 'site' && !isAsleep(other));
-  return others ? [{ text: 'Put other tabs to sleep', args: {} }] : [];
+  return label.startsWith('tool-') && !label.startsWith('tool-game-');
 }
 
-function menuButton({ text: words, args }) {
+function sleepItems(tab) {
+  const label = text(tab.label);
+  if (tab.active !== true) {
+    return tab.kind === 'site' && !isAsleep(tab) ? [{ ...SLEEP, text: 'Put to sleep now', args: { label } }] : [];
+  }
+  const others = currentTabs().some((other) => other && other.active !== true && other.kind === 'site' && !isAsleep(other));
+  return others ? [{ ...SLEEP, text: 'Put other tabs to sleep', args: {} }] : [];
+}
+
+export function tabMenuItems(tab) {
+  return [...sleepItems(tab), ...(inToolWindow(tab) ? [ADD_ACCOUNT] : [])];
+}
+
+function menuButton({ icon, text: words, command: name, args }) {
   const button = document.createElement('button');
   button.type = 'button';
   button.setAttribute('role', 'menuitem');
   button.tabIndex = -1;
-  const moon = document.createElement('span');
-  moon.setAttribute('aria-hidden', 'true');
-  moon.textContent = '☾';
-  button.append(moon, document.createTextNode(words));
+  const mark = document.createElement('span');
+  mark.setAttribute('aria-hidden', 'true');
+  mark.textContent = icon;
+  button.append(mark, document.createTextNode(words));
   button.addEventListener('click', (event) => {
     event.stopPropagation();
     closeTabMenu();
-    thenReadTabs(command('chrome_tab_sleep', args));
+    if (name === SLEEP.command) thenReadTabs(command(name, args));
+    else command(name, args);
   });
   return button;
 }

@@ -24,6 +24,14 @@ export function setAgentDirectory({ hosts = [], toolForKey = () => null } = {}) 
   agentDirectory = { toolForKey };
 }
 
+// Added accounts plug in here: the tool a copy's id is an account of, and the
+// name the person gave the copy (null: the tile's own).
+let copyDirectory = { originalOf: (id) => id, nameOf: () => null };
+
+export function setCopyDirectory({ originalOf = (id) => id, nameOf = () => null } = {}) {
+  copyDirectory = { originalOf, nameOf };
+}
+
 function nameKey(name) {
   return str(name).trim().toLowerCase();
 }
@@ -136,7 +144,7 @@ export function hasPartnerLink(tool) {
 export function resolveCatalogRecord(tool) {
   if (!isPlainObject(tool) || tool.type === 'website') return null;
   let candidates;
-  if (str(tool.id)) candidates = catalog.catalogRecordsById.get(tool.id);
+  if (str(tool.id)) candidates = catalog.catalogRecordsById.get(copyDirectory.originalOf(tool.id));
   else if (typeof tool.name === 'string') candidates = catalog.catalogRecordsByName.get(nameKey(tool.name));
   if (!candidates || candidates.length === 0) return null;
   return candidates.find((c) => c.category === tool.category) || candidates[0];
@@ -144,13 +152,19 @@ export function resolveCatalogRecord(tool) {
 
 // The record to draw, open or copy: a copy carrying the catalog's live address
 // and partner link, or the tool itself. The saved record is never changed.
-export function resolveFavorite(tool) {
+export function resolveFavorite(saved) {
+  const tool = namedAsCopy(saved);
   const record = resolveCatalogRecord(tool);
   if (!record || tool.urlOverride === true) return tool;
   const own = webHostOf(tool.url);
   const live = webHostOf(record.url);
   if (own && live && stripWww(own.host) !== stripWww(live.host)) return tool;
   return { ...tool, url: record.url, affiliateUrl: record.affiliateUrl ?? null };
+}
+
+function namedAsCopy(tool) {
+  const name = isPlainObject(tool) && str(tool.id) ? copyDirectory.nameOf(tool.id) : null;
+  return typeof name === 'string' && name !== tool.name ? { ...tool, name } : tool;
 }
 
 function keyMatches(tool, key) {

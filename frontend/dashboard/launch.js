@@ -1,8 +1,10 @@
 // Opening things: curated tools in their own tool window, everything else in
 // the browser window; outside the program, in a new browser tab.
+import { markerOf } from './account-marker.js';
 import { resolveBridgeInvoke } from './bridge.js';
 import { hasPartnerLink, resolveFavorite } from './catalog.js';
 import { errMessage, showDashboardError } from './banner.js';
+import { appState } from './state.js';
 import { slugifyId, str } from './text.js';
 import { webHostOf } from './urls.js';
 
@@ -38,6 +40,9 @@ export function toolRequest(tool) {
 export function openTool(tool) {
   const arg = toolRequest(tool);
   const name = arg.name;
+  // The top bar of an added account shows its marker.
+  const marker = markerOf(arg.id, appState);
+  if (marker) arg.marker = marker.emoji ?? marker.color;
   const invoke = resolveBridgeInvoke();
   if (!invoke) {
     openInNewTab(arg.url);

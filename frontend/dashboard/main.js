@@ -11,7 +11,8 @@ import { wireContextMenu } from './menu.js';
 import { pageFetch } from './page-files.js';
 import { migrateFavoriteTypes, migrateSectionsToLegacyFavorites, migrateToLayoutV2 } from './migrations.js';
 import { renderCategories } from './rows-view.js';
-import { setRowsRedraw } from './slot-actions.js';
+import { setAfterTrash, setRowsRedraw } from './slot-actions.js';
+import { forgetRemovedCopy, wireAccounts } from './accounts.js';
 import { persistence, saveState } from './save.js';
 import { appState } from './state.js';
 import { wireShortcutSetting } from './shortcut-setting.js';
@@ -28,6 +29,7 @@ import { startWindowStrip } from './window-strip.js';
 const FEATURES = [
   FRAME_FEATURE,
   { name: 'row actions', wire: () => setRowsRedraw(renderCategories) },
+  { name: 'accounts', wire: () => { wireAccounts(renderCategories); setAfterTrash(forgetRemovedCopy); } },
   { name: 'context menu', wire: wireContextMenu },
   { name: 'tile icons', wire: () => wireIconEvents(document) },
   { name: 'window strip', wire: startWindowStrip },

@@ -7,7 +7,9 @@ import { fitMenuPosition, initialMenuPosition } from './menu-place.js';
 import { notifiesWhenDone, setNotifiesWhenDone } from './notices-choices.js';
 import { tell } from './dialogs.js';
 import { copyToClipboard, showToast } from './toast.js';
-import { copyTileLink, editTile, pasteUrlIntoSlot, tileAt, trashTile } from './slot-actions.js';
+import { copyTileLink, editTile, pasteUrlIntoSlot, redrawAfterChange, tileAt, trashTile } from './slot-actions.js';
+import { addAnotherAccount } from './accounts.js';
+import { showToolSettings } from './tool-settings.js';
 import { str } from './text.js';
 
 const COPY_FAILED = 'Could not copy the link. You can still open the tool and copy its address from the toolbar.';
@@ -162,6 +164,10 @@ export function showTileMenu(eventOrAnchor, ctx, slotIndex) {
     items.push(keepAwakeItem(toolWindowId(resolved)));
   }
   items.push(notifyItem(resolved));
+  if (opensToolWindow(resolved)) {
+    items.push({ icon: '👥', label: 'Add another account', action: () => addAnotherAccount(ctx, slotIndex, tile, redrawAfterChange) });
+    items.push({ icon: '⚙️', label: 'Settings…', action: () => showToolSettings(ctx, slotIndex, tile, redrawAfterChange) });
+  }
   openContextMenuFor(anchor, items, false);
 }
 

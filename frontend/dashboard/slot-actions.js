@@ -9,6 +9,7 @@ import { saveState } from './save.js';
 import { LAYOUT_MAX_ROWS, appState, blankSlots, cloneJson, countTiles, layoutSide, makeRow, rowById } from './state.js';
 import { cleanCustomEmoji, isPlainObject, randomBase36, slugifyId, str } from './text.js';
 import { copyToClipboard, showToast } from './toast.js';
+import { isCopyId, renameCopy } from './tool-copies.js';
 import { normalizeCustomUrl, urlMatchKey, withoutTrailingSlashes } from './urls.js';
 
 const LIMIT_TOAST = 'You have reached the limit of 30 sections -- remove one first.';
@@ -77,8 +78,19 @@ export function trashTile(ctx, slotIndex) {
   rowById(ctx.side, ctx.rowId).slots[slotIndex] = null;
   saveState();
   redrawRows();
-  const name = str(tile.name);
+  const name = str(resolveFavorite(tile).name);
   showToast(name ? name + ' moved to Trash' : 'Tile moved to Trash');
+  afterTrash(tile);
+}
+
+// The accounts feature asks about a removed copy's data here.
+let afterTrash = () => {};
+export function setAfterTrash(action) {
+  afterTrash = action;
+}
+
+export function redrawAfterChange() {
+  redrawRows();
 }
 
 // The new address, or the current one when the answer is blank, refused or the same.
@@ -105,7 +117,9 @@ export function editTile(ctx, slotIndex) {
   const url = editedAddress(urlAnswer, currentUrl);
 
   const edited = cloneJson(saved);
-  edited.name = nameAnswer.trim() || currentName;
+  const name = nameAnswer.trim() || currentName;
+  if (isCopyId(saved.id)) renameCopy(appState, saved.id, name);
+  else edited.name = name;
   if (url !== currentUrl) {
     edited.url = url;
     // A changed address never opens through a partner link.

@@ -31,8 +31,9 @@ function element(tag, className, text) {
 let closeShown = null;
 
 // The one dialog: a title, a line of text, an optional list to pick from, an
-// error line and the buttons. Escape and Cancel close it.
-export function openDialog(title) {
+// error line and the buttons. Escape and Cancel close it. Other features'
+// small dialogs use it too, so that they look alike.
+export function openDialog(title, { onClose = () => {} } = {}) {
   closeShown?.();
   byId('stateDialog')?.remove();
   const root = element('div', 'state-modal');
@@ -52,13 +53,16 @@ export function openDialog(title) {
   error.setAttribute('role', 'alert');
   error.hidden = true;
   const actions = element('div', 'state-actions');
-  card.append(heading, text, list, error, actions);
+  const body = element('div', 'state-body');
+  card.append(heading, text, list, body, error, actions);
   root.append(card);
   document.body.append(root);
   const releaseFocus = trapFocus(root, { fallback: () => byId('sidebarToggle') });
 
   const close = () => {
+    if (!root.isConnected) return;
     root.remove();
+    onClose();
     releaseFocus();
     document.removeEventListener('keydown', onKey, true);
     if (closeShown === close) closeShown = null;
@@ -115,6 +119,8 @@ export function openDialog(title) {
     busy(on) {
       for (const button of card.querySelectorAll('button')) button.disabled = on;
     },
+    // The dialog's own body, for a feature that shows more than text and a list.
+    body,
   };
 }
 

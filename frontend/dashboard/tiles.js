@@ -1,9 +1,11 @@
 // The tiles: the standard tool tile, the empty "+" tile of a left slot, and
 // the right panel's slots with their drag-and-drop target.
+import { buildMarkerEl, markerOf } from './account-marker.js';
 import { resolveFavorite } from './catalog.js';
 import { route } from './launch.js';
 import { showContextMenu, showEmptySlotMenu, showTileMenu } from './menu.js';
 import { placeInSlot, trashTile } from './slot-actions.js';
+import { appState } from './state.js';
 import { markTile } from './tile-marks.js';
 import { isPlainObject, str } from './text.js';
 import { buildPartnerBadgeEl, buildToolIconEl } from './tool-icon.js';
@@ -61,10 +63,20 @@ function wireMenuKeys(target, more, open) {
   });
 }
 
+// The dot (or emoji) that tells one account of a tool from another.
+function appendMarker(el, tool) {
+  const marker = buildMarkerEl(markerOf(str(tool.id), appState), 'account-marker tile-marker');
+  if (marker) {
+    el.appendChild(marker);
+    el.classList.add('has-marker');
+  }
+}
+
 // options.layoutCtx: { ctx, index } when the tile sits in a row slot.
 export function createToolBox(tool, categoryName, options = {}) {
   const box = element('div', 'tool-box');
   box.draggable = true;
+  appendMarker(box, tool);
   box.appendChild(buildToolIconEl(tool, 'tool-icon'));
   const name = openButton('tool-name', tool);
   box.appendChild(name);
@@ -121,6 +133,7 @@ export function createEmptyAddBox(slotCtx) {
 function filledRightSlot(ctx, i, saved) {
   const tool = resolveFavorite(saved);
   const slot = element('div', 'favorite-slot filled');
+  appendMarker(slot, tool);
   slot.appendChild(buildToolIconEl(tool, 'favorite-icon'));
   const name = openButton('favorite-name', tool);
   slot.appendChild(name);

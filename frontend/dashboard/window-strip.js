@@ -3,8 +3,10 @@
 // changed ("windows-changed") and when the page comes into sight; nothing
 // runs on a timer.
 import { activityMark, countBadge, spokenStateText } from '../activity.js';
+import { buildMarkerEl, markerOfEntry } from './account-marker.js';
 import { resolveBridgeInvoke } from './bridge.js';
 import { serialReads } from './serial-reads.js';
+import { appState } from './state.js';
 import { isPlainObject, str } from './text.js';
 import { repaintTileMarks } from './tile-marks.js';
 import { marksOf, takeOpenWindows } from './window-activity.js';
@@ -17,13 +19,16 @@ function buildPill(entry, invoke) {
   pill.type = 'button';
   pill.className = 'window-switcher-tab';
   pill.title = `Bring "${name}" forward`;
-  const dot = document.createElement('span');
-  dot.className = 'wst-dot';
+  // An added account's marker stands in for the plain dot.
+  const marker = buildMarkerEl(markerOfEntry(entry, appState), 'account-marker wst-marker');
+  const dot = marker ?? document.createElement('span');
+  if (!marker) dot.className = 'wst-dot';
   pill.append(dot, document.createTextNode(name));
   // Working or finished: the dot gives way to the mark; a title's count follows the name.
   const { activity, count } = marksOf(entry);
   const mark = activityMark(activity, 'wst-dot');
-  if (mark) dot.replaceWith(mark);
+  if (mark && marker) marker.after(mark);
+  else if (mark) dot.replaceWith(mark);
   const badge = countBadge(count, 'wst-count');
   if (badge) pill.append(badge);
   // A sleeping window keeps its pill; bringing it forward wakes it.

@@ -25,7 +25,7 @@ const app = createAppState({
 });
 const notes = createNotesView({ app });
 const fx = createFxView({ app, resolveInvoke: resolveBridgeInvoke });
-const windows = createWindowsView({ resolveInvoke: resolveBridgeInvoke });
+const windows = createWindowsView({ resolveInvoke: resolveBridgeInvoke, stateOf: () => app.doc });
 
 function kindOf(value) {
   return value === 'fx' || value === 'windows' ? value : 'notes';

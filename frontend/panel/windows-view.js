@@ -2,6 +2,7 @@
 // that window forward and closes the panel. Filled when the view is shown,
 // and again while it is shown when the program says the windows changed.
 import { activityMark, activityOf, countBadge, spokenStateText, titleCount } from '../activity.js';
+import { buildMarkerEl, markerOfEntry } from '../dashboard/account-marker.js';
 import { serialReads } from '../dashboard/serial-reads.js';
 import { LOG_PREFIX } from './settings.js';
 
@@ -12,7 +13,8 @@ export function switchableWindows(entries, fromWindow) {
   return entries.filter((e) => e && typeof e.label === 'string' && e.label !== '' && e.label !== fromWindow);
 }
 
-export function createWindowsView({ resolveInvoke, logger = console }) {
+// stateOf(): the app state the panel holds, for the accounts' markers.
+export function createWindowsView({ resolveInvoke, logger = console, stateOf = () => null }) {
   const list = byId('windowsList');
   const empty = byId('windowsEmpty');
   let generation = 0;
@@ -42,6 +44,8 @@ export function createWindowsView({ resolveInvoke, logger = console }) {
     title.append(...[name, activityMark(activity, 'window-activity'), countBadge(count, 'window-count')].filter(Boolean));
     const spoken = spokenStateText(activity, count, 'visually-hidden');
     if (spoken) name.append(spoken);
+    const marker = buildMarkerEl(markerOfEntry(entry, stateOf()), 'account-marker window-marker');
+    if (marker) button.append(marker);
     button.append(title);
     // A sleeping window is listed all the same; bringing it forward wakes it.
     if (entry.asleep === true) {

@@ -99,6 +99,7 @@ struct WindowEntry {
   std::vector<TabRecord> tabs;  // in the order they were added
   std::string active;           // empty until a tab was made active
   std::optional<std::filesystem::path> data_folder;  // web profile of the site tabs
+  std::string account_marker;  // a tool account's colour ("#rrggbb") or emoji on its top bar; empty: none
   std::uint32_t next_tab_number = 1;
   FullScreen full_screen = FullScreen::None;
   std::string full_screen_tab;  // the page's tab while full_screen is Page

@@ -487,6 +487,12 @@ class WindowSystem {
   // longer than `max_bytes`, or that takes too long. Returns at once.
   virtual void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) = 0;
 
+  // Whether the engine still holds the web profile of `folder` (views being
+  // torn down, its context, its network process).
+  virtual bool profile_in_use(const std::string& folder) = 0;
+  // Clears every kind of site data the profile of `folder` keeps, through the
+  // engine's own data manager; `done` is called on the main thread.
+  virtual void clear_profile_data(const std::string& folder, std::function<void(Status)> done) = 0;
   // Presses and releases `key` (a key name such as "Return") in web view
   // `label`, as the keyboard would: the page gets the key as a person's, and
   // the engine does what the key does there.

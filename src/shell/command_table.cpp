@@ -8,6 +8,7 @@
 #include "shell/global_shortcut.h"
 #include "shell/icon_commands.h"
 #include "shell/panel_commands.h"
+#include "shell/profile_commands.h"
 #include "shell/quick_prompt_commands.h"
 #include "shell/state_registry.h"
 #include "shell/state_transfer_commands.h"
@@ -19,6 +20,7 @@ namespace talvio::shell {
 std::vector<Command> program_commands() {
   std::vector<Command> commands;
   for (auto group : {store_commands, state_transfer_commands, chrome_commands, compare_commands, windows_commands,
+                     profile_commands,
                      panel_commands, icon_commands, dashboard_tools_commands, global_shortcut_commands,
                      quick_prompt_commands}) {
     for (auto& command : group()) commands.push_back(std::move(command));

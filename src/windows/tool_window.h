@@ -19,7 +19,18 @@ struct ToolRequest {
   std::string id;
   std::string name;
   std::string url;
+  std::string marker;  // the account's "#rrggbb" colour or emoji; empty: none
 };
+
+// An account marker the top bar may show: empty, a "#rrggbb" colour, or a
+// short text (emoji) of at most 128 bytes without control characters.
+Status check_account_marker(std::string_view marker);
+
+// The tool id of a tool window's label ("tool-<id>"); fails for any other window.
+Result<std::string> tool_id_of_window(std::string_view label);
+
+// The marker window `label` shows on its top bar; empty when none.
+std::string account_marker_of(chrome::ChromeState& state, const std::string& label);
 
 // Checks that an id can name a folder and a window whose site tabs' labels
 // never look like a home tab's ("tool-" + id + "-tab-site-" + n).

@@ -61,12 +61,14 @@ std::vector<WindowListEntry> list_open_windows(platform::WindowSystem& windows,
 OrderedJson to_json(const std::vector<WindowListEntry>& entries) {
   OrderedJson out = OrderedJson::array();
   for (const auto& entry : entries) {
-    out.push_back({{"label", entry.label},
-                   {"displayName", entry.display_name},
-                   {"kind", entry.kind},
-                   {"asleep", entry.asleep},
-                   {"activity", entry.activity},
-                   {"title", entry.title}});
+    OrderedJson item{{"label", entry.label},
+                     {"displayName", entry.display_name},
+                     {"kind", entry.kind},
+                     {"asleep", entry.asleep},
+                     {"activity", entry.activity},
+                     {"title", entry.title}};
+    if (!entry.marker.empty()) item["marker"] = entry.marker;
+    out.push_back(std::move(item));
   }
   return out;
 }

@@ -18,6 +18,7 @@ struct WindowListEntry {
   bool asleep = false;  // every site tab of the window sleeps
   std::string activity = "idle";  // its tabs' strongest: "done", then "working", then "idle"
   std::string title;  // its front site tab's title, whose count the lists show ("(3) Inbox")
+  std::string marker;  // a tool account's colour or emoji; empty: none
   bool operator==(const WindowListEntry&) const = default;
 };
 
@@ -33,7 +34,8 @@ std::vector<WindowListEntry> list_open_windows(
     const std::function<bool(const std::string&)>& asleep = {},
     const std::function<std::string(const std::string&)>& activity = {},
     const std::function<std::string(const std::string&)>& front_title = {});
-// [{label, displayName, kind, asleep, activity, title}, …], members in that order.
+// [{label, displayName, kind, asleep, activity, title[, marker]}, …], members
+// in that order; `marker` only for a window that has one.
 OrderedJson to_json(const std::vector<WindowListEntry>& entries);
 
 // Restores, shows and focuses a browser or tool window.

@@ -15,6 +15,7 @@ const { startSite } = require("./lib/site");
 const { engineProcesses, started, running } = require("./lib/engine");
 const { clickIn, focusWindow, press, xdotool } = require("./lib/keys");
 const { PAGES } = require("./sites/sleepy");
+const { restingPlace } = require("./lib/dashboard_clicks");
 
 // Kept across a restart: the state file with the Keep awake choice.
 const dataHome = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-sleep-data-"));
@@ -223,18 +224,6 @@ test("the window strip and the Windows view list a sleeping window", async () =>
   await talvio.act("tool-listed", "close");
 });
 
-// Where `js` finds something, once two reads a moment apart agree.
-async function restingPlace(view, js, what) {
-  let last = null;
-  return waitFor(async () => {
-    const now = await talvio.eval(view, js);
-    const rested = now && last && now.x === last.x && now.y === last.y;
-    last = now;
-    if (!rested) await new Promise((resolve) => setTimeout(resolve, 150));
-    return rested ? now : null;
-  }, { what });
-}
-
 test("Keep awake, chosen on a tile, keeps an unseen tool awake, also after a restart", async () => {
   // A first start greets the person first; "Get Started" clears the way.
   await focusWindow(talvio, "main");
@@ -258,7 +247,7 @@ test("Keep awake, chosen on a tile, keeps an unseen tool awake, also after a res
     return { checked: row.getAttribute("aria-checked"), x: Math.round(r.left + 20), y: Math.round(r.top + r.height / 2) };`);
   let item = null;
   for (let attempt = 1; attempt <= 3 && !item; attempt++) {
-    const more = await restingPlace("main", `
+    const more = await restingPlace(talvio, "main", `
       const tile = [...document.querySelectorAll(".tool-box")].find((t) => t.textContent.includes("ChatGPT"));
       const button = tile && tile.querySelector(".context-menu-btn");
       if (!button) return null;

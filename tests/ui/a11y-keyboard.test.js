@@ -160,7 +160,8 @@ for (const { name, press } of MENU_KEYS) {
     await tile.focus();
     await dash.act(() => page.keyboard.press(press));
     assert.deepEqual(await dash.menuItems(),
-      ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash', '⧉Compare…', '☀️Keep awake', '🔔Notify when done✓']);
+      ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash', '⧉Compare…', '☀️Keep awake', '🔔Notify when done✓',
+        '👥Add another account', '⚙️Settings…']);
     const focused = () => page.evaluate(() => document.activeElement.textContent);
     assert.equal(await focused(), '🪟Open');
     assert.equal(await page.getAttribute('#categoriesContainer .tool-box .context-menu-btn >> nth=0', 'aria-expanded'), 'true');
@@ -168,7 +169,7 @@ for (const { name, press } of MENU_KEYS) {
     assert.equal(await focused(), '🔗Copy link');
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
-    assert.equal(await focused(), '🔔Notify when done✓', 'Up from the first item wraps to the last');
+    assert.equal(await focused(), '⚙️Settings…', 'Up from the first item wraps to the last');
     await page.keyboard.press('Home');
     assert.equal(await focused(), '🪟Open');
     await page.keyboard.press('Escape');

@@ -261,3 +261,44 @@ test('without motion the working ring stands still', async (t) => {
   });
   assert.deepEqual(style, { animation: 'none', width: '10px' });
 });
+
+test("a tool account's bar: its marker beside the tabs, and another account from the tab menu", async (t) => {
+  const cases = [
+    { name: 'a colour', marker: '#2f7fd8', colour: 'rgb(47, 127, 216)', text: '' },
+    { name: 'an emoji', marker: '💼', colour: '', text: '💼' },
+    { name: 'markup stays text', marker: '<b>x</b>', colour: '', text: '<b>x</b>' },
+  ];
+  for (const c of cases) {
+    const bar = await openBar(t, { window: 'tool-chatgpt_2', marker: c.marker });
+    const shown = await waitForMarker(bar);
+    assert.deepEqual(shown, { hidden: false, colour: c.colour, text: c.text, bold: 0 }, c.name);
+    if (process.env.TALVIO_SCREENSHOT_DIR && c.colour) {
+      await bar.page.screenshot({ path: require('node:path').join(process.env.TALVIO_SCREENSHOT_DIR, 'accounts-top-bar.png') });
+    }
+  }
+  const bar = await openBar(t, { window: 'tool-chatgpt_2' });
+  await bar.act(() => bar.page.click('#tabs .tab.active', { button: 'right' }));
+  const items = await bar.page.$$eval('#tabMenu:not([hidden]) button', (b) => b.map((x) => x.textContent));
+  assert.deepEqual(items, ['☾Put other tabs to sleep', '👥Add another account']);
+  await bar.act(() => bar.page.click('#tabMenu button:has-text("Add another account")'));
+  assert.equal(bar.bridge.countOf('chrome_add_account'), 1);
+  assert.equal(await bar.page.locator('#accountMarker').isHidden(), true, 'no marker: none shown');
+
+  const browser = await openBar(t);
+  await browser.act(() => browser.page.click('#tabs .tab.active', { button: 'right' }));
+  assert.deepEqual(await browser.page.$$eval('#tabMenu:not([hidden]) button', (b) => b.map((x) => x.textContent)),
+    ['☾Put other tabs to sleep'], 'the browser window has no accounts');
+});
+
+async function waitForMarker(bar) {
+  const read = () => bar.page.evaluate(() => {
+    const m = document.getElementById('accountMarker');
+    return { hidden: m.hidden, colour: m.style.backgroundColor, text: m.textContent, bold: m.querySelectorAll('b').length };
+  });
+  for (let i = 0; i < 100; i++) {
+    const now = await read();
+    if (!now.hidden) return now;
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return read();
+}

@@ -177,7 +177,8 @@ test('the tile menu: edit, copy link and Move to Trash', async (t) => {
 
   await openMenu(0);
   assert.deepEqual(await dash.menuItems(),
-    ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash', '⧉Compare…', '☀️Keep awake', '🔔Notify when done✓']);
+    ['🪟Open', '🔗Copy link', '✏️Edit', '🗑️Move to Trash', '⧉Compare…', '☀️Keep awake', '🔔Notify when done✓',
+     '👥Add another account', '⚙️Settings…']);
   await dash.chooseMenu('Copy link');
   await toastShown(dash, 'Link copied — paste it into any section');
   assert.equal(await dash.page.evaluate(() => navigator.clipboard.readText()), ZAI.affiliateUrl);

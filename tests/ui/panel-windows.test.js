@@ -136,3 +136,18 @@ test('beside each name: a ring while the window works, a dot once finished, and 
   await panel.settle();
   assert.deepEqual((await marks())[0], ['browser', ['window-name'], null]);
 });
+
+test("an added account's window is listed with its marker, whatever the marker holds", async (t) => {
+  const windows = new FakeWindows();
+  windows.openTool({ id: 'chatgpt', name: 'ChatGPT', url: 'https://chatgpt.com/' });
+  windows.openTool({ id: 'chatgpt_2', name: 'ChatGPT (2)', url: 'https://chatgpt.com/', marker: '#2f7fd8' });
+  windows.openTool({ id: 'chatgpt_3', name: 'Home', url: 'https://chatgpt.com/', marker: '<img src=x onerror=alert(1)>' });
+  windows.openTool({ id: 'chatgpt_4', name: 'Odd', url: 'https://chatgpt.com/', marker: '#123456' });
+  const panel = await openPanel(t, { kind: 'windows', from: 'main', windows });
+  const marks = await panel.page.$$eval('#windowsList .window-row', (buttons) => buttons.map((b) => {
+    const m = b.querySelector('.window-marker');
+    return [b.querySelector('.window-name').textContent, m ? m.style.backgroundColor || m.textContent : null];
+  }));
+  assert.deepEqual(marks, [['ChatGPT', null], ['ChatGPT (2)', 'rgb(47, 127, 216)'], ['Home', '<im'], ['Odd', null]]);
+  assert.equal(await panel.page.locator('#windowsList img').count(), 0);
+});

@@ -173,6 +173,17 @@ std::vector<Row> every_operation() {
          if (out.ok && f.image_fetches().size() != 1) return Answer{false, "not asked"};
          return out;
        }},
+      {"profile_in_use", "/profiles/x", false,
+       [](F& f) {
+         f.set_profile_in_use("/profiles/x", true);
+         return something(f.profile_in_use("/profiles/x"));
+       }},
+      {"clear_profile_data", "/profiles/x", true,
+       [](F& f) {
+         Answer out{false, "never answered"};
+         f.clear_profile_data("/profiles/x", [&](Status status) { out = answer(status); });
+         return out;
+       }},
       {"compositing", "", false, [](F& f) { return something(f.compositing()); }},
       {"desktop_text_scale", "", false,
        [](F& f) {

@@ -69,6 +69,14 @@ const std::vector<Row> kTable = {
     {"compare_send", false, false, false, true},
     // Tile icons: the dashboard's pages only.
     {"fetch_icon", true, true, false, false},
+    // Tools' profiles: added accounts' folders, signing out, the size on disk.
+    {"make_copy_profile", true, true, false, false},
+    {"delete_copy_profile", true, true, false, false},
+    {"clear_tool_data", true, true, false, false},
+    {"reset_tool_zoom", true, true, false, false},
+    {"chrome_window_marker", false, false, false, true},
+    {"chrome_add_account", false, false, false, true},
+    {"tool_data_size", true, true, false, false},
     // The tools the rows hold, told for `talvio --open`, and the quick
     // prompt's key in the side bar: the dashboard's pages only.
     {"set_dashboard_tools", true, true, false, false},

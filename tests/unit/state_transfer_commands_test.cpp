@@ -192,5 +192,31 @@ TEST_F(StateTransfer, ImportReplacesTheStateKeepingTheOldOneAsABackup) {
   EXPECT_EQ(events_named(events_of("panel"), "store-replaced"), std::vector<std::string>{"import"});
 }
 
+// Added accounts and their markers travel with the state: a backup, an export
+// and an import each carry them byte for byte.
+TEST_F(StateTransfer, AccountsTravelWithBackupsExportAndImport) {
+  const std::string accounts =
+      R"({"favorites":{},"toolCopies":{"chatgpt_2":{"of":"chatgpt","name":"Work \u2014 <b>"}},)"
+      R"("toolMarkers":{"chatgpt_2":{"emoji":"\ud83d\udcbc"}},"layout":{"v":2,"left":[],"right":[]}})";
+  ASSERT_TRUE(call("store_write", {{"contents", accounts}}).ok);
+  ASSERT_TRUE(call("store_write", {{"contents", version(2)}}).ok);
+  auto backups = call("store_backup_list", nullptr).value;
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(call("store_backup_read", {{"name", backups[0]["name"]}}).value, accounts);
+  ASSERT_TRUE(call("store_backup_restore", {{"name", backups[0]["name"]}}).ok);
+  EXPECT_EQ(file_text(state_file()), accounts);
+
+  const fs::path target = data_ / "exports" / "accounts.json";
+  fs::create_directories(target.parent_path());
+  auto exported = start_call("store_export", nullptr);
+  answer_dialog(target.string());
+  ASSERT_TRUE(exported.get().ok);
+  EXPECT_EQ(file_text(target), accounts);
+
+  ASSERT_TRUE(call("store_write", {{"contents", version(3)}}).ok);
+  ASSERT_TRUE(call("store_import", {{"contents", file_text(target)}}).ok);
+  EXPECT_EQ(file_text(state_file()), accounts);
+}
+
 }  // namespace
 }  // namespace talvio::shell

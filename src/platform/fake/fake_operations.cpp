@@ -618,6 +618,17 @@ void FakeWindowSystem::set_drop_handler(DropHandler handler) {
   });
 }
 
+bool FakeWindowSystem::profile_in_use(const std::string& folder) {
+  return or_nothing(run<bool>("profile_in_use", folder, [&]() -> Result<bool> { return profiles_in_use_.contains(folder); }));
+}
+
+void FakeWindowSystem::clear_profile_data(const std::string& folder, std::function<void(Status)> done) {
+  done(run<void>("clear_profile_data", folder, [&]() -> Status {
+    cleared_profiles_.push_back(folder);
+    return {};
+  }));
+}
+
 bool FakeWindowSystem::compositing() {
   return or_nothing(run<bool>("compositing", "", [&]() -> Result<bool> { return compositing_; }));
 }

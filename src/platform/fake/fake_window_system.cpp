@@ -127,6 +127,17 @@ void FakeWindowSystem::set_compositing(bool compositing) {
   compositing_ = compositing;
 }
 
+void FakeWindowSystem::set_profile_in_use(const std::string& folder, bool in_use) {
+  Lock lock(mutex_);
+  if (in_use) profiles_in_use_.insert(folder);
+  else profiles_in_use_.erase(folder);
+}
+
+std::vector<std::string> FakeWindowSystem::cleared_profiles() const {
+  Lock lock(mutex_);
+  return cleared_profiles_;
+}
+
 void FakeWindowSystem::set_desktop_text_scale(double scale) {
   Lock lock(mutex_);
   desktop_text_scale_ = scale;

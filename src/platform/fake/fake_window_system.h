@@ -10,6 +10,7 @@
 #include <map>
 #include <set>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -210,6 +211,11 @@ class FakeWindowSystem : public WindowSystem {
   void choose_file(const FileDialog& dialog, FileChosen done) override;
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;
+  bool profile_in_use(const std::string& folder) override;
+  void clear_profile_data(const std::string& folder, std::function<void(Status)> done) override;
+  // Profiles the engine would still hold, and the folders it was asked to clear.
+  void set_profile_in_use(const std::string& folder, bool in_use);
+  std::vector<std::string> cleared_profiles() const;
   bool compositing() override;
   double desktop_text_scale() override;
   GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;
@@ -295,6 +301,8 @@ class FakeWindowSystem : public WindowSystem {
   std::string user_data_dir_ = "/tmp/talvio-fake-data";
   bool quit_ = false;
   bool compositing_ = true;
+  std::set<std::string> profiles_in_use_;
+  std::vector<std::string> cleared_profiles_;
   double desktop_text_scale_ = 1;
 };
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <utility>
 
 #include "common/startup_trace.h"
@@ -134,6 +135,40 @@ bool make_profile_folder(const std::string& folder) {
   return false;
 }
 
+struct LiveContext {
+  GtkWindowSystem::State* state;
+  std::string folder;
+};
+
+// The context is finalised: the engine no longer holds the folder.
+void context_finalised_cb(gpointer data, GObject*) {
+  std::unique_ptr<LiveContext> live(static_cast<LiveContext*>(data));
+  auto it = live->state->live_contexts.find(live->folder);
+  if (it != live->state->live_contexts.end() && --it->second == 0) live->state->live_contexts.erase(it);
+}
+
+void track_context(GtkWindowSystem::State& state, WebKitWebContext* context, const std::string& folder) {
+  ++state.live_contexts[folder];
+  g_object_weak_ref(G_OBJECT(context), context_finalised_cb, new LiveContext{&state, folder});
+}
+
+struct ClearRequest {
+  GtkWindowSystem::State* state;
+  std::string folder;
+  std::function<void(Status)> done;
+};
+
+void profile_cleared_cb(GObject* manager, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<ClearRequest> request(static_cast<ClearRequest*>(data));
+  GError* error = nullptr;
+  const bool ok = webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(manager), result, &error);
+  Status status;
+  if (!ok) status = talvio::fail(std::string("the engine could not clear the data: ") + (error ? error->message : "unknown error"));
+  g_clear_error(&error);
+  release_profile(*request->state, request->folder);
+  request->done(std::move(status));
+}
+
 WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string& folder) {
   // Without its folder a profile keeps nothing on disk: the engine's sandbox
   // cannot mount a folder that is not there, and its web process would not start.
@@ -155,6 +190,7 @@ WebKitWebContext* make_context(GtkWindowSystem::State& state, const std::string&
   }
   g_object_unref(data);
   g_object_set_data_full(G_OBJECT(context), kProfileKey, g_strdup(folder.c_str()), g_free);
+  track_context(state, context, folder);
   if (state.sandbox) webkit_web_context_set_sandbox_enabled(context, TRUE);
   enable_spell_checking(state, context);
   connect_downloads(state, context);
@@ -208,6 +244,21 @@ void release_profile(GtkWindowSystem::State& state, const std::string& folder) {
 std::string profile_of_context(WebKitWebContext* context) {
   const auto* folder = static_cast<const char*>(g_object_get_data(G_OBJECT(context), kProfileKey));
   return folder ? folder : "";
+}
+
+bool GtkWindowSystem::profile_in_use(const std::string& folder) {
+  return on_main<bool>([&] { return state_->live_contexts.contains(folder); });
+}
+
+void GtkWindowSystem::clear_profile_data(const std::string& folder, std::function<void(Status)> done) {
+  post_to_main([state = state_.get(), folder, done = std::move(done)]() mutable {
+    // Held for the clearing, so that a profile with no window keeps its context until done.
+    retain_profile(*state, folder);
+    WebKitWebContext* context = context_for_profile(*state, folder);
+    WebKitWebsiteDataManager* manager = webkit_web_context_get_website_data_manager(context);
+    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, profile_cleared_cb,
+                                      new ClearRequest{state, folder, std::move(done)});
+  });
 }
 
 void GtkWindowSystem::set_local_request_observer(std::function<void(const std::string& uri)> observer) {

@@ -143,6 +143,7 @@ struct GtkWindowSystem::State {
   std::map<std::string, std::unique_ptr<ViewRecord>> views;
   std::map<std::string, WebKitWebContext*> contexts;  // by profile folder
   std::map<std::string, unsigned> profile_users;      // views and downloads, by profile folder
+  std::map<std::string, unsigned> live_contexts;      // contexts not yet finalised, by profile folder
   BridgeHandler bridge;
   DropHandler drop_handler;
   gulong drop_hook_id = 0;

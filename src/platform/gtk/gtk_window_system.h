@@ -127,6 +127,8 @@ class GtkWindowSystem : public WindowSystem {
   void choose_file(const FileDialog& dialog, FileChosen done) override;  // gtk_file_dialog.cpp
   void set_drop_handler(DropHandler handler) override;
   void fetch_image(const std::string& url, std::size_t max_bytes, ImageFetched done) override;  // gtk_image_fetch.cpp
+  bool profile_in_use(const std::string& folder) override;
+  void clear_profile_data(const std::string& folder, std::function<void(Status)> done) override;
   bool compositing() override;
   double desktop_text_scale() override;  // gtk_text_scale.cpp
   GlobalKeyResult grab_global_key(const GlobalKey& key, std::function<void()> pressed) override;  // gtk_global_key.cpp

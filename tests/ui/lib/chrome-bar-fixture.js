@@ -37,9 +37,11 @@ function useChromeBar() {
 
   // t: the running test (the bar is closed and checked when it ends).
   // scale: device pixels per page pixel (1.5: the bar at 150 % text size).
-  return async function openBar(t, { tabs = THREE_TABS, width = 1400, withBridge = true, scale = 1 } = {}) {
+  // window: the label of the bar's window ("tool-<id>" for a tool's); marker: its account marker.
+  return async function openBar(t, { tabs = THREE_TABS, width = 1400, withBridge = true, scale = 1, window, marker } = {}) {
     const bridge = new FakeBridge();
-    const model = new FakeTabs({ tabs }).install(bridge);
+    const model = new FakeTabs({ tabs, window }).install(bridge);
+    model.marker = marker;
     const view = await openPage(env.browser, env.server.url, 'chrome_bar.html', {
       bridge: withBridge ? bridge : null,
       viewport: { width, height: 44 },
@@ -112,10 +114,10 @@ class ChromeBar {
     return this.logs.filter((entry) => entry.text.startsWith(LOG_PREFIX)).map((entry) => entry.text);
   }
 
-  // The calls an action made: without the reads of the tab list and the
-  // reads of the active tab's zoom that follow a change of tab.
+  // The calls an action made: without the reads of the tab list, of the
+  // window's marker, and of the active tab's zoom that follow a change of tab.
   calls() {
-    return this.bridge.calls.filter((c) => c.name !== 'chrome_tabs' &&
+    return this.bridge.calls.filter((c) => c.name !== 'chrome_tabs' && c.name !== 'chrome_window_marker' &&
       !(c.name === 'chrome_zoom' && c.args && c.args.action === 'get'));
   }
 }

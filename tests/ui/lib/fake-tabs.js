@@ -157,6 +157,11 @@ class FakeTabs {
     bridge.handle('chrome_zoom', (args) => this.zoom(a(args).action));
     bridge.handle('chrome_find', (args) => this.find(a(args).action, a(args).text));
     bridge.handle('open_panel', () => null);
+    bridge.handle('chrome_window_marker', () => this.marker ?? null);
+    bridge.handle('chrome_add_account', () => {
+      if (!this.window.startsWith('tool-')) throw new BridgeError("This is not a tool's window.");
+      return null;
+    });
     return this;
   }
 }

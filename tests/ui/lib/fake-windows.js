@@ -37,6 +37,8 @@ class FakeWindows {
       this.windows.set(label, { title: TITLE_PREFIX + tool.name, tabs: [tool.url] });
       this.tell();
     }
+    // As the program keeps it for the window's top bar and its lists.
+    if (typeof tool.marker === 'string') this.windows.get(label).marker = tool.marker;
     this.focused = label;
     return null;
   }
@@ -72,6 +74,7 @@ class FakeWindows {
       ...entry,
       ...(w.activity !== undefined && { activity: w.activity }),
       ...(w.frontTitle !== undefined && { title: w.frontTitle }),
+      ...(w.marker && { marker: w.marker }),
     });
     for (const [label, w] of this.windows) {
       if (label === 'browser') entries.push(withActivity({ label, displayName: 'Browser', kind: 'browser' }, w));
