@@ -20,8 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 
 // How long a profile whose window has just closed may take to let go of its
-// folder (its views end, then its context and network process).
-constexpr auto kReleaseWait = std::chrono::seconds(10);
+// folder (its views end, then its context and network process): several
+// seconds on a busy machine. The wait is a worker's.
+constexpr auto kReleaseWait = std::chrono::seconds(30);
 constexpr auto kReleasePoll = std::chrono::milliseconds(50);
 constexpr auto kClearWait = std::chrono::seconds(30);
 

@@ -153,7 +153,8 @@ test("removing a copy: No keeps its folder and its number; Yes leaves nothing of
   await focusWindow(talvio, "main");
   await tileMenu(talvio, "ChatGPT (3)", "Move to Trash");
   await clickButton(talvio, "questionYes");
-  await waitFor(() => !fs.existsSync(path.join(profiles, "chatgpt_3")), { what: "the copy's folder deleted" });
+  // The program waits up to 30 s for the engine to let go of the profile first.
+  await waitFor(() => !fs.existsSync(path.join(profiles, "chatgpt_3")), { what: "the copy's folder deleted", timeout: 45000 });
   assert.equal(await talvio.window("tool-chatgpt_3"), undefined, "its window closed");
   await waitFor(() => [...its.web, ...its.network].every((pid) => !running(pid)), { what: "its processes ended" });
   assert.equal(fs.existsSync(path.join(profiles, "chatgpt_3")), false, "nothing wrote it back");
