@@ -50,12 +50,14 @@ test("set-up: a browser window with four site tabs, the last in front", async ()
 test("ten ctrl+Tab sent at once move the active tab exactly ten places, each of three times", async () => {
   for (let round = 1; round <= 3; round++) {
     const start = await activeIndex();
-    // ctrl+plus last: its zoom shows once every press before it was carried out.
+    // ctrl+plus last: its zoom shows once every press before it was carried
+    // out. Every tab of the site follows the zoom, so the tab in front is read
+    // after it, not beside it (an earlier tab in front would pass for it).
     await sendAtOnce([...Array(10).fill("ctrl+Tab"), "ctrl+plus"]);
-    const shown = await waitFor(async () => {
-      const active = (await tabs()).find((t) => t.active);
-      return active && (await zoomOf(active.label)) > 1 && active;
-    }, { what: `ten ctrl+Tab and the zoom after them, round ${round}` });
+    await waitFor(async () => (await talvio.views("browser")).some((v) => v.label.includes("-tab-site-") && v.zoom > 1),
+                  { what: `ten ctrl+Tab and the zoom after them, round ${round}` });
+    const shown = (await tabs()).find((t) => t.active);
+    assert.ok((await zoomOf(shown.label)) > 1, `the tab in front was zoomed, round ${round}`);
     assert.equal(await activeIndex(), (start + 10) % PATHS.length, `round ${round}`);
     await focusPage(talvio, "browser", shown.label);
     xdotool("key", "--clearmodifiers", "ctrl+0");
