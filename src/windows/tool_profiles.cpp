@@ -121,6 +121,11 @@ Status delete_copy_folder(platform::WindowSystem& windows, const fs::path& app_d
   const std::string label = std::string(kToolLabelPrefix) + std::string(id);
   if (windows.window_exists(label)) {
     if (close_window) {
+      // Its pages' processes end first, so no page can hold its closing
+      // views, and with them the profile, open.
+      for (const auto& view : windows.web_views(label)) {
+        if (view.label.find("-tab-site-") != std::string::npos) (void)windows.end_web_process(view.label);
+      }
       if (auto status = windows.close_window(label); !status) return status;
     } else {
       return fail("The window of " + quoted(id) + " is open; close it before deleting its data. Nothing was deleted.");
