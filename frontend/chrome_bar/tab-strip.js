@@ -148,7 +148,7 @@ function buildTab(tab, index) {
   const spoken = (asleep ? ' (asleep)' : '') + spokenState(activity, null);
   if (spoken) {
     const note = document.createElement('span');
-    note.className = 'sr-only';
+    note.className = 'visually-hidden';
     note.textContent = spoken;
     name.append(note);
   }

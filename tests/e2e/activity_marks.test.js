@@ -48,7 +48,7 @@ after(async () => {
 // Where each surface draws the tool: its page, the tool's element there, and
 // within it the mark, the count and the words a screen reader says after the name.
 const SURFACES = {
-  bar: { view: BAR, item: `#tabs .tab[data-label="${TAB}"]`, count: null, spoken: ".tab-title .sr-only" },
+  bar: { view: BAR, item: `#tabs .tab[data-label="${TAB}"]`, count: null, spoken: ".tab-title .visually-hidden" },
   tile: { view: "main", item: `.tool-box[data-window="${WINDOW}"]`, count: ".tile-marks .title-count",
           spoken: ".tile-open .tile-state" },
   strip: { view: "main", item: "#windowSwitcherStrip .window-switcher-tab", count: ".wst-count",
