@@ -6,16 +6,21 @@
 // with no-store so that a page loaded again reaches the server) that signs
 // its profile in with a cookie on the first visit. Every tool page tells the
 // server once it has drawn; the server's clock times opening and waking.
+const { spawn } = require("node:child_process");
 const fs = require("node:fs");
 const http = require("node:http");
+const os = require("node:os");
 const path = require("node:path");
-const { launch, waitFor, processTree } = require("../tests/e2e/lib/talvio");
+const { launch, waitFor, processTree, endProcesses } = require("../tests/e2e/lib/talvio");
 const { contentTypeOf } = require("../tests/ui/lib/static-server");
 const { dashboardFile, loadAverage, median, openChromiumTools, sleep, timed } = require("./tool_windows");
 
 const ROUNDS = Math.max(1, Number(process.argv[2] || 3));
 // A build before a change, run in every round beside the current one.
 const BEFORE = process.env.TALVIO_BEFORE_BINARY || "";
+// bench/bare_engine: the engine's floor for the same windows and profiles.
+const BARE_ENGINE = process.env.TALVIO_BARE_ENGINE || "";
+const CLOSED_PORT = "http://127.0.0.1:9";
 const TOOLS = ["one", "two", "three", "four", "five"];
 
 const settle = () => sleep(2000);
@@ -58,6 +63,7 @@ function startServer() {
       waiting.delete(tool);
       return;
     }
+    if (url.pathname === "/one-line") return send("text/html; charset=utf-8", "<!doctype html><title>Talvio</title><p>Talvio</p>");
     if (url.pathname === "/tool") {
       const tool = url.searchParams.get("tool") || "";
       const signedIn = /(^|;\s*)login=/.test(req.headers.cookie || "");
@@ -79,6 +85,7 @@ function startServer() {
     resolve({
       base,
       toolUrl: (tool) => `${base}/tool?tool=${tool}`,
+      oneLineUrl: `${base}/one-line`,
       // When the next page of `tool` reports it has drawn (server clock, ms).
       drawn: (tool) => new Promise((done) => waiting.set(tool, [...(waiting.get(tool) || []), done])),
       signedIn: (tool) => server.signedIn.get(tool),
@@ -177,11 +184,39 @@ async function chromiumRound(server) {
   }
 }
 
+// ---- the engine's floor: bench/bare_engine with the same windows ----
+
+// One GTK program with a window per profile, as the program's: a one-line
+// page where the dashboard is, and the same tool pages, every window awake
+// (the layout of all 5 awake) or only the first tool's (the layout of 4 asleep,
+// whose web and network processes have ended).
+async function floorRound(server, tools) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "talvio-bench-floor-"));
+  const drawn = tools.map((id) => server.drawn(id));
+  const args = [server.oneLineUrl, path.join(folder, "main"),
+    ...tools.flatMap((id) => [server.toolUrl(id), path.join(folder, id)])];
+  const child = spawn(BARE_ENGINE, args, {
+    env: { ...process.env, http_proxy: CLOSED_PORT, https_proxy: CLOSED_PORT, no_proxy: "127.0.0.1" },
+    stdio: "ignore",
+  });
+  try {
+    await timed("the bare engine's tool pages", Promise.all(drawn));
+    await settle();
+    return pssTree(child.pid);
+  } finally {
+    const tree = new Set(processTree(child.pid));
+    child.kill("SIGTERM");
+    await endProcesses(tree);
+    fs.rmSync(folder, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 });
+  }
+}
+
 // ---- the run ----
 
 const mb = (value) => `${value.toFixed(0)} MB`;
 
 async function main() {
+  if (!BARE_ENGINE || !fs.existsSync(BARE_ENGINE)) throw new Error(`no bare engine at ${BARE_ENGINE}`);
   console.log(`load average at start: ${loadAverage()}`);
   const server = await startServer();
   const rows = [];
@@ -190,7 +225,8 @@ async function main() {
       const before = BEFORE ? await talvioRound(server, BEFORE) : null;
       const ours = await talvioRound(server);
       const theirs = await chromiumRound(server);
-      rows.push({ ours, theirs, before });
+      const floor = { awake: await floorRound(server, TOOLS), asleep: await floorRound(server, TOOLS.slice(0, 1)) };
+      rows.push({ ours, theirs, before, floor });
       if (before) {
         console.log(`round ${round}, build before: awake ${mb(before.awake.mb)} (${before.awake.processes} processes), ` +
           `4 asleep ${mb(before.asleep.mb)} (${before.asleep.processes}); wake ${before.wake.map((ms) => ms.toFixed(0)).join("/")} ms`);
@@ -205,6 +241,9 @@ async function main() {
       console.log(`  MB by process kind: Talvio awake: ${breakdown(ours.awake)}`);
       console.log(`                      Talvio asleep: ${breakdown(ours.asleep)}`);
       console.log(`                      Chromium: ${breakdown(theirs.memory)}`);
+      console.log(`  engine floor (bare engine, same windows and profiles): awake ${mb(floor.awake.mb)} ` +
+        `(${floor.awake.processes}), as 4 asleep ${mb(floor.asleep.mb)} (${floor.asleep.processes}); ` +
+        `by kind: ${breakdown(floor.awake)}`);
     }
   } finally {
     await server.close();
@@ -221,6 +260,12 @@ async function main() {
   console.log(`  Talvio, all 5 awake:   ${mb(awake)}   ratio to Chromium ${(awake / chromium).toFixed(2)}x`);
   console.log(`  Talvio, 4 of 5 asleep: ${mb(asleep)}   ratio to Chromium ${(asleep / chromium).toFixed(2)}x`);
   console.log(`  Chromium, 5 app windows in 5 profiles: ${mb(chromium)}`);
+  const floorAwake = median(rows.map((r) => r.floor.awake.mb));
+  const floorAsleep = median(rows.map((r) => r.floor.asleep.mb));
+  console.log(`  engine floor, the same windows awake:   ${mb(floorAwake)}   ratio to Chromium ${(floorAwake / chromium).toFixed(2)}x; ` +
+    `Talvio above it ${mb(awake - floorAwake)} (${(awake / floorAwake).toFixed(2)}x)`);
+  console.log(`  engine floor, the windows awake as 4 asleep: ${mb(floorAsleep)}   ratio to Chromium ${(floorAsleep / chromium).toFixed(2)}x; ` +
+    `Talvio above it ${mb(asleep - floorAsleep)} (${(asleep / floorAsleep).toFixed(2)}x)`);
   if (BEFORE) {
     const beforeAwake = median(rows.map((r) => r.before.awake.mb));
     const beforeAsleep = median(rows.map((r) => r.before.asleep.mb));
