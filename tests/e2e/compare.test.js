@@ -7,6 +7,7 @@ const assert = require("node:assert/strict");
 const fs = require("node:fs");
 const os = require("node:os");
 const path = require("node:path");
+const { isDeepStrictEqual } = require("node:util");
 const { launch, waitFor } = require("./lib/talvio");
 const { execFileSync } = require("node:child_process");
 const { clickIn, focusWindow, press, typeText, xdotool } = require("./lib/keys");
@@ -432,9 +433,9 @@ test("a prompt in the bar reaches every pane; Send at once sends it once; a sign
   assert.equal(await composerText(pane(4)), null);
   for (const tool of [...tools, delta]) assert.deepEqual(tool.seen.prompts, [], `${tool.name} sent nothing yet`);
   // The headers show it too.
-  const shown = await talvio.eval("compare-bar",
-    "return [...document.querySelectorAll('.pane-head .pane-outcome')].map((e) => e.textContent)");
-  assert.deepEqual(shown, await outcomes());
+  const answered = await outcomes();
+  await talvio.shown("compare-bar", "return [...document.querySelectorAll('.pane-head .pane-outcome')].map((e) => e.textContent)",
+    (shown) => isDeepStrictEqual(shown, answered), "the headers' outcomes");
 
   // Emptied, then sent at once: each server receives it, once.
   for (let i = 1; i <= 2; i++) await talvio.eval(pane(i), "document.getElementById('prompt').value = ''; return 1");
@@ -496,8 +497,8 @@ test("bad input opens what can be shown and says what was left out", async () =>
     const widths = (await panesShown()).map((v) => v.width);
     if (name.startsWith("widths")) assert.ok(Math.max(...widths) - Math.min(...widths) <= 1, `${name}: ${widths}`);
     // The bar says it too.
-    const said = await talvio.eval("compare-bar", "const n = document.getElementById('compareNotes'); return n.hidden ? '' : n.textContent");
-    assert.equal(said, leftOut.join(" "), name);
+    await talvio.shown("compare-bar", "const n = document.getElementById('compareNotes'); return n.hidden ? '' : n.textContent",
+      (said) => said === leftOut.join(" "), `${name}: the bar's notes`);
     if (ownWindow) {
       assert.equal(await heading(`tool-${ownWindow}-tab-site-1`).catch(() => ""), "Signed in to Beta");
       await talvio.act(`tool-${ownWindow}`, "close");
@@ -522,8 +523,8 @@ test("a stored layout naming a tool no longer on the dashboard opens with the re
   await waitFor(async () => (await talvio.window("compare").catch(() => null))?.visible === true,
     { what: "the compare window back" });
   assert.deepEqual((await barPanes()).ok.panes.map((p) => p.name), ["Alpha", "Gamma"]);
-  const said = await talvio.eval("compare-bar", "return document.getElementById('compareNotes').textContent");
-  assert.match(said, /beta is no longer on your dashboard\./);
+  await talvio.shown("compare-bar", "return document.getElementById('compareNotes').textContent",
+    (said) => /beta is no longer on your dashboard\./.test(said), "the bar saying beta is gone");
   const widths = (await panesShown()).map((v) => v.width);
   assert.ok(Math.abs(widths[0] - widths[1]) <= 1, `equal widths: ${widths}`);
   await closeCompare();

@@ -47,10 +47,11 @@ test("unseen, the panes sleep; seen again, the others wait as placeholders until
   const second = views.find((v) => v.label === "compare-tab-site-2");
   assert.equal(second.visible, false);
   // Its column holds the placeholder, with the tool's name.
-  const still = await talvio.eval("compare-bar", `
+  const still = await talvio.shown("compare-bar", `
     const el = document.querySelector('.pane-asleep[data-label="compare-tab-site-2"]');
+    if (!el) return null;
     const r = el.getBoundingClientRect();
-    return { text: el.textContent, x: r.x, width: r.width, top: r.y, height: r.height };`);
+    return { text: el.textContent, x: r.x, width: r.width, top: r.y, height: r.height };`, Boolean, "the second pane's placeholder");
   assert.match(still.text, /South/);
   assert.equal(still.x, second.x);
   assert.equal(still.width, second.width);

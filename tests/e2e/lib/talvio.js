@@ -118,6 +118,19 @@ class Talvio {
       catch (e) { return { rejected: e }; }`);
   }
 
+  // Runs `js` in view `view` until `accept(value)` holds, and gives that value.
+  // A page shows what the program answers a moment after the program has it
+  // (it reads again on news of its own), so a check of what it shows waits.
+  async shown(view, js, accept, what) {
+    let value;
+    try {
+      await waitFor(async () => accept(value = await this.eval(view, js)), { what });
+    } catch (error) {
+      throw new Error(`${error.message}; it showed ${JSON.stringify(value)}`);
+    }
+    return value;
+  }
+
   act(label, action, extra = {}) {
     return this.request({ op: "window", label, action, ...extra });
   }
