@@ -7,10 +7,10 @@ import { tell } from './dialogs.js';
 import { opensToolWindow, route, toolWindowId } from './launch.js';
 import { askYesNo } from './question-dialog.js';
 import { saveState } from './save.js';
-import { appState, layoutIsValid } from './state.js';
+import { appState } from './state.js';
 import { str } from './text.js';
 import { showToast } from './toast.js';
-import { addCopy, claimCopyId, copyNameOf, forgetCopy, isCopyId, originalIdOf } from './tool-copies.js';
+import { addCopy, claimCopyId, copyNameOf, forgetCopy, isCopyId, originalIdOf, tilesOf } from './tool-copies.js';
 
 export const REMOVE_QUESTION = 'Also sign out of this account and delete its data on this computer?';
 const NO_ROOM = 'There is no free slot for another account -- remove a tile first.';
@@ -33,14 +33,7 @@ async function addFromWindow(toolId, redraw) {
 }
 
 function tileWithId(id) {
-  if (!layoutIsValid(appState.layout)) return null;
-  for (const side of ['left', 'right']) {
-    for (const row of appState.layout[side]) {
-      const index = Array.isArray(row?.slots) ? row.slots.findIndex((t) => t?.id === id) : -1;
-      if (index >= 0) return { side, row, index, tile: row.slots[index] };
-    }
-  }
-  return null;
+  return tilesOf(appState).find(({ tile }) => tile.id === id) ?? null;
 }
 
 export function wireAccounts(redraw, events = globalThis.__TALVIO__?.event) {

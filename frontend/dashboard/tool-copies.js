@@ -50,7 +50,8 @@ export function copyName(name, number) {
   return `${str(name)} (${number})`;
 }
 
-function tilesOf(state) {
+// Every tile of the state's layout, with where it sits ({ side, row, index, tile }).
+export function tilesOf(state) {
   if (!isPlainObject(state) || !layoutIsValid(state.layout)) return [];
   const out = [];
   for (const side of ['left', 'right']) {

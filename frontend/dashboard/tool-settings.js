@@ -12,6 +12,7 @@ import { notifiesWhenDone, setNotifiesWhenDone } from './notices-choices.js';
 import { saveState } from './save.js';
 import { appState, cloneJson, rowById } from './state.js';
 import { openDialog } from './state-dialog.js';
+import { el } from './svg-icons.js';
 import { cleanCustomEmoji, str } from './text.js';
 import { showToast } from './toast.js';
 import { isCopyId, renameCopy } from './tool-copies.js';
@@ -19,13 +20,6 @@ import { isCopyId, renameCopy } from './tool-copies.js';
 export const SIGN_OUT_LABEL = "Sign out and delete this tool's data";
 export const SIGN_OUT_QUESTION = "Sign out of this tool and delete its cookies, storage and caches on this computer?";
 const MAX_NAME_LENGTH = 200;
-
-function element(tag, className, text) {
-  const el = document.createElement(tag);
-  if (className) el.className = className;
-  if (text !== undefined) el.textContent = text;
-  return el;
-}
 
 export function formatBytes(bytes) {
   const n = Number(bytes);
@@ -41,29 +35,29 @@ export function formatBytes(bytes) {
 }
 
 function field(labelText, input) {
-  const label = element('label', 'settings-field');
-  label.append(element('span', 'settings-label', labelText), input);
+  const label = el('label', 'settings-field');
+  label.append(el('span', 'settings-label', labelText), input);
   return label;
 }
 
 function checkRow(id, labelText, checked) {
-  const label = element('label', 'settings-check');
-  const box = element('input');
+  const label = el('label', 'settings-check');
+  const box = el('input');
   box.type = 'checkbox';
   box.id = id;
   box.checked = checked;
-  label.append(box, element('span', '', labelText));
+  label.append(box, el('span', '', labelText));
   return label;
 }
 
 // The palette as radio buttons, "None" first, and an emoji field that wins when filled.
 function markerPicker(current) {
-  const group = element('div', 'settings-markers');
+  const group = el('div', 'settings-markers');
   group.setAttribute('role', 'radiogroup');
   group.setAttribute('aria-label', 'Marker colour');
   let chosen = current?.color ?? null;
   const swatches = [null, ...MARKER_COLORS].map((color) => {
-    const swatch = element('button', color ? 'settings-swatch' : 'settings-swatch settings-swatch-none', color ? '' : '∅');
+    const swatch = el('button', color ? 'settings-swatch' : 'settings-swatch settings-swatch-none', color ? '' : '∅');
     swatch.type = 'button';
     swatch.setAttribute('role', 'radio');
     swatch.setAttribute('aria-label', color ? 'Colour ' + color : 'No colour');
@@ -80,12 +74,12 @@ function markerPicker(current) {
   }
   paint();
   group.append(...swatches);
-  const emoji = element('input', 'settings-emoji');
+  const emoji = el('input', 'settings-emoji');
   emoji.id = 'toolSettingsEmoji';
   emoji.placeholder = 'or an emoji';
   emoji.maxLength = 16;
   emoji.value = current?.emoji ?? '';
-  const row = element('div', 'settings-marker-row');
+  const row = el('div', 'settings-marker-row');
   row.append(group, emoji);
   return { row, value: () => (cleanCustomEmoji(emoji.value) ? { emoji: cleanCustomEmoji(emoji.value) } : chosen ? { color: chosen } : null) };
 }
@@ -104,7 +98,7 @@ function applyName(ctx, slotIndex, saved, name) {
 
 // The size line, filled when the program answers.
 function sizeLine(id, invoke) {
-  const line = element('p', 'settings-size', 'Data on this computer: …');
+  const line = el('p', 'settings-size', 'Data on this computer: …');
   line.id = 'toolSettingsSize';
   const read = () => {
     if (!invoke) {
@@ -121,19 +115,19 @@ function sizeLine(id, invoke) {
 }
 
 function signOutBlock(id, name, invoke, dialog, size) {
-  const block = element('div', 'settings-danger');
-  const button = element('button', 'state-btn settings-danger-btn', SIGN_OUT_LABEL);
+  const block = el('div', 'settings-danger');
+  const button = el('button', 'state-btn settings-danger-btn', SIGN_OUT_LABEL);
   button.type = 'button';
   button.id = 'toolSettingsSignOut';
-  const confirm = element('div', 'settings-confirm');
+  const confirm = el('div', 'settings-confirm');
   confirm.hidden = true;
-  const yes = element('button', 'state-btn settings-danger-btn', 'Sign out and delete');
+  const yes = el('button', 'state-btn settings-danger-btn', 'Sign out and delete');
   yes.type = 'button';
   yes.id = 'toolSettingsSignOutYes';
-  const no = element('button', 'state-btn', 'Keep it');
+  const no = el('button', 'state-btn', 'Keep it');
   no.type = 'button';
   no.id = 'toolSettingsSignOutNo';
-  confirm.append(element('p', 'settings-confirm-text', SIGN_OUT_QUESTION), yes, no);
+  confirm.append(el('p', 'settings-confirm-text', SIGN_OUT_QUESTION), yes, no);
   button.addEventListener('click', () => {
     confirm.hidden = false;
     button.hidden = true;
@@ -164,7 +158,7 @@ function signOutBlock(id, name, invoke, dialog, size) {
 }
 
 function zoomRow(id, invoke, dialog) {
-  const button = element('button', 'state-btn', 'Reset zoom to 100 %');
+  const button = el('button', 'state-btn', 'Reset zoom to 100 %');
   button.type = 'button';
   button.id = 'toolSettingsZoom';
   button.addEventListener('click', async () => {
@@ -187,7 +181,7 @@ export function showToolSettings(ctx, slotIndex, saved, redraw) {
   const dialog = openDialog('Settings');
   dialog.text(name || id);
   dialog.list([]);
-  const nameInput = element('input', 'settings-input');
+  const nameInput = el('input', 'settings-input');
   nameInput.id = 'toolSettingsName';
   nameInput.maxLength = MAX_NAME_LENGTH;
   nameInput.value = name;

@@ -295,7 +295,8 @@ async function waitForMarker(bar) {
     const m = document.getElementById('accountMarker');
     return { hidden: m.hidden, colour: m.style.backgroundColor, text: m.textContent, bold: m.querySelectorAll('b').length };
   });
-  for (let i = 0; i < 100; i++) {
+  // Up to 10 s: the bar reads the marker after it starts, later on a loaded machine.
+  for (let i = 0; i < 500; i++) {
     const now = await read();
     if (!now.hidden) return now;
     await new Promise((r) => setTimeout(r, 20));

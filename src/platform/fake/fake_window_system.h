@@ -10,7 +10,6 @@
 #include <map>
 #include <set>
 #include <mutex>
-#include <set>
 #include <string>
 #include <thread>
 #include <vector>
